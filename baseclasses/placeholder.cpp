@@ -1,0 +1,1 @@
+// Keeps an archive non-empty while its sources are being written.

@@ -1,0 +1,314 @@
+// DShowProxy: the declarations a plug-in author needs. A plug-in DLL implements the
+// factory, processor and page interfaces below, hands its factories to
+// CActiveMovieManager::AddFactory while it loads, and forwards its COM entry points to
+// the matching CActiveMovieManager members. The library does the DirectShow and COM work.
+//
+// Thread and state tags used on every method:
+//   [loader thread]            inside the plug-in's own DLL initialisation
+//   [application thread]       the host's thread that creates, connects and changes state
+//   [stopped]                  the filter is stopped (connection time)
+//   [streaming thread]         the upstream filter's thread that delivers samples
+//   [receive lock held]        no other processing, start or stop call of this filter runs
+//   [flushing thread]          the thread that flushes the graph
+//   [user-interface thread]    the thread that drives the host's property page
+//   [any thread]               any host thread; no lock of the filter is held
+// A processor may be called on different threads over its life, but the calls tagged
+// [receive lock held] never overlap one another.
+//
+// Results marked BOOL: nonzero means success, zero means failure.
+#pragma once
+
+#include <windows.h>
+#include <unknwn.h>
+#include <ocidl.h>
+#include <mmreg.h>
+#include <strmif.h>
+
+#if defined(DSHOWPROXY_BUILD)
+#define DSHOWPROXY_API __declspec(dllexport)
+#else
+#define DSHOWPROXY_API __declspec(dllimport)
+#endif
+
+class CTransformOutputPin;   // baseclasses/transformoutputpin.h
+struct IPropPageStatusAdvise;
+
+// Interface identifiers.
+// {F7FDEB83-B94C-11CF-BBF8-00AA00A8658E}
+static const IID IID_IPlugInProcessor = {
+    0xF7FDEB83, 0xB94C, 0x11CF, {0xBB, 0xF8, 0x00, 0xAA, 0x00, 0xA8, 0x65, 0x8E}};
+// {F22EA93E-1F81-4D97-8AB3-1DFD6FA7F9A6}
+static const IID IID_IPlugInTimedProcessor = {
+    0xF22EA93E, 0x1F81, 0x4D97, {0x8A, 0xB3, 0x1D, 0xFD, 0x6F, 0xA7, 0xF9, 0xA6}};
+// {B801CE21-67D7-11D0-953F-00AA00A76449}
+static const IID IID_IPlugInPage = {
+    0xB801CE21, 0x67D7, 0x11D0, {0x95, 0x3F, 0x00, 0xAA, 0x00, 0xA7, 0x64, 0x49}};
+// {B27846C0-2F49-11D1-9A70-00A0C90DA1EF}
+static const IID IID_IPlugInPageWindow = {
+    0xB27846C0, 0x2F49, 0x11D1, {0x9A, 0x70, 0x00, 0xA0, 0xC9, 0x0D, 0xA1, 0xEF}};
+// {71118260-89D4-11D1-B2DE-444553540000}
+static const IID IID_IPerformanceMonitor = {
+    0x71118260, 0x89D4, 0x11D1, {0xB2, 0xDE, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+
+// ---------------------------------------------------------------------------------------
+// Factories. Plain method tables without reference counting: a factory object must live
+// until the plug-in DLL unloads, and the library never frees it. The pointers GetClsid
+// and GetName return are stored without copying and must stay valid as long.
+
+// Second base of the four filter factories; read only by registration, once per filter
+// class, in slot order. [application thread]
+struct IPlugInInfo
+{
+    // 0: written as the host key's "Description"; null writes no value.
+    virtual const WCHAR* STDMETHODCALLTYPE GetDescription() = 0;
+    // 1: written as "HelpFilePath"; null writes no value.
+    virtual const WCHAR* STDMETHODCALLTYPE GetHelpFilePath() = 0;
+    // 2: written as "HelpFileTopic" (REG_DWORD).
+    virtual DWORD STDMETHODCALLTYPE GetHelpFileTopic() = 0;
+};
+
+// First base of the four filter factories.
+struct IFilterFactory
+{
+    // 0: the class identifier of the filter this factory makes; non-null, always the same.
+    virtual const CLSID* STDMETHODCALLTYPE GetClsid() = 0;
+    // 1: the display name (class key, filter mapper, page title); non-null.
+    virtual const WCHAR* STDMETHODCALLTYPE GetName() = 0;
+    // 2: a new processor object with no reference for the caller: the library calls
+    // AddRef, QueryInterface(IID_IPlugInProcessor) and Release, and keeps the queried
+    // pointer. Null means out of memory. [application thread, once per filter]
+    virtual IUnknown* STDMETHODCALLTYPE CreateInstance() = 0;
+};
+
+// Makes processors implementing IInPlaceProcessor (optionally IPlugInTimedProcessor).
+struct IInPlaceFactory : public IFilterFactory, public IPlugInInfo
+{
+};
+// Makes processors implementing IBufToBufProcessor.
+struct IBufToBufFactory : public IFilterFactory, public IPlugInInfo
+{
+};
+// Makes processors implementing IAsyncProcessor.
+struct IAsyncFactory : public IFilterFactory, public IPlugInInfo
+{
+};
+// A soft synth: driven exactly like an in-place processor; registered under the
+// soft-synth host key as well.
+struct ISynthFactory : public IFilterFactory, public IPlugInInfo
+{
+};
+
+// Makes page objects implementing IPlugInPage (optionally IPlugInPageWindow).
+struct IPropPageFactory
+{
+    // 0: the page's class identifier.
+    virtual const CLSID* STDMETHODCALLTYPE GetClsid() = 0;
+    // 1: the page title.
+    virtual const WCHAR* STDMETHODCALLTYPE GetName() = 0;
+    // 2: a new page object, with no reference for the caller (as above).
+    virtual IUnknown* STDMETHODCALLTYPE CreateInstance() = 0;
+    // 3: the module holding the page's dialog template.
+    virtual HINSTANCE STDMETHODCALLTYPE GetResourceInstance() = 0;
+    // 4: the template's resource identifier; only the low 16 bits are used.
+    virtual int STDMETHODCALLTYPE GetDialogID() = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// Processors. Reference counted; the filter holds one reference from its construction
+// to its destruction. Buffers are valid only during the call, and no reference is added
+// to anything handed to the processor.
+
+// Slots 0 to 13, the same for every kind. All kinds answer IID_IPlugInProcessor; the
+// kind of the factory decides which tail the library calls.
+struct IPlugInProcessor : public IUnknown
+{
+    // 0: besides the usual, answers on the filter's behalf every interface the filter
+    // itself does not implement, so the plug-in's control interfaces are reachable from
+    // the filter. [any thread]
+    // 3: the property-page classes, as ISpecifyPropertyPages::GetPages. [any thread]
+    virtual HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pPages) = 0;
+    // 4, 5: never called; they keep the later slots in place.
+    virtual HRESULT STDMETHODCALLTYPE Reserved4() { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE Reserved5() { return E_NOTIMPL; }
+    // 6: bytes of persistent state, 0 for none; asked before every save and load. The
+    // stream does not record the size, so keep it fixed for as long as stored streams
+    // must load. [any thread, may overlap processing]
+    virtual LONG STDMETHODCALLTYPE GetStateSize() = 0;
+    // 7: fill exactly cbState bytes (the size just returned). BOOL. [any thread]
+    virtual BOOL STDMETHODCALLTYPE GetState(BYTE* pState, LONG cbState) = 0;
+    // 8: take a block of cbState bytes read from a stream. BOOL. [any thread]
+    virtual BOOL STDMETHODCALLTYPE SetState(const BYTE* pState, LONG cbState) = 0;
+    // 9: is this input format acceptable? Asked after the common audio checks; only the
+    // first 16 bytes of the block are guaranteed. BOOL. [application thread, stopped]
+    virtual BOOL STDMETHODCALLTYPE CheckInputFormat(const WAVEFORMATEX* pwfx) = 0;
+    // 10: this input format has been set; zero rejects it. BOOL. [application thread, stopped]
+    virtual BOOL STDMETHODCALLTYPE SetInputFormat(const WAVEFORMATEX* pwfx) = 0;
+    // 11: streaming starts, also after a flush; zero stops the graph with an error.
+    // Floating-point exceptions are masked on the calling thread first.
+    // [application or flushing thread, receive lock held]
+    virtual BOOL STDMETHODCALLTYPE StartProcessing() = 0;
+    // 12: at end of stream, output still held: write up to cFramesAvailable frames and
+    // set *pcFramesWritten. Nonzero delivers the buffer and asks again; zero ends the
+    // drain. [streaming thread, receive lock held]
+    virtual BOOL STDMETHODCALLTYPE RenderTail(BYTE* pBuffer, LONG cFramesAvailable,
+                                              LONG* pcFramesWritten) = 0;
+    // 13: streaming stops, also at the start of a flush; zero stops the graph with an
+    // error. [application or flushing thread, receive lock held]
+    virtual BOOL STDMETHODCALLTYPE StopProcessing() = 0;
+};
+
+// In-place tail (IInPlaceFactory and ISynthFactory processors).
+struct IInPlaceProcessor : public IPlugInProcessor
+{
+    // 14: rewrite cFrames whole frames at pBuffer in place, in the format last given to
+    // SetInputFormat; the sample goes downstream with its length unchanged. Zero is a
+    // streaming error. [streaming thread, receive lock held]
+    virtual BOOL STDMETHODCALLTYPE ProcessInPlace(BYTE* pBuffer, LONG cFrames) = 0;
+};
+
+// Optional, asked of in-place processors at every start of streaming and released at
+// every stop. Deriving it from the in-place tail puts ProcessInPlaceAt at slot 15.
+struct IPlugInTimedProcessor : public IInPlaceProcessor
+{
+    // 15: as ProcessInPlace, for every sample with a start time; llPosition is the
+    // stream position of the buffer's first frame: the start time in frames at the
+    // stream's sample rate, rounded to the nearest frame.
+    // [streaming thread, receive lock held]
+    virtual BOOL STDMETHODCALLTYPE ProcessInPlaceAt(LONGLONG llPosition, BYTE* pBuffer,
+                                                    LONG cFrames) = 0;
+};
+
+// Buffer-to-buffer tail (IBufToBufFactory processors).
+struct IBufToBufProcessor : public IPlugInProcessor
+{
+    // 14: can this catalogue format be produced? Asked for the 16 catalogue entries in
+    // order, once per filter. BOOL. [application thread, stopped]
+    virtual BOOL STDMETHODCALLTYPE CheckOutputFormat(const WAVEFORMATEX* pwfxOut) = 0;
+    // 15: can this input be turned into this output? BOOL. [application thread, stopped]
+    virtual BOOL STDMETHODCALLTYPE CheckFormatPair(const WAVEFORMATEX* pwfxIn,
+                                                   const WAVEFORMATEX* pwfxOut) = 0;
+    // 16: this output format has been set; zero rejects it. BOOL. [application thread, stopped]
+    virtual BOOL STDMETHODCALLTYPE SetOutputFormat(const WAVEFORMATEX* pwfxOut) = 0;
+    // 17: output frames one buffer must hold for cInputFrames input frames.
+    // BOOL. [application thread, stopped]
+    virtual BOOL STDMETHODCALLTYPE GetOutputBufferFrames(LONG cInputFrames,
+                                                         LONG* pcOutputFrames) = 0;
+    // 18: read one input buffer, write at most cOutputCapacity frames and set
+    // *pcFramesWritten. Zero is a streaming error. [streaming thread, receive lock held]
+    virtual BOOL STDMETHODCALLTYPE ProcessBuffers(const BYTE* pInput, LONG cInputFrames,
+                                                  BYTE* pOutput, LONG cOutputCapacity,
+                                                  LONG* pcFramesWritten) = 0;
+};
+
+// Asynchronous tail (IAsyncFactory processors): slots 14 to 17 as above.
+struct IAsyncProcessor : public IPlugInProcessor
+{
+    virtual BOOL STDMETHODCALLTYPE CheckOutputFormat(const WAVEFORMATEX* pwfxOut) = 0;
+    virtual BOOL STDMETHODCALLTYPE CheckFormatPair(const WAVEFORMATEX* pwfxIn,
+                                                   const WAVEFORMATEX* pwfxOut) = 0;
+    virtual BOOL STDMETHODCALLTYPE SetOutputFormat(const WAVEFORMATEX* pwfxOut) = 0;
+    virtual BOOL STDMETHODCALLTYPE GetOutputBufferFrames(LONG cInputFrames,
+                                                         LONG* pcOutputFrames) = 0;
+    // 18: at every start, before StartProcessing: the pin through which all output and
+    // the end of stream go. Valid for the filter's life; no reference is added. The
+    // result is ignored. [application thread, receive lock held]
+    virtual HRESULT STDMETHODCALLTYPE SetOutputPin(CTransformOutputPin* pPin) = 0;
+    // 19: one input sample, valid for the call; the filter makes no output itself.
+    // BOOL. [streaming thread, receive lock held]
+    virtual BOOL STDMETHODCALLTYPE ProcessSample(IMediaSample* pSample) = 0;
+    // 20: end of stream: deliver what is held, then the end of stream, through the pin.
+    // BOOL. [streaming thread, receive lock held]
+    virtual BOOL STDMETHODCALLTYPE NotifyEndOfStream() = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// Pages. [user-interface thread] for every method.
+
+// The library's callback to a page; not reference counted. Valid from the
+// SetStatusAdvise that hands it over until the SetStatusAdvise(null) that takes it back.
+struct IPropPageStatusAdvise
+{
+    // 0: the page's values changed; the page becomes dirty and the site is told.
+    virtual HRESULT STDMETHODCALLTYPE NotifyDirty() = 0;
+};
+
+struct IPlugInPage : public IUnknown
+{
+    // 0: asked once for IID_IPlugInPageWindow after construction; a refusal is no error.
+    // 3: the object the page is shown for, normally the filter (as the host passed it;
+    // no reference is added for the page). BOOL.
+    virtual BOOL STDMETHODCALLTYPE SetObject(IUnknown* pObject) = 0;
+    // 4: the host detaches the page, or the page goes away. BOOL.
+    virtual BOOL STDMETHODCALLTYPE ReleaseObject() = 0;
+    // 5: every message of the page's dialog from WM_INITDIALOG on.
+    virtual INT_PTR STDMETHODCALLTYPE DialogProc(HWND hwnd, UINT uMsg, WPARAM wParam,
+                                                 LPARAM lParam) = 0;
+    // 6: the page window exists and the status callback is set. Result ignored.
+    virtual BOOL STDMETHODCALLTYPE OnActivate() = 0;
+    // 7: zero keeps the page active. BOOL.
+    virtual BOOL STDMETHODCALLTYPE OnDeactivate() = 0;
+    // 8: the window was shown or hidden; zero fails Show. BOOL.
+    virtual BOOL STDMETHODCALLTYPE OnShow(UINT nCmdShow) = 0;
+    // 9: commit the page's values to the object; nonzero clears the dirty state. BOOL.
+    virtual BOOL STDMETHODCALLTYPE Apply() = 0;
+    // 10: right after a successful SetObject; zero fails SetObjects. BOOL.
+    virtual BOOL STDMETHODCALLTYPE OnObjectSet() = 0;
+    // 11: the callback while the page is active, null when it is deactivated.
+    // Result ignored.
+    virtual BOOL STDMETHODCALLTYPE SetStatusAdvise(IPropPageStatusAdvise* pAdvise) = 0;
+};
+
+// Optional: the page makes its own window instead of a dialog from a template.
+// Deriving it from IPlugInPage puts its two methods at slots 12 and 13.
+struct IPlugInPageWindow : public IPlugInPage
+{
+    // 12: a child window of hwndParent; null is a failure.
+    virtual HWND STDMETHODCALLTYPE CreatePageWindow(HWND hwndParent) = 0;
+    // 13: destroy the window the last CreatePageWindow made. Result ignored.
+    virtual BOOL STDMETHODCALLTYPE DestroyPageWindow() = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// What every filter offers a host besides DirectShow's interfaces: the processing load.
+// [any thread]; no lock is taken.
+struct IPerformanceMonitor : public IUnknown
+{
+    // Switches the meter on (nonzero) or off; returns the resulting state. Zero when
+    // the performance counter is unavailable.
+    virtual BOOL STDMETHODCALLTYPE Enable(BOOL bEnable) = 0;
+    // Clears the totals.
+    virtual HRESULT STDMETHODCALLTYPE Reset() = 0;
+    // Processing time divided by audio time since the last reset; 0 before any.
+    virtual float STDMETHODCALLTYPE GetLoad() = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// The library's exported frame. No data; every member is static and returns an HRESULT.
+class DSHOWPROXY_API CActiveMovieManager
+{
+public:
+    CActiveMovieManager() = default;
+    CActiveMovieManager(const CActiveMovieManager&) = default;
+    // Exported for binary compatibility; returns *this and does nothing else.
+    CActiveMovieManager& operator=(const CActiveMovieManager&);
+
+    // [loader thread] Adds a factory to the process-wide registry: S_OK, E_POINTER for
+    // null, E_UNEXPECTED when the kind's table (32 factories; in-place and soft-synth
+    // share one) or the registry (160) is full. Calls GetName, then GetClsid, once each.
+    static long AddFactory(IInPlaceFactory* pFactory);
+    static long AddFactory(IBufToBufFactory* pFactory);
+    static long AddFactory(IAsyncFactory* pFactory);
+    static long AddFactory(ISynthFactory* pFactory);
+    static long AddFactory(IPropPageFactory* pFactory);
+
+    // Forward the plug-in's DllGetClassObject and DllCanUnloadNow here. CanUnloadNow
+    // answers for every plug-in of the process: S_FALSE while any object or server lock
+    // of any plug-in lives.
+    static long GetClassObject(REFCLSID rclsid, REFIID riid, void** ppv);
+    static long CanUnloadNow();
+
+    // Forward DllRegisterServer (with the plug-in's own module handle) and
+    // DllUnregisterServer here. [application thread, COM initialised]
+    static long RegisterServer(HINSTANCE hModule);
+    static long UnregisterServer();
+};

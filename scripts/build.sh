@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Configures (once) and builds everything into build/, binaries in build/bin/.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bash "$root/scripts/deps.sh"
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+if [ ! -f "$root/build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$root/build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DDSP_WERROR=$werror
+fi
+cmake --build "$root/build" -j "$(nproc)"
