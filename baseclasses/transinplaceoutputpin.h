@@ -14,6 +14,8 @@ public:
 
     // The input peer's types when the input is connected, otherwise none.
     HRESULT STDMETHODCALLTYPE EnumMediaTypes(IEnumMediaTypes** ppEnum) override;
+    // Connects first or second: unlike a converting output pin, it needs no input type.
+    HRESULT CheckConnect(IPin* pPin) override;
     // CheckInputType, and the input peer's QueryAccept when the input is connected.
     HRESULT CheckMediaType(const CMediaType* pmt) override;
 
