@@ -1,0 +1,19 @@
+# dshowproxy_add_plugin(NAME SOURCES src... [LIBS lib...])
+#
+# Builds the plug-in DLL NAME.dll from the author's sources (factories, processors,
+# pages and the code that hands the factories to CActiveMovieManager::AddFactory while
+# the DLL loads). The DLL links to DShowProxy.dll and exports DllGetClassObject,
+# DllCanUnloadNow, DllRegisterServer and DllUnregisterServer, each forwarded to the
+# matching CActiveMovieManager member.
+set(DSHOWPROXY_PLUGIN_DIR ${CMAKE_CURRENT_LIST_DIR}/plugin CACHE INTERNAL "")
+
+function(dshowproxy_add_plugin name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT P_SOURCES)
+    message(FATAL_ERROR "dshowproxy_add_plugin(${name}): no SOURCES")
+  endif()
+  add_library(${name} SHARED ${P_SOURCES}
+    ${DSHOWPROXY_PLUGIN_DIR}/PlugInEntry.cpp ${DSHOWPROXY_PLUGIN_DIR}/PlugIn.def)
+  target_link_libraries(${name} PRIVATE DShowProxy ${P_LIBS})
+  set_target_properties(${name} PROPERTIES LINK_DEPENDS ${DSHOWPROXY_PLUGIN_DIR}/PlugIn.def)
+endfunction()
