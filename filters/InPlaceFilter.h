@@ -1,0 +1,53 @@
+// The in-place filter: each audio sample is handed to an in-place (or soft-synth)
+// processor, which rewrites it in its own buffer, and the same sample goes downstream.
+#pragma once
+
+#include "PlugInFilter.h"
+#include "transinplacefilter.h"
+
+// Threads: connection and state changes on the application thread; Transform and
+// EndOfStream on the streaming thread with the receive lock held (they never wait for
+// the filter-state lock); BeginFlush and EndFlush on the flushing thread with the
+// filter-state lock held. m_pTimedProcessor changes only with both locks held, so
+// Transform reads it without a lock. Stream parameters (m_nBlockAlign,
+// m_nSamplesPerSec) change only while stopped, when no Transform runs.
+class CInPlaceFilter : public CPlugInFilter, public CTransInPlaceFilter
+{
+public:
+    // Made by CreateInPlaceFilter with a factory of the in-place slot table (in-place
+    // or soft-synth kind); *phr reports failure, and the creator then deletes the
+    // object. The creator hands out the CTransInPlaceFilter base as the CUnknown.
+    CInPlaceFilter(IFilterFactory* pFactory, LPUNKNOWN pUnkOuter, HRESULT* phr);
+    ~CInPlaceFilter() override;
+
+    DECLARE_IUNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    LPAMOVIESETUP_FILTER GetSetupData() override;
+    // Also judges the output pin's proposals: the in-place output pin asks it too.
+    HRESULT CheckInputType(const CMediaType* pmt) override;
+    HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* pmt) override;
+
+    // Query IPlugInTimedProcessor, then StartProcessing; StopProcessing, then release it.
+    HRESULT StartStreaming() override;
+    HRESULT StopStreaming() override;
+
+    using CTransInPlaceFilter::Transform;
+    // [streaming thread, receive lock held] One sample through ProcessInPlaceAt (timed
+    // processor and a start time) or ProcessInPlace; a zero answer gives EC_ERRORABORT
+    // and E_FAIL, and the sample is not delivered.
+    HRESULT Transform(IMediaSample* pSample) override;
+
+    HRESULT EndOfStream() override;
+    HRESULT BeginFlush() override;
+    HRESULT EndFlush() override;
+
+private:
+    // The stream position, in frames, of a start time in 100 ns units: rounded to the
+    // nearest frame, halves up, truncated toward zero below zero.
+    LONGLONG FramePosition(REFERENCE_TIME rtStart) const;
+    void ReleaseTimedProcessor();
+
+    IInPlaceProcessor* m_pInPlaceProcessor;        // m_pProcessor's in-place tail; no reference of its own
+    IPlugInTimedProcessor* m_pTimedProcessor;      // counted while streaming, else null
+};

@@ -1,0 +1,203 @@
+// CPlugInFilter: construction, interface routing, format checks and recording, the
+// start, stop and flush shapes, and the end-of-stream tail drain.
+#include "PlugInFilter.h"
+
+#include <float.h>
+#include <evcode.h>
+#include <uuids.h>
+
+#include "FilterSetup.h"
+#include "transforminputpin.h"
+
+CPlugInFilter::CPlugInFilter(IFilterFactory* pFactory, LPUNKNOWN pUnk, HRESULT* phr)
+    : CPersistStream(pUnk, phr),
+      m_pFactory(pFactory),
+      m_pProcessor(nullptr),
+      m_nBlockAlign(1),
+      m_nSamplesPerSec(0),
+      m_bMonitorEnabled(FALSE),
+      m_llFrequency(0),
+      m_llTicks(0),
+      m_llFrames(0)
+{
+    IUnknown* pObject = pFactory ? pFactory->CreateInstance() : nullptr;
+    if (!pObject) {
+        *phr = E_OUTOFMEMORY;
+        return;
+    }
+    // The object comes without a reference for us: hold it across the query, and keep
+    // only the reference the query adds.
+    pObject->AddRef();
+    const HRESULT hr =
+        pObject->QueryInterface(IID_IPlugInProcessor, reinterpret_cast<void**>(&m_pProcessor));
+    pObject->Release();
+    if (FAILED(hr))
+        m_pProcessor = nullptr;
+    *phr = hr;
+}
+
+CPlugInFilter::~CPlugInFilter()
+{
+    if (m_pProcessor) {
+        m_pProcessor->Release();
+        m_pProcessor = nullptr;
+    }
+}
+
+HRESULT STDMETHODCALLTYPE CPlugInFilter::GetClassID(CLSID* pClsID)
+{
+    if (!pClsID)
+        return E_POINTER;
+    *pClsID = *m_pFactory->GetClsid();
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CPlugInFilter::GetPages(CAUUID* pPages)
+{
+    return m_pProcessor->GetPages(pPages);
+}
+
+LPAMOVIESETUP_FILTER CPlugInFilter::GetSetupData()
+{
+    g_FilterSetup.clsID = m_pFactory->GetClsid();
+    g_FilterSetup.strName = m_pFactory->GetName();
+    return &g_FilterSetup;
+}
+
+HRESULT CPlugInFilter::RouteInterface(CBaseFilter* pFilter, REFIID riid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    *ppv = nullptr;
+    if (riid == IID_ISpecifyPropertyPages)
+        return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
+    if (riid == IID_IPersistStream)
+        return GetInterface(static_cast<IPersistStream*>(this), ppv);
+    if (riid == IID_IPerformanceMonitor)
+        return GetInterface(static_cast<IPerformanceMonitor*>(this), ppv);
+    const HRESULT hr = pFilter->CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+    if (SUCCEEDED(hr) || !m_pProcessor)
+        return hr;
+    return m_pProcessor->QueryInterface(riid, ppv);
+}
+
+HRESULT CPlugInFilter::CheckInputType(const CMediaType* pmt)
+{
+    if (!pmt)
+        return E_POINTER;
+    if (*pmt->Type() != MEDIATYPE_Audio)
+        return E_INVALIDARG;
+    if (pmt->IsTemporalCompressed())
+        return E_INVALIDARG;
+    if (pmt->FormatLength() < 16)
+        return E_INVALIDARG;
+    // Frame counts divide by nBlockAlign, so a format without it is refused here, before
+    // it can be set on either pin.
+    const WAVEFORMATEX* pwfx = reinterpret_cast<const WAVEFORMATEX*>(pmt->Format());
+    if (pwfx->nBlockAlign == 0)
+        return E_INVALIDARG;
+    return m_pProcessor->CheckInputFormat(pwfx) ? S_OK : E_INVALIDARG;
+}
+
+HRESULT CPlugInFilter::OnSetMediaType(PIN_DIRECTION dir, const CMediaType* pmt,
+                                      CTransformFilter* pFilter)
+{
+    CBasePin* pInput = pFilter->GetPin(0);
+    CBasePin* pOutput = pFilter->GetPin(1);
+    const WAVEFORMATEX* pwfx = reinterpret_cast<const WAVEFORMATEX*>(pmt->Format());
+    if (dir == PINDIR_INPUT && !m_pProcessor->SetInputFormat(pwfx))
+        return E_INVALIDARG;
+    m_nBlockAlign = pwfx->nBlockAlign;
+    m_nSamplesPerSec = static_cast<LONG>(pwfx->nSamplesPerSec);
+
+    if (!pInput || !pOutput || !pInput->IsConnected() || !pOutput->IsConnected())
+        return S_OK;
+    FILTER_INFO info = {};
+    if (FAILED(pFilter->QueryFilterInfo(&info)) || !info.pGraph)
+        return S_OK;
+    if (dir == PINDIR_OUTPUT &&
+        *pmt != static_cast<CTransformInputPin*>(pInput)->CurrentMediaType())
+        info.pGraph->Reconnect(pInput);
+    info.pGraph->Release();
+    return S_OK;
+}
+
+HRESULT CPlugInFilter::StartProcessor(CBaseFilter* pFilter)
+{
+    _control87(_MCW_EM, _MCW_EM);
+    const HRESULT hr = m_pProcessor->StartProcessing() ? S_OK : E_FAIL;
+    return ReportFailure(pFilter, hr);
+}
+
+HRESULT CPlugInFilter::StopProcessor()
+{
+    return m_pProcessor->StopProcessing() ? S_OK : E_FAIL;
+}
+
+HRESULT CPlugInFilter::ReportFailure(CBaseFilter* pFilter, HRESULT hr)
+{
+    if (FAILED(hr))
+        pFilter->NotifyEvent(EC_ERRORABORT, static_cast<LONG_PTR>(hr), 0);
+    return hr;
+}
+
+// Why the downstream flush comes first: a Receive may be blocked in its delivery (a
+// paused renderer holding the sample) while it holds the receive lock, and only the
+// flush reaching downstream releases it. Stopping first would wait for that lock
+// forever. The input pin has already set its flushing flag, so once the blocked Receive
+// returns no new processing call starts, and StopStreaming's receive lock keeps the
+// stop apart from the one that was running. A failing stop is therefore reported after
+// the flush has gone downstream.
+HRESULT CPlugInFilter::FlushBegin(CTransformFilter* pFilter)
+{
+    const HRESULT hrDownstream = pFilter->CTransformFilter::BeginFlush();
+    if (FAILED(hrDownstream))
+        return ReportFailure(pFilter, hrDownstream);
+    const HRESULT hrStop = StopStreaming();
+    if (FAILED(hrStop))
+        return ReportFailure(pFilter, hrStop);
+    return hrDownstream;
+}
+
+HRESULT CPlugInFilter::FlushEnd(CTransformFilter* pFilter, CCritSec* pFilterLock,
+                                CCritSec* pReceiveLock)
+{
+    CAutoLock lockFilter(pFilterLock);
+    CAutoLock lockReceive(pReceiveLock);
+    HRESULT hr = StartStreaming();
+    if (SUCCEEDED(hr))
+        hr = pFilter->CTransformFilter::EndFlush();
+    return ReportFailure(pFilter, hr);
+}
+
+HRESULT CPlugInFilter::StreamEnd(CCritSec* pReceiveLock, CBaseOutputPin* pOutput)
+{
+    CAutoLock lockReceive(pReceiveLock);
+    return DeliverTail(pOutput);
+}
+
+HRESULT CPlugInFilter::DeliverTail(CBaseOutputPin* pOutput)
+{
+    HRESULT hr = S_OK;
+    BOOL bMore = TRUE;
+    while (bMore) {
+        IMediaSample* pSample = nullptr;
+        hr = pOutput->GetDeliveryBuffer(&pSample, nullptr, nullptr, 0);
+        if (FAILED(hr))
+            break;
+        const LONG cCapacity = pSample->GetSize() / m_nBlockAlign;
+        BYTE* pBuffer = nullptr;
+        pSample->GetPointer(&pBuffer);
+        LONG cFrames = cCapacity;
+        bMore = m_pProcessor->RenderTail(pBuffer, cCapacity, &cFrames);
+        if (bMore) {
+            pSample->SetActualDataLength(cFrames * m_nBlockAlign);
+            hr = pOutput->Deliver(pSample);
+        }
+        pSample->Release();
+        if (FAILED(hr))
+            break;
+    }
+    pOutput->DeliverEndOfStream();
+    return hr;
+}

@@ -1,0 +1,113 @@
+// Common first base of the filters that wrap a plug-in processor: the processor
+// reference, persistence, property pages, the load meter, and the transform-filter
+// behaviour every wrapper shares (format check, start and stop, flush, tail drain).
+#pragma once
+
+#include <windows.h>
+#include <ocidl.h>
+
+#include "ActiveMovieManager.h"
+#include "baseoutputpin.h"
+#include "mediatype.h"
+#include "persiststream.h"
+#include "setup.h"
+#include "transformfilter.h"
+
+// Only ever the first base of a wrapper whose second base is a DirectShow transform
+// filter. That base owns the object: the IUnknown methods of the three interfaces here
+// are left to the wrapper, which forwards them to its owning unknown (DECLARE_IUNKNOWN).
+// The wrapper overrides GetSetupData, StartStreaming, StopStreaming and CheckInputType
+// with one function each that fills both this class's slot and the transform filter's.
+//
+// Locks are the transform filter's: the filter-state lock (m_csFilter) and the receive
+// lock (m_csReceive); where both are held the filter-state lock comes first. Start,
+// stop, tail and processing calls of the plug-in run under the receive lock, so they
+// never overlap. Persistence, pages and the load meter take no lock.
+class CPlugInFilter : public CPersistStream, public ISpecifyPropertyPages, public IPerformanceMonitor
+{
+    friend class CProcessingTimer;
+
+public:
+    // Creates the plug-in object through the factory and keeps one reference to its
+    // IPlugInProcessor. *phr: S_OK, E_OUTOFMEMORY for a null factory or object, or the
+    // failure of the processor query. The factory is borrowed for the module's life.
+    CPlugInFilter(IFilterFactory* pFactory, LPUNKNOWN pUnk, HRESULT* phr);
+    // Runs after the wrapper's DirectShow base is gone; releases the processor.
+    ~CPlugInFilter() override;
+
+    // IPersist [any thread]: the factory's class identifier.
+    HRESULT STDMETHODCALLTYPE GetClassID(CLSID* pClsID) override;
+
+    // CPersistStream hooks (PlugInFilterPersistence.cpp) [any thread, no lock]: the
+    // plug-in's state block after the version header.
+    int SizeMax() override;
+    HRESULT WriteToStream(IStream* pStream) override;
+    HRESULT ReadFromStream(IStream* pStream) override;
+
+    // [application thread] g_FilterSetup, filled with this filter's class and name.
+    virtual LPAMOVIESETUP_FILTER GetSetupData();
+    // [application or flushing thread] The wrapper's start and stop sequences; they
+    // take the filter-state lock, then the receive lock, and use StartProcessor,
+    // StopProcessor and ReportFailure below.
+    virtual HRESULT StartStreaming() = 0;
+    virtual HRESULT StopStreaming() = 0;
+    // [application thread, stopped] Audio, not temporally compressed, a format block of
+    // 16 bytes or more with a nonzero nBlockAlign, then the plug-in's CheckInputFormat.
+    // E_INVALIDARG for the first test that fails.
+    virtual HRESULT CheckInputType(const CMediaType* pmt);
+    // [application thread, stopped] After the base SetMediaType succeeded: tells the
+    // plug-in an input format, records nBlockAlign and nSamplesPerSec, and has the graph
+    // reconnect the input pin when an output type differs from the input's.
+    virtual HRESULT OnSetMediaType(PIN_DIRECTION dir, const CMediaType* pmt,
+                                   CTransformFilter* pFilter);
+    // [streaming thread, receive lock held] Delivers RenderTail's buffers until it
+    // answers zero or a delivery fails, then the end of stream (always).
+    virtual HRESULT DeliverTail(CBaseOutputPin* pOutput);
+
+    // ISpecifyPropertyPages [any thread]: the plug-in's pages.
+    HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pPages) override;
+
+    // IPerformanceMonitor (PlugInFilterLoadMeter.cpp) [any thread, no lock].
+    BOOL STDMETHODCALLTYPE Enable(BOOL bEnable) override;
+    HRESULT STDMETHODCALLTYPE Reset() override;
+    float STDMETHODCALLTYPE GetLoad() override;
+
+protected:
+    // The wrapper's NonDelegatingQueryInterface: this class's three interfaces, then
+    // the DirectShow base's, then whatever the plug-in object answers (its pointer,
+    // with its own identity and reference count).
+    HRESULT RouteInterface(CBaseFilter* pFilter, REFIID riid, void** ppv);
+
+    // Start after the wrapper's preparation, caller holding both locks: masks every
+    // floating-point exception on this thread, calls StartProcessing and reports a
+    // zero answer (E_FAIL) with EC_ERRORABORT.
+    HRESULT StartProcessor(CBaseFilter* pFilter);
+    // StopProcessing, caller holding both locks: S_OK or E_FAIL. The wrapper runs its
+    // clean-up, then ReportFailure.
+    HRESULT StopProcessor();
+    // EC_ERRORABORT with hr when hr is a failure; returns hr.
+    static HRESULT ReportFailure(CBaseFilter* pFilter, HRESULT hr);
+
+    // The wrappers' IPin-side overrides, one shape for all.
+    // [flushing thread, filter-state lock held by the input pin, no new Receive starts]
+    // Passes the flush downstream first, which releases a Receive blocked in its
+    // delivery, then stops the processor through StopStreaming, whose receive lock waits
+    // for that Receive to finish. The first step that fails ends the call and is
+    // reported with EC_ERRORABORT.
+    HRESULT FlushBegin(CTransformFilter* pFilter);
+    // [flushing thread, filter-state lock held] Both locks: StartStreaming, then the
+    // base EndFlush downstream; a failure is reported with EC_ERRORABORT.
+    HRESULT FlushEnd(CTransformFilter* pFilter, CCritSec* pFilterLock, CCritSec* pReceiveLock);
+    // [streaming thread, receive lock held] DeliverTail under the receive lock; the base
+    // EndOfStream is not called.
+    HRESULT StreamEnd(CCritSec* pReceiveLock, CBaseOutputPin* pOutput);
+
+    IFilterFactory* m_pFactory;      // borrowed; lives as long as the module
+    IPlugInProcessor* m_pProcessor;  // one counted reference, or null
+    LONG m_nBlockAlign;              // bytes per frame of the last type set; 1 before any
+    LONG m_nSamplesPerSec;           // rate of the last type set; 0 before any
+    BOOL m_bMonitorEnabled;          // load meter switch
+    LONGLONG m_llFrequency;          // performance-counter ticks per second
+    LONGLONG m_llTicks;              // ticks spent in timed processing calls
+    LONGLONG m_llFrames;             // frames handed to timed processing calls
+};
