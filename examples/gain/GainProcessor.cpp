@@ -1,0 +1,197 @@
+// The gain example's processor: formats, state block, control interface, processing.
+#include "GainProcessor.h"
+
+#include <new>
+
+#include "GainState.h"
+
+static_assert(std::atomic<double>::is_always_lock_free, "the gain must be a lock-free atomic");
+
+IUnknown* CGainProcessor::Create()
+{
+    CGainProcessor* pProcessor = new (std::nothrow) CGainProcessor();
+    return static_cast<IInPlaceProcessor*>(pProcessor);
+}
+
+CGainProcessor::CGainProcessor()
+    : m_cRef(0),
+      m_dGainDb(0.0),
+      m_eFormat(SampleFormatUnsupported),
+      m_nChannels(0),
+      m_dFactorGainDb(0.0),
+      m_fFactor(1.0f)
+{
+}
+
+HRESULT STDMETHODCALLTYPE CGainProcessor::QueryInterface(REFIID riid, void** ppv)
+{
+    if (ppv == nullptr)
+    {
+        return E_POINTER;
+    }
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPlugInProcessor))
+    {
+        *ppv = static_cast<IInPlaceProcessor*>(this);
+    }
+    else if (IsEqualIID(riid, IID_IGainControl))
+    {
+        *ppv = static_cast<IGainControl*>(this);
+    }
+    else
+    {
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+ULONG STDMETHODCALLTYPE CGainProcessor::AddRef()
+{
+    return ++m_cRef;
+}
+
+ULONG STDMETHODCALLTYPE CGainProcessor::Release()
+{
+    ULONG cRef = --m_cRef;
+    if (cRef == 0)
+    {
+        delete this;
+    }
+    return cRef;
+}
+
+HRESULT STDMETHODCALLTYPE CGainProcessor::GetPages(CAUUID* pPages)
+{
+    if (pPages == nullptr)
+    {
+        return E_POINTER;
+    }
+    pPages->cElems = 0;
+    pPages->pElems = nullptr;
+    return S_OK;
+}
+
+LONG STDMETHODCALLTYPE CGainProcessor::GetStateSize()
+{
+    return kGainStateSize;
+}
+
+BOOL STDMETHODCALLTYPE CGainProcessor::GetState(BYTE* pState, LONG cbState)
+{
+    if (pState == nullptr || cbState != kGainStateSize)
+    {
+        return FALSE;
+    }
+    EncodeGainState(m_dGainDb.load(), pState);
+    return TRUE;
+}
+
+BOOL STDMETHODCALLTYPE CGainProcessor::SetState(const BYTE* pState, LONG cbState)
+{
+    double dGainDb = 0.0;
+    if (!DecodeGainState(pState, cbState, &dGainDb))
+    {
+        return FALSE;
+    }
+    m_dGainDb.store(dGainDb);
+    return TRUE;
+}
+
+BOOL STDMETHODCALLTYPE CGainProcessor::CheckInputFormat(const WAVEFORMATEX* pwfx)
+{
+    return ClassifySampleFormat(pwfx) != SampleFormatUnsupported;
+}
+
+BOOL STDMETHODCALLTYPE CGainProcessor::SetInputFormat(const WAVEFORMATEX* pwfx)
+{
+    ESampleFormat eFormat = ClassifySampleFormat(pwfx);
+    if (eFormat == SampleFormatUnsupported)
+    {
+        return FALSE;
+    }
+    m_eFormat = eFormat;
+    m_nChannels = pwfx->nChannels;
+    return TRUE;
+}
+
+BOOL STDMETHODCALLTYPE CGainProcessor::StartProcessing()
+{
+    return m_eFormat != SampleFormatUnsupported;
+}
+
+BOOL STDMETHODCALLTYPE CGainProcessor::RenderTail(BYTE* /*pBuffer*/, LONG /*cFramesAvailable*/,
+                                                  LONG* pcFramesWritten)
+{
+    // A gain holds no audio back: there is never a tail.
+    if (pcFramesWritten != nullptr)
+    {
+        *pcFramesWritten = 0;
+    }
+    return FALSE;
+}
+
+BOOL STDMETHODCALLTYPE CGainProcessor::StopProcessing()
+{
+    return TRUE;
+}
+
+float CGainProcessor::CurrentFactor()
+{
+    double dGainDb = m_dGainDb.load(std::memory_order_relaxed);
+    if (dGainDb != m_dFactorGainDb)
+    {
+        m_dFactorGainDb = dGainDb;
+        m_fFactor = GainDbToLinear(dGainDb);
+    }
+    return m_fFactor;
+}
+
+BOOL STDMETHODCALLTYPE CGainProcessor::ProcessInPlace(BYTE* pBuffer, LONG cFrames)
+{
+    if (cFrames < 0 || (pBuffer == nullptr && cFrames > 0))
+    {
+        return FALSE;
+    }
+    const float fFactor = CurrentFactor();
+    const LONG cSamples = cFrames * m_nChannels;
+    if (m_eFormat == SampleFormatPcm16)
+    {
+        SHORT* pSamples = reinterpret_cast<SHORT*>(pBuffer);
+        for (LONG i = 0; i < cSamples; ++i)
+        {
+            pSamples[i] = SaturateToPcm16(static_cast<float>(pSamples[i]) * fFactor);
+        }
+        return TRUE;
+    }
+    if (m_eFormat == SampleFormatFloat32)
+    {
+        float* pSamples = reinterpret_cast<float*>(pBuffer);
+        for (LONG i = 0; i < cSamples; ++i)
+        {
+            pSamples[i] *= fFactor;
+        }
+        return TRUE;
+    }
+    return FALSE;
+}
+
+HRESULT STDMETHODCALLTYPE CGainProcessor::SetGainDb(double dGainDb)
+{
+    if (!(dGainDb >= kGainDbMin && dGainDb <= kGainDbMax))
+    {
+        return E_INVALIDARG;
+    }
+    m_dGainDb.store(dGainDb);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CGainProcessor::GetGainDb(double* pdGainDb)
+{
+    if (pdGainDb == nullptr)
+    {
+        return E_POINTER;
+    }
+    *pdGainDb = m_dGainDb.load();
+    return S_OK;
+}

@@ -1,0 +1,63 @@
+// Processor of the gain example: multiplies every sample by one factor, in place, for
+// 16-bit integer PCM (saturated) and 32-bit float PCM; IGainControl sets the factor.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+
+#include "ActiveMovieManager.h"
+#include "GainControl.h"
+#include "SampleFormat.h"
+
+// The gain lives in one atomic, because control and state calls come from host threads
+// while the streaming thread processes. The streaming side reads it once per buffer and
+// keeps the factor for the last value it saw.
+class CGainProcessor final : public IInPlaceProcessor, public IGainControl
+{
+public:
+    // A new processor with no reference, as factories hand them out; null when out of
+    // memory.
+    static IUnknown* Create();
+
+    // IUnknown, shared by both interfaces.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    // IPlugInProcessor
+    HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pPages) override;
+    LONG STDMETHODCALLTYPE GetStateSize() override;
+    BOOL STDMETHODCALLTYPE GetState(BYTE* pState, LONG cbState) override;
+    BOOL STDMETHODCALLTYPE SetState(const BYTE* pState, LONG cbState) override;
+    BOOL STDMETHODCALLTYPE CheckInputFormat(const WAVEFORMATEX* pwfx) override;
+    BOOL STDMETHODCALLTYPE SetInputFormat(const WAVEFORMATEX* pwfx) override;
+    BOOL STDMETHODCALLTYPE StartProcessing() override;
+    BOOL STDMETHODCALLTYPE RenderTail(BYTE* pBuffer, LONG cFramesAvailable,
+                                      LONG* pcFramesWritten) override;
+    BOOL STDMETHODCALLTYPE StopProcessing() override;
+
+    // IInPlaceProcessor
+    BOOL STDMETHODCALLTYPE ProcessInPlace(BYTE* pBuffer, LONG cFrames) override;
+
+    // IGainControl
+    HRESULT STDMETHODCALLTYPE SetGainDb(double dGainDb) override;
+    HRESULT STDMETHODCALLTYPE GetGainDb(double* pdGainDb) override;
+
+private:
+    CGainProcessor();
+    ~CGainProcessor() = default;
+
+    // The factor for the current gain; streaming side only.
+    float CurrentFactor();
+
+    std::atomic<ULONG> m_cRef;
+    std::atomic<double> m_dGainDb;
+    // Set by SetInputFormat, read by ProcessInPlace; both run with the filter stopped
+    // or under its receive lock, never at once.
+    ESampleFormat m_eFormat;
+    WORD m_nChannels;
+    // Streaming side: the gain the factor was computed for.
+    double m_dFactorGainDb;
+    float m_fFactor;
+};
