@@ -60,7 +60,12 @@ HRESULT ClassObjectResult(REFCLSID clsid)
 class RegisterAXTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_EQ(S_OK, CoInitialize(nullptr)); }
+    // S_FALSE once an earlier RegisterAX on this thread has left COM initialised.
+    void SetUp() override
+    {
+        const HRESULT hr = CoInitialize(nullptr);
+        ASSERT_TRUE(hr == S_OK || hr == S_FALSE) << hr;
+    }
 
     void TearDown() override
     {
