@@ -1,0 +1,288 @@
+// Allocator negotiation, delivery and the input pin's streaming checks, with the
+// platform's memory allocator.
+#include <gtest/gtest.h>
+
+#include "testfilters.h"
+
+namespace {
+
+class Allocators : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_cObjects = CBaseObject::ObjectsActive();
+        m_pSource = CTestFilter::Create(PINDIR_OUTPUT);
+        m_pSink = CTestFilter::Create(PINDIR_INPUT);
+        m_pSource->Script().offered = {MakeTestType(1)};
+    }
+
+    void TearDown() override
+    {
+        m_pSource->Stop();
+        m_pSink->Stop();
+        m_pSource->Pin()->Disconnect();
+        m_pSink->Pin()->Disconnect();
+        EXPECT_EQ(0u, m_pSource->Release());
+        EXPECT_EQ(0u, m_pSink->Release());
+        EXPECT_EQ(m_cObjects, CBaseObject::ObjectsActive());
+    }
+
+    CPinScript& Source() { return m_pSource->Script(); }
+    CPinScript& Sink() { return m_pSink->Script(); }
+    CTestOutputPin* Out() { return m_pSource->OutputPin(); }
+    CTestInputPin* In() { return m_pSink->InputPin(); }
+
+    void Connect() { ASSERT_EQ(S_OK, Out()->Connect(In(), nullptr)); }
+
+    void Start()
+    {
+        ASSERT_EQ(S_OK, m_pSink->Pause());
+        ASSERT_EQ(S_OK, m_pSource->Pause());
+    }
+
+    CComScope m_Com;
+    LONG m_cObjects = 0;
+    CTestFilter* m_pSource = nullptr;
+    CTestFilter* m_pSink = nullptr;
+};
+
+TEST_F(Allocators, ConnectionAgreesOnTheInputPinsAllocator)
+{
+    Connect();
+
+    ASSERT_NE(nullptr, Out()->Allocator());
+    EXPECT_EQ(Out()->Allocator(), In()->Allocator());
+    EXPECT_EQ(Out()->Allocator(), Sink().pNotified);
+    EXPECT_EQ(FALSE, Sink().bNotifiedReadOnly);
+    EXPECT_EQ(0, Source().cInitAllocator);
+
+    ALLOCATOR_PROPERTIES props = {};
+    ASSERT_EQ(S_OK, Out()->Allocator()->GetProperties(&props));
+    EXPECT_EQ(2, props.cBuffers);
+    EXPECT_EQ(4096, props.cbBuffer);
+}
+
+TEST_F(Allocators, UnansweredRequirementsMeanNoneWithAnAlignmentOfOne)
+{
+    Connect();
+
+    EXPECT_EQ(0, Source().lastRequest.cBuffers);
+    EXPECT_EQ(0, Source().lastRequest.cbBuffer);
+    EXPECT_EQ(1, Source().lastRequest.cbAlign);
+    EXPECT_EQ(0, Source().lastRequest.cbPrefix);
+}
+
+TEST_F(Allocators, InputPinRequirementsReachDecideBufferSize)
+{
+    Sink().bHasRequirements = true;
+    Sink().requirements = {5, 10000, 1, 0};
+
+    Connect();
+
+    EXPECT_EQ(5, Source().lastRequest.cBuffers);
+    EXPECT_EQ(10000, Source().lastRequest.cbBuffer);
+    ALLOCATOR_PROPERTIES props = {};
+    ASSERT_EQ(S_OK, Out()->Allocator()->GetProperties(&props));
+    EXPECT_EQ(5, props.cBuffers);
+    EXPECT_EQ(10000, props.cbBuffer);
+}
+
+TEST_F(Allocators, InputPinWithoutAllocatorGetsTheOutputPinsOwn)
+{
+    Sink().hrGetAllocator = VFW_E_NO_ALLOCATOR;
+
+    Connect();
+
+    EXPECT_EQ(1, Source().cInitAllocator);
+    ASSERT_NE(nullptr, Out()->Allocator());
+    EXPECT_EQ(Out()->Allocator(), Sink().pNotified);
+    EXPECT_EQ(Out()->Allocator(), In()->Allocator());
+}
+
+TEST_F(Allocators, AllocatorThatGrantsTooLittleIsReplaced)
+{
+    CStingyAllocator stingy;
+    Sink().pOfferedAllocator = &stingy;
+
+    Connect();
+
+    EXPECT_EQ(1, Source().cInitAllocator);
+    ASSERT_NE(nullptr, Out()->Allocator());
+    EXPECT_NE(static_cast<IMemAllocator*>(&stingy), Out()->Allocator());
+    EXPECT_EQ(Out()->Allocator(), Sink().pNotified);
+    EXPECT_EQ(1, stingy.m_cRef);
+}
+
+TEST_F(Allocators, NoUsableAllocatorFailsTheConnectionWithoutLeaks)
+{
+    CStingyAllocator stingy;
+    Sink().pOfferedAllocator = &stingy;
+    Source().hrInitAllocator = E_OUTOFMEMORY;
+    const ULONG cRefSink = RefCount(m_pSink->Pin());
+
+    EXPECT_EQ(E_OUTOFMEMORY, Out()->Connect(In(), nullptr));
+
+    EXPECT_EQ(nullptr, Out()->Allocator());
+    EXPECT_EQ(nullptr, Sink().pNotified);
+    EXPECT_EQ(cRefSink, RefCount(m_pSink->Pin()));
+    EXPECT_EQ(1, stingy.m_cRef);
+    IPin* pPeer = reinterpret_cast<IPin*>(0xdeadbeef);
+    EXPECT_EQ(VFW_E_NOT_CONNECTED, In()->ConnectedTo(&pPeer));
+}
+
+TEST_F(Allocators, PauseCommitsAndStopDecommits)
+{
+    Connect();
+    IMediaSample* pSample = reinterpret_cast<IMediaSample*>(0xdeadbeef);
+    EXPECT_EQ(VFW_E_NOT_COMMITTED, Out()->GetDeliveryBuffer(&pSample, nullptr, nullptr, 0));
+    EXPECT_EQ(nullptr, pSample);
+
+    Start();
+    ASSERT_EQ(S_OK, Out()->GetDeliveryBuffer(&pSample, nullptr, nullptr, 0));
+    ASSERT_NE(nullptr, pSample);
+    EXPECT_EQ(4096, pSample->GetSize());
+    pSample->Release();
+
+    ASSERT_EQ(S_OK, m_pSource->Stop());
+    EXPECT_EQ(VFW_E_NOT_COMMITTED, Out()->GetDeliveryBuffer(&pSample, nullptr, nullptr, 0));
+}
+
+TEST_F(Allocators, DeliveryWithoutConnectionFailsWithNotConnected)
+{
+    IMediaSample* pSample = reinterpret_cast<IMediaSample*>(0xdeadbeef);
+    EXPECT_EQ(VFW_E_NOT_CONNECTED, Out()->GetDeliveryBuffer(&pSample, nullptr, nullptr, 0));
+    EXPECT_EQ(nullptr, pSample);
+    EXPECT_EQ(VFW_E_NOT_CONNECTED, Out()->DeliverEndOfStream());
+    EXPECT_EQ(VFW_E_NOT_CONNECTED, Out()->DeliverBeginFlush());
+    EXPECT_EQ(VFW_E_NOT_CONNECTED, Out()->DeliverEndFlush());
+    EXPECT_EQ(VFW_E_NOT_CONNECTED, Out()->DeliverNewSegment(0, 10, 1.0));
+    EXPECT_EQ(E_POINTER, Out()->GetDeliveryBuffer(nullptr, nullptr, nullptr, 0));
+    EXPECT_EQ(E_POINTER, Out()->Deliver(nullptr));
+}
+
+TEST_F(Allocators, OutputPinRefusesStreamingCallsFromUpstream)
+{
+    EXPECT_EQ(E_UNEXPECTED, Out()->EndOfStream());
+    EXPECT_EQ(E_UNEXPECTED, Out()->BeginFlush());
+    EXPECT_EQ(E_UNEXPECTED, Out()->EndFlush());
+}
+
+TEST_F(Allocators, DeliveredSampleReachesReceiveWithItsProperties)
+{
+    Connect();
+    Start();
+    IMediaSample* pSample = nullptr;
+    ASSERT_EQ(S_OK, Out()->GetDeliveryBuffer(&pSample, nullptr, nullptr, 0));
+    REFERENCE_TIME tStart = 400000, tStop = 800000;
+    ASSERT_EQ(S_OK, pSample->SetTime(&tStart, &tStop));
+    ASSERT_EQ(S_OK, pSample->SetSyncPoint(TRUE));
+    ASSERT_EQ(S_OK, pSample->SetDiscontinuity(TRUE));
+    ASSERT_EQ(S_OK, pSample->SetActualDataLength(100));
+
+    EXPECT_EQ(S_OK, Out()->Deliver(pSample));
+
+    EXPECT_EQ(1, Sink().cReceived);
+    const AM_SAMPLE2_PROPERTIES& props = Sink().lastProps;
+    EXPECT_EQ(400000, props.tStart);
+    EXPECT_EQ(800000, props.tStop);
+    EXPECT_EQ(100, props.lActual);
+    EXPECT_TRUE(props.dwSampleFlags & AM_SAMPLE_TIMEVALID);
+    EXPECT_TRUE(props.dwSampleFlags & AM_SAMPLE_SPLICEPOINT);
+    EXPECT_TRUE(props.dwSampleFlags & AM_SAMPLE_DATADISCONTINUITY);
+    EXPECT_FALSE(props.dwSampleFlags & AM_SAMPLE_PREROLL);
+    BYTE* pBuffer = nullptr;
+    pSample->GetPointer(&pBuffer);
+    EXPECT_EQ(pBuffer, props.pbBuffer);
+
+    EXPECT_EQ(S_OK, Out()->DeliverEndOfStream());
+    EXPECT_EQ(1, Sink().cEndOfStream);
+    pSample->Release();
+}
+
+TEST_F(Allocators, ReceiveRefusesSamplesWhileStoppedOrFlushing)
+{
+    Connect();
+    ASSERT_EQ(S_OK, m_pSource->Pause());
+    IMediaSample* pSample = nullptr;
+    ASSERT_EQ(S_OK, Out()->GetDeliveryBuffer(&pSample, nullptr, nullptr, 0));
+
+    EXPECT_EQ(VFW_E_WRONG_STATE, In()->Receive(pSample));
+    ASSERT_EQ(S_OK, m_pSink->Pause());
+    EXPECT_EQ(S_OK, Out()->DeliverBeginFlush());
+    EXPECT_EQ(S_FALSE, In()->Receive(pSample));
+    EXPECT_EQ(S_OK, Out()->DeliverEndFlush());
+    EXPECT_EQ(S_OK, In()->Receive(pSample));
+    EXPECT_EQ(1, Sink().cReceived);
+    EXPECT_EQ(E_POINTER, In()->Receive(nullptr));
+    EXPECT_EQ(S_OK, In()->ReceiveCanBlock());
+    pSample->Release();
+}
+
+TEST_F(Allocators, ReceiveMultipleStopsAtTheFirstRefusal)
+{
+    Connect();
+    Start();
+    IMediaSample* samples[2] = {};
+    ASSERT_EQ(S_OK, Out()->GetDeliveryBuffer(&samples[0], nullptr, nullptr, 0));
+    ASSERT_EQ(S_OK, Out()->GetDeliveryBuffer(&samples[1], nullptr, nullptr, 0));
+
+    long cProcessed = -1;
+    EXPECT_EQ(S_OK, In()->ReceiveMultiple(samples, 2, &cProcessed));
+    EXPECT_EQ(2, cProcessed);
+
+    ASSERT_EQ(S_OK, In()->BeginFlush());
+    cProcessed = -1;
+    EXPECT_EQ(S_FALSE, In()->ReceiveMultiple(samples, 2, &cProcessed));
+    EXPECT_EQ(0, cProcessed);
+    EXPECT_EQ(E_POINTER, In()->ReceiveMultiple(samples, 2, nullptr));
+    EXPECT_EQ(2, Sink().cReceived);
+    samples[0]->Release();
+    samples[1]->Release();
+}
+
+TEST_F(Allocators, StopReleasesASenderBlockedInGetBuffer)
+{
+    Connect();
+    Start();
+    IMediaSample* held[2] = {};
+    ASSERT_EQ(S_OK, Out()->GetDeliveryBuffer(&held[0], nullptr, nullptr, 0));
+    ASSERT_EQ(S_OK, Out()->GetDeliveryBuffer(&held[1], nullptr, nullptr, 0));
+
+    struct Blocked
+    {
+        CTestOutputPin* pPin;
+        HRESULT hr;
+    } blocked = {Out(), S_OK};
+    HANDLE hThread = CreateThread(
+        nullptr, 0,
+        [](void* pv) -> DWORD {
+            Blocked* p = static_cast<Blocked*>(pv);
+            IMediaSample* pSample = nullptr;
+            p->hr = p->pPin->GetDeliveryBuffer(&pSample, nullptr, nullptr, 0);
+            if (pSample)
+                pSample->Release();
+            return 0;
+        },
+        &blocked, 0, nullptr);
+    ASSERT_NE(nullptr, hThread);
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(hThread, 200));
+
+    EXPECT_EQ(S_OK, m_pSource->Stop());
+    const DWORD dwWait = WaitForSingleObject(hThread, 10000);
+    if (dwWait != WAIT_OBJECT_0) {
+        held[0]->Release();   // frees a buffer so that the thread can end
+        WaitForSingleObject(hThread, 10000);
+        held[0] = nullptr;
+    }
+    CloseHandle(hThread);
+
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), dwWait);
+    EXPECT_TRUE(FAILED(blocked.hr));
+    for (IMediaSample* p : held) {
+        if (p)
+            p->Release();
+    }
+}
+
+}  // namespace
