@@ -1,0 +1,122 @@
+// Console output of the host tool.
+#include "Console.h"
+
+#include <vfwmsgs.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace
+{
+std::wstring FormatV(const wchar_t* pFormat, va_list args)
+{
+    wchar_t szBuffer[2048];
+    int cch = std::vswprintf(szBuffer, sizeof(szBuffer) / sizeof(szBuffer[0]), pFormat, args);
+    if (cch < 0)
+    {
+        return std::wstring(L"(message too long)");
+    }
+    return std::wstring(szBuffer, static_cast<size_t>(cch));
+}
+
+void WriteUtf8(FILE* pFile, const std::wstring& text)
+{
+    if (text.empty())
+    {
+        return;
+    }
+    int cb = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                 0, nullptr, nullptr);
+    if (cb <= 0)
+    {
+        return;
+    }
+    std::string utf8(static_cast<size_t>(cb), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &utf8[0], cb,
+                        nullptr, nullptr);
+    std::fwrite(utf8.data(), 1, utf8.size(), pFile);
+    std::fflush(pFile);
+}
+}
+
+void PrintOut(const wchar_t* pFormat, ...)
+{
+    va_list args;
+    va_start(args, pFormat);
+    std::wstring text = FormatV(pFormat, args);
+    va_end(args);
+    WriteUtf8(stdout, text);
+}
+
+void PrintErr(const wchar_t* pFormat, ...)
+{
+    va_list args;
+    va_start(args, pFormat);
+    std::wstring text = FormatV(pFormat, args);
+    va_end(args);
+    WriteUtf8(stderr, text);
+}
+
+EExitCode Fail(EExitCode eCode, const wchar_t* pFormat, ...)
+{
+    va_list args;
+    va_start(args, pFormat);
+    std::wstring text = FormatV(pFormat, args);
+    va_end(args);
+    WriteUtf8(stderr, L"dsphost: " + text + L"\n");
+    return eCode;
+}
+
+namespace
+{
+// DirectShow's own codes, which the system message table does not hold.
+struct SKnownError
+{
+    HRESULT m_hr;
+    const wchar_t* m_pText;
+};
+const SKnownError kKnownErrors[] = {
+    {VFW_E_NO_ACCEPTABLE_TYPES, L"no media type that both pins accept"},
+    {VFW_E_TYPE_NOT_ACCEPTED, L"the media type was refused"},
+    {VFW_E_INVALID_FILE_FORMAT, L"the file format is invalid"},
+    {VFW_E_UNSUPPORTED_STREAM, L"the stream format is not supported"},
+    {VFW_E_CANNOT_CONNECT, L"no combination of filters connects the pins"},
+    {VFW_E_NOT_CONNECTED, L"a pin is not connected"},
+    {VFW_E_WRONG_STATE, L"the filter is in the wrong state"},
+    {VFW_E_NOT_FOUND, L"a pin or filter was not found"},
+    {VFW_E_TIMEOUT, L"a wait timed out"},
+};
+}
+
+const wchar_t* DescribeError(HRESULT hr)
+{
+    static wchar_t s_szText[512];
+    for (const SKnownError& known : kKnownErrors)
+    {
+        if (known.m_hr == hr)
+        {
+            std::swprintf(s_szText, sizeof(s_szText) / sizeof(s_szText[0]), L"%ls (0x%08lX)",
+                          known.m_pText, static_cast<unsigned long>(hr));
+            return s_szText;
+        }
+    }
+    DWORD cch = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                               static_cast<DWORD>(hr), 0, s_szText,
+                               sizeof(s_szText) / sizeof(s_szText[0]), nullptr);
+    while (cch > 0 && (s_szText[cch - 1] == L'\n' || s_szText[cch - 1] == L'\r' ||
+                       s_szText[cch - 1] == L' ' || s_szText[cch - 1] == L'.'))
+    {
+        --cch;
+    }
+    if (cch == 0)
+    {
+        std::swprintf(s_szText, sizeof(s_szText) / sizeof(s_szText[0]), L"error 0x%08lX",
+                      static_cast<unsigned long>(hr));
+        return s_szText;
+    }
+    std::swprintf(s_szText + cch, sizeof(s_szText) / sizeof(s_szText[0]) - cch, L" (0x%08lX)",
+                  static_cast<unsigned long>(hr));
+    return s_szText;
+}

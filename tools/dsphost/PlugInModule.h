@@ -1,0 +1,38 @@
+// A plug-in DLL loaded by path, and its filters made by class identifier through the
+// DLL's own DllGetClassObject: no registry entry is needed.
+#pragma once
+
+#include <windows.h>
+#include <strmif.h>
+
+#include <string>
+
+#include "ExitCodes.h"
+
+class CPlugInModule
+{
+public:
+    CPlugInModule() = default;
+    CPlugInModule(const CPlugInModule&) = delete;
+    CPlugInModule& operator=(const CPlugInModule&) = delete;
+    // Unloads the DLL when it says it may be unloaded.
+    ~CPlugInModule();
+
+    // kExitOk; kExitDllNotLoadable when the file is missing or the loader refuses it;
+    // kExitNotAPlugIn without a DllGetClassObject export. Prints the reason.
+    EExitCode Load(const wchar_t* pPath);
+
+    // A new filter of class clsid with one reference for the caller. kExitUnknownClass
+    // when the DLL serves no such class; kExitFailure when the class object or the
+    // filter cannot be made, or the object is no filter. COM must be initialised.
+    EExitCode CreateFilter(const CLSID& clsid, IBaseFilter** ppFilter);
+
+private:
+    typedef HRESULT(STDAPICALLTYPE* PFNDllGetClassObject)(REFCLSID, REFIID, void**);
+    typedef HRESULT(STDAPICALLTYPE* PFNDllCanUnloadNow)();
+
+    HMODULE m_hModule = nullptr;
+    PFNDllGetClassObject m_pfnGetClassObject = nullptr;
+    PFNDllCanUnloadNow m_pfnCanUnloadNow = nullptr;
+    std::wstring m_path;
+};

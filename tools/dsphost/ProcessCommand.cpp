@@ -1,0 +1,212 @@
+// dsphost process: checks the input, loads the plug-in, makes its filter through the
+// DLL's class object, restores state and gain, runs the graph and reports frames and load.
+#include <windows.h>
+#include <objbase.h>
+#include <strmif.h>
+
+#include <cwchar>
+#include <string>
+
+#include "ActiveMovieManager.h"
+#include "Arguments.h"
+#include "ComPtr.h"
+#include "Commands.h"
+#include "Console.h"
+#include "GainControl.h"
+#include "PlugInModule.h"
+#include "ProcessGraph.h"
+#include "ProgressBar.h"
+#include "RiffWave.h"
+#include "StateFile.h"
+
+namespace
+{
+const SOptionSpec kProcessOptions[] = {
+    {L"--plugin", true, true},       {L"--clsid", true, true},       {L"--in", true, true},
+    {L"--out", true, true},          {L"--load-state", true, false}, {L"--save-state", true, false},
+    {L"--gain-db", true, false},     {L"--timeout", true, false},    {L"--quiet", false, false},
+};
+
+const long kDefaultTimeoutSeconds = 600;
+
+// COM for this thread, for the life of the scope.
+class CComScope
+{
+public:
+    CComScope() : m_hr(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
+    CComScope(const CComScope&) = delete;
+    CComScope& operator=(const CComScope&) = delete;
+    ~CComScope()
+    {
+        if (SUCCEEDED(m_hr))
+        {
+            CoUninitialize();
+        }
+    }
+    HRESULT Result() const { return m_hr; }
+
+private:
+    HRESULT m_hr;
+};
+
+std::wstring FullPath(const wchar_t* pPath)
+{
+    wchar_t szFull[MAX_PATH];
+    DWORD cch = GetFullPathNameW(pPath, MAX_PATH, szFull, nullptr);
+    return cch == 0 || cch >= MAX_PATH ? std::wstring(pPath) : std::wstring(szFull);
+}
+
+EExitCode CheckInput(const wchar_t* pPath, SWavInfo* pInfo)
+{
+    std::wstring why;
+    EWavResult eResult = ProbeWavFile(pPath, pInfo, &why);
+    if (eResult == WavMissing || eResult == WavUnreadable)
+    {
+        return Fail(kExitInputMissing, L"input '%ls': %ls", pPath, why.c_str());
+    }
+    if (eResult != WavOk)
+    {
+        return Fail(kExitBadWav, L"input '%ls' is a bad WAV file: %ls", pPath, why.c_str());
+    }
+    return kExitOk;
+}
+
+// The output must be a different file from the input, and writable; nothing is left
+// behind by the check.
+EExitCode CheckOutput(const wchar_t* pInput, const wchar_t* pOutput)
+{
+    if (_wcsicmp(FullPath(pInput).c_str(), FullPath(pOutput).c_str()) == 0)
+    {
+        return Fail(kExitBadArguments, L"--out names the input file; choose another file");
+    }
+    bool bExists = GetFileAttributesW(pOutput) != INVALID_FILE_ATTRIBUTES;
+    HANDLE hFile = CreateFileW(pOutput, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               bExists ? OPEN_EXISTING : CREATE_NEW,
+                               bExists ? FILE_ATTRIBUTE_NORMAL : FILE_FLAG_DELETE_ON_CLOSE,
+                               nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+    {
+        return Fail(kExitOutputError, L"output '%ls' cannot be written: %ls", pOutput,
+                    DescribeError(HRESULT_FROM_WIN32(GetLastError())));
+    }
+    CloseHandle(hFile);
+    return kExitOk;
+}
+
+EExitCode ApplyGain(IBaseFilter* pFilter, double dGainDb)
+{
+    TComPtr<IGainControl> pGain;
+    if (FAILED(pFilter->QueryInterface(IID_IGainControl, pGain.OutVoid())))
+    {
+        return Fail(kExitBadArguments, L"--gain-db: this plug-in has no gain control");
+    }
+    HRESULT hr = pGain->SetGainDb(dGainDb);
+    if (FAILED(hr))
+    {
+        return Fail(kExitBadArguments, L"--gain-db: the plug-in refuses %g dB: %ls", dGainDb,
+                    DescribeError(hr));
+    }
+    return kExitOk;
+}
+}
+
+void PrintProcessUsage()
+{
+    PrintOut(
+        L"  dsphost process --plugin PLUGIN.dll --clsid {CLSID} --in IN.wav --out OUT.wav\n"
+        L"                  [--load-state FILE] [--save-state FILE] [--gain-db X]\n"
+        L"                  [--timeout SECONDS] [--quiet]\n"
+        L"      Runs IN.wav through the plug-in's filter of class CLSID (made through the\n"
+        L"      DLL's DllGetClassObject; no registration needed) in a filter graph and\n"
+        L"      writes OUT.wav. --load-state loads a saved filter state before processing,\n"
+        L"      then --gain-db sets the gain of plug-ins with IGainControl (%g to %g dB);\n"
+        L"      --save-state saves the filter's state after processing. Progress goes to\n"
+        L"      stderr unless --quiet; --timeout bounds the run (default %ld s).\n",
+        kGainDbMin, kGainDbMax, kDefaultTimeoutSeconds);
+}
+
+EExitCode RunProcessCommand(int argc, wchar_t** argv, int iFirst)
+{
+    CArguments args;
+    EExitCode eCode = args.Parse(argc, argv, iFirst, kProcessOptions,
+                                 sizeof(kProcessOptions) / sizeof(kProcessOptions[0]));
+    CLSID clsid = {};
+    double dGainDb = 0.0;
+    long lTimeoutSeconds = kDefaultTimeoutSeconds;
+    if (eCode == kExitOk) eCode = args.GetGuid(L"--clsid", &clsid);
+    if (eCode == kExitOk) eCode = args.GetDouble(L"--gain-db", kGainDbMin, kGainDbMax, &dGainDb);
+    if (eCode == kExitOk) eCode = args.GetInt(L"--timeout", 1, 86400, &lTimeoutSeconds);
+    if (eCode != kExitOk)
+    {
+        return eCode;
+    }
+    const wchar_t* pInput = args.Value(L"--in");
+    const wchar_t* pOutput = args.Value(L"--out");
+    SWavInfo input;
+    eCode = CheckInput(pInput, &input);
+    if (eCode == kExitOk) eCode = CheckOutput(pInput, pOutput);
+    if (eCode != kExitOk)
+    {
+        return eCode;
+    }
+
+    CComScope com;
+    if (FAILED(com.Result()))
+    {
+        return Fail(kExitFailure, L"COM cannot be initialised: %ls", DescribeError(com.Result()));
+    }
+    // Destroyed in reverse: the graph, then the filter, then the DLL.
+    CPlugInModule module;
+    TComPtr<IBaseFilter> pFilter;
+    CProcessGraph graph;
+    eCode = module.Load(args.Value(L"--plugin"));
+    if (eCode == kExitOk) eCode = module.CreateFilter(clsid, pFilter.Out());
+    if (eCode == kExitOk && args.Has(L"--load-state"))
+    {
+        eCode = LoadStateFile(pFilter.Get(), args.Value(L"--load-state"));
+    }
+    if (eCode == kExitOk && args.Has(L"--gain-db")) eCode = ApplyGain(pFilter.Get(), dGainDb);
+    if (eCode == kExitOk) eCode = graph.Build(pInput, pFilter.Get(), pOutput);
+    if (eCode != kExitOk)
+    {
+        return eCode;
+    }
+
+    TComPtr<IPerformanceMonitor> pMonitor;
+    if (SUCCEEDED(pFilter->QueryInterface(IID_IPerformanceMonitor, pMonitor.OutVoid())))
+    {
+        pMonitor->Enable(TRUE);
+        pMonitor->Reset();
+    }
+    PrintOut(L"input %ls: %ls, %lld frames\n", pInput, input.Describe().c_str(), input.Frames());
+    CProgressBar progress(!args.Has(L"--quiet"));
+    const double dInputSeconds =
+        static_cast<double>(input.Frames()) / input.m_Format.Format.nSamplesPerSec;
+    eCode = graph.Run(static_cast<DWORD>(lTimeoutSeconds) * 1000, dInputSeconds, &progress);
+    if (eCode != kExitOk)
+    {
+        return eCode;
+    }
+    const LONGLONG llFrames = graph.FramesWritten();
+    PrintOut(L"processed %lld frames into %ls\n", llFrames, pOutput);
+    if (pMonitor)
+    {
+        float fLoad = pMonitor->GetLoad();
+        PrintOut(L"load %.6f (%.3f%% of real time)\n", static_cast<double>(fLoad),
+                 100.0 * static_cast<double>(fLoad));
+    }
+    else
+    {
+        PrintOut(L"load: the filter has no load meter\n");
+    }
+    if (args.Has(L"--save-state"))
+    {
+        eCode = SaveStateFile(pFilter.Get(), args.Value(L"--save-state"));
+        if (eCode != kExitOk)
+        {
+            return eCode;
+        }
+        PrintOut(L"state saved to %ls\n", args.Value(L"--save-state"));
+    }
+    return kExitOk;
+}

@@ -1,0 +1,149 @@
+// Moving a filter's IPersistStream stream between the filter and a file, through a
+// memory stream.
+#include "StateFile.h"
+
+#include <objbase.h>
+
+#include <vector>
+
+#include "ComPtr.h"
+#include "Console.h"
+
+namespace
+{
+const DWORD kMaxStateFileBytes = 64 * 1024 * 1024;
+
+bool ReadWholeFile(const wchar_t* pPath, std::vector<BYTE>* pBytes, DWORD* pdwError)
+{
+    HANDLE hFile = CreateFileW(pPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+    {
+        *pdwError = GetLastError();
+        return false;
+    }
+    LARGE_INTEGER liSize = {};
+    bool bOk = GetFileSizeEx(hFile, &liSize) && liSize.QuadPart <= kMaxStateFileBytes;
+    *pdwError = bOk ? 0 : ERROR_FILE_TOO_LARGE;
+    if (bOk)
+    {
+        pBytes->resize(static_cast<size_t>(liSize.QuadPart));
+        DWORD cbRead = 0;
+        bOk = pBytes->empty() ||
+              (ReadFile(hFile, pBytes->data(), static_cast<DWORD>(pBytes->size()), &cbRead,
+                        nullptr) &&
+               cbRead == pBytes->size());
+        *pdwError = bOk ? 0 : GetLastError();
+    }
+    CloseHandle(hFile);
+    return bOk;
+}
+
+bool WriteWholeFile(const wchar_t* pPath, const void* pData, DWORD cb, DWORD* pdwError)
+{
+    HANDLE hFile = CreateFileW(pPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+    {
+        *pdwError = GetLastError();
+        return false;
+    }
+    DWORD cbWritten = 0;
+    bool bOk = cb == 0 || (WriteFile(hFile, pData, cb, &cbWritten, nullptr) && cbWritten == cb);
+    *pdwError = bOk ? 0 : GetLastError();
+    CloseHandle(hFile);
+    return bOk;
+}
+}
+
+EExitCode LoadStateFile(IBaseFilter* pFilter, const wchar_t* pPath)
+{
+    std::vector<BYTE> bytes;
+    DWORD dwError = 0;
+    if (!ReadWholeFile(pPath, &bytes, &dwError))
+    {
+        return Fail(kExitStateError, L"cannot read state file '%ls': %ls", pPath,
+                    DescribeError(HRESULT_FROM_WIN32(dwError)));
+    }
+    TComPtr<IPersistStream> pPersist;
+    HRESULT hr = pFilter->QueryInterface(IID_IPersistStream, pPersist.OutVoid());
+    if (FAILED(hr))
+    {
+        return Fail(kExitStateError, L"the filter keeps no state (no IPersistStream)");
+    }
+    TComPtr<IStream> pStream;
+    hr = CreateStreamOnHGlobal(nullptr, TRUE, pStream.Out());
+    if (SUCCEEDED(hr) && !bytes.empty())
+    {
+        hr = pStream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr);
+    }
+    if (SUCCEEDED(hr))
+    {
+        LARGE_INTEGER liZero = {};
+        hr = pStream->Seek(liZero, STREAM_SEEK_SET, nullptr);
+    }
+    if (FAILED(hr))
+    {
+        return Fail(kExitFailure, L"no memory stream for the state: %ls", DescribeError(hr));
+    }
+    hr = pPersist->Load(pStream.Get());
+    if (FAILED(hr))
+    {
+        return Fail(kExitStateError, L"the filter refused the state in '%ls': %ls", pPath,
+                    DescribeError(hr));
+    }
+    return kExitOk;
+}
+
+EExitCode SaveStateFile(IBaseFilter* pFilter, const wchar_t* pPath)
+{
+    TComPtr<IPersistStream> pPersist;
+    HRESULT hr = pFilter->QueryInterface(IID_IPersistStream, pPersist.OutVoid());
+    if (FAILED(hr))
+    {
+        return Fail(kExitStateError, L"the filter keeps no state (no IPersistStream)");
+    }
+    TComPtr<IStream> pStream;
+    hr = CreateStreamOnHGlobal(nullptr, TRUE, pStream.Out());
+    if (FAILED(hr))
+    {
+        return Fail(kExitFailure, L"no memory stream for the state: %ls", DescribeError(hr));
+    }
+    hr = pPersist->Save(pStream.Get(), TRUE);
+    if (FAILED(hr))
+    {
+        return Fail(kExitStateError, L"the filter cannot save its state: %ls", DescribeError(hr));
+    }
+    // The stream's position is the number of bytes the filter wrote.
+    LARGE_INTEGER liZero = {};
+    ULARGE_INTEGER uliSize = {};
+    HGLOBAL hGlobal = nullptr;
+    hr = pStream->Seek(liZero, STREAM_SEEK_CUR, &uliSize);
+    if (SUCCEEDED(hr))
+    {
+        hr = GetHGlobalFromStream(pStream.Get(), &hGlobal);
+    }
+    if (FAILED(hr) || uliSize.QuadPart > kMaxStateFileBytes)
+    {
+        return Fail(kExitStateError, L"the saved state cannot be read back: %ls",
+                    DescribeError(FAILED(hr) ? hr : E_OUTOFMEMORY));
+    }
+    const DWORD cb = static_cast<DWORD>(uliSize.QuadPart);
+    const void* pData = cb == 0 ? nullptr : GlobalLock(hGlobal);
+    if (cb != 0 && pData == nullptr)
+    {
+        return Fail(kExitFailure, L"the saved state cannot be read back: out of memory");
+    }
+    DWORD dwError = 0;
+    bool bWritten = WriteWholeFile(pPath, pData, cb, &dwError);
+    if (cb != 0)
+    {
+        GlobalUnlock(hGlobal);
+    }
+    if (!bWritten)
+    {
+        return Fail(kExitStateError, L"cannot write state file '%ls': %ls", pPath,
+                    DescribeError(HRESULT_FROM_WIN32(dwError)));
+    }
+    return kExitOk;
+}
