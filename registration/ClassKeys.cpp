@@ -6,7 +6,8 @@
 
 #include "KeyNames.h"
 
-namespace {
+namespace
+{
 
 const WCHAR g_szInprocServer32[] = L"InprocServer32";
 const WCHAR g_szThreadingModel[] = L"ThreadingModel";
@@ -22,13 +23,11 @@ DWORD StringBytes(const WCHAR* psz)
 LONG WriteClassKeys(const WCHAR* pszClsid, const WCHAR* pszName, const WCHAR* pszModulePath)
 {
     WCHAR szKey[KEYNAME_CHARS];
-    if (FAILED(MakeKeyName(g_szClassKeyPrefix, pszClsid, szKey)))
-        return ERROR_INVALID_PARAMETER;
+    if (FAILED(MakeKeyName(g_szClassKeyPrefix, pszClsid, szKey))) return ERROR_INVALID_PARAMETER;
 
     HKEY hClassKey = nullptr;
     LONG lResult = RegCreateKeyW(HKEY_CLASSES_ROOT, szKey, &hClassKey);
-    if (lResult != ERROR_SUCCESS)
-        return lResult;
+    if (lResult != ERROR_SUCCESS) return lResult;
 
     // The key name buffer doubles as the cut copy of the name; a cut copy is expected.
     StringCchCopyW(szKey, KEYNAME_CHARS, pszName);

@@ -2,9 +2,10 @@
 // moves; the recursion is as deep as the tree, which the registry bounds.
 #include "DeleteKeyTree.h"
 
-namespace {
+namespace
+{
 
-constexpr DWORD SUBKEY_CHARS = 256;   // longest key name (255) and its terminator
+constexpr DWORD SUBKEY_CHARS = 256;  // longest key name (255) and its terminator
 
 }  // namespace
 
@@ -12,15 +13,13 @@ LONG DeleteKeyTree(HKEY hParent, const WCHAR* pszName)
 {
     HKEY hKey = nullptr;
     LONG lResult = RegOpenKeyExW(hParent, pszName, 0, KEY_ALL_ACCESS, &hKey);
-    if (lResult != ERROR_SUCCESS)
-        return lResult;
+    if (lResult != ERROR_SUCCESS) return lResult;
 
     for (;;)
     {
         WCHAR szSubkey[SUBKEY_CHARS];
         DWORD cchSubkey = SUBKEY_CHARS;
-        lResult = RegEnumKeyExW(hKey, 0, szSubkey, &cchSubkey, nullptr, nullptr, nullptr,
-                                nullptr);
+        lResult = RegEnumKeyExW(hKey, 0, szSubkey, &cchSubkey, nullptr, nullptr, nullptr, nullptr);
         if (lResult != ERROR_SUCCESS)
         {
             RegCloseKey(hKey);

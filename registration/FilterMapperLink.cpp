@@ -8,10 +8,8 @@
 
 CFilterMapperLink::~CFilterMapperLink()
 {
-    if (m_pMapper2)
-        m_pMapper2->Release();
-    if (m_pMapper)
-        m_pMapper->Release();
+    if (m_pMapper2) m_pMapper2->Release();
+    if (m_pMapper) m_pMapper->Release();
 }
 
 HRESULT CFilterMapperLink::Create()
@@ -28,10 +26,8 @@ HRESULT CFilterMapperLink::Create()
     IFilterMapper* pMapper = nullptr;
     hr = CoCreateInstance(CLSID_FilterMapper, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper,
                           reinterpret_cast<void**>(&pMapper));
-    if (FAILED(hr))
-        return hr;
-    if (!pMapper)
-        return E_NOINTERFACE;
+    if (FAILED(hr)) return hr;
+    if (!pMapper) return E_NOINTERFACE;
     m_pMapper = pMapper;
     return S_OK;
 }
@@ -40,9 +36,7 @@ HRESULT CFilterMapperLink::RegisterTemplate(const CFactoryTemplate& rTemplate, B
 {
     g_FilterSetup.clsID = rTemplate.m_ClsID;
     g_FilterSetup.strName = rTemplate.m_Name;
-    if (m_pMapper2)
-        return AMovieSetupRegisterFilter2(&g_FilterSetup, m_pMapper2, bRegister);
-    if (m_pMapper)
-        return AMovieSetupRegisterFilter(&g_FilterSetup, m_pMapper, bRegister);
+    if (m_pMapper2) return AMovieSetupRegisterFilter2(&g_FilterSetup, m_pMapper2, bRegister);
+    if (m_pMapper) return AMovieSetupRegisterFilter(&g_FilterSetup, m_pMapper, bRegister);
     return E_UNEXPECTED;
 }

@@ -4,9 +4,10 @@
 #include <windows.h>
 
 #include "ActiveMovieManager.h"
+#include "FactoryKind.h"
 
 // Creates or opens the kind's host key for the class (ZelSoftSynths\{clsid} for soft
 // synths, TarnwickPlugIns\{clsid} otherwise) and writes "Description" and "HelpFilePath"
 // where pInfo returns a string, and "HelpFileTopic" always, asking pInfo once each in
 // that order. Returns the Win32 error of a key that could not be created (0 on success).
-LONG WriteHostKey(const WCHAR* pszClsid, int nKind, IPlugInInfo* pInfo);
+LONG WriteHostKey(const WCHAR* pszClsid, FactoryKind kind, IPlugInInfo* pInfo);

@@ -3,7 +3,8 @@
 
 #include <new>
 
-namespace {
+namespace
+{
 
 // GetModuleFileNameW into a buffer of cch characters: S_OK, S_FALSE when the path was
 // cut to fit, or the failure.
@@ -16,8 +17,7 @@ HRESULT ReadInto(HMODULE hModule, WCHAR* pszBuffer, DWORD cch)
         const DWORD dwError = GetLastError();
         return HRESULT_FROM_WIN32(dwError != ERROR_SUCCESS ? dwError : ERROR_MOD_NOT_FOUND);
     }
-    if (cchCopied >= cch)
-        return S_FALSE;
+    if (cchCopied >= cch) return S_FALSE;
     return S_OK;
 }
 
@@ -36,8 +36,7 @@ HRESULT CModulePath::Read(HMODULE hModule)
     HRESULT hr = ReadInto(hModule, m_szInline, MAX_PATH);
     if (hr != S_FALSE)
     {
-        if (FAILED(hr))
-            m_szInline[0] = L'\0';
+        if (FAILED(hr)) m_szInline[0] = L'\0';
         return hr;
     }
 
@@ -45,12 +44,10 @@ HRESULT CModulePath::Read(HMODULE hModule)
     if (!m_pszHeap)
     {
         m_pszHeap = new (std::nothrow) WCHAR[LONG_PATH_CHARS];
-        if (!m_pszHeap)
-            return E_OUTOFMEMORY;
+        if (!m_pszHeap) return E_OUTOFMEMORY;
     }
     hr = ReadInto(hModule, m_pszHeap, LONG_PATH_CHARS);
-    if (hr != S_OK)
-        return FAILED(hr) ? hr : HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+    if (hr != S_OK) return FAILED(hr) ? hr : HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
     m_pszPath = m_pszHeap;
     return S_OK;
 }

@@ -24,7 +24,7 @@ public:
     const WCHAR* Get() const { return m_pszPath; }
 
 private:
-    static constexpr DWORD LONG_PATH_CHARS = 32768;   // longest path the system handles
+    static constexpr DWORD LONG_PATH_CHARS = 32768;  // longest path the system handles
 
     WCHAR m_szInline[MAX_PATH] = {};
     WCHAR* m_pszHeap = nullptr;

@@ -4,7 +4,8 @@
 
 #include "FactoryRegistry.h"
 
-namespace {
+namespace
+{
 
 typedef HRESULT(STDAPICALLTYPE* PFNDllRegisterServer)();
 
@@ -19,16 +20,14 @@ PFNDllRegisterServer FindDllRegisterServer(HMODULE hModule)
 
 extern "C" int RegisterAX(const char* pszPath)
 {
-    if (!pszPath)
-        return 0;
+    if (!pszPath) return 0;
 
     // The DLL's registration needs COM. This is never balanced by CoUninitialize, so
     // COM stays initialised on the calling thread.
     CoInitialize(nullptr);
 
     HMODULE hModule = LoadLibraryA(pszPath);
-    if (reinterpret_cast<UINT_PTR>(hModule) <= 32)
-        return 0;
+    if (reinterpret_cast<UINT_PTR>(hModule) <= 32) return 0;
 
     const PFNDllRegisterServer pfnRegister = FindDllRegisterServer(hModule);
     const bool bRegistered = pfnRegister && SUCCEEDED(pfnRegister());

@@ -13,7 +13,8 @@
 #include "TypeLibrary.h"
 #include "dllentry.h"
 
-namespace {
+namespace
+{
 
 // Names the registered module in g_hInst for the scope's life and puts the kept handle
 // back on every return.
@@ -38,27 +39,22 @@ HRESULT RegisterTemplate(int n, const WCHAR* pszModulePath, CFilterMapperLink& r
     const CFactoryTemplate& rTemplate = g_Templates[n];
     WCHAR szClsid[CLSID_CHARS];
     HRESULT hr = FormatClsid(*rTemplate.m_ClsID, szClsid);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
 
     LONG lResult = WriteClassKeys(szClsid, rTemplate.m_Name, pszModulePath);
-    if (lResult != ERROR_SUCCESS)
-        return HRESULT_FROM_WIN32(lResult);
+    if (lResult != ERROR_SUCCESS) return HRESULT_FROM_WIN32(lResult);
 
     IPlugInInfo* pInfo = g_TemplateInfo[n];
-    if (!pInfo)
-        return S_OK;
+    if (!pInfo) return S_OK;
 
     hr = rMapper.RegisterTemplate(rTemplate, TRUE);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     *phrMapper = hr;
 
     CallFilterSetup(rTemplate, TRUE);
 
     lResult = WriteHostKey(szClsid, g_TemplateKinds[n], pInfo);
-    if (lResult != ERROR_SUCCESS)
-        return HRESULT_FROM_WIN32(lResult);
+    if (lResult != ERROR_SUCCESS) return HRESULT_FROM_WIN32(lResult);
     return S_OK;
 }
 
@@ -78,8 +74,7 @@ long CActiveMovieManager::RegisterServer(HINSTANCE hModule)
 
     CModulePath modulePath;
     hr = modulePath.Read(hModule);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
 
     RegisterModuleTypeLib(modulePath.Get());
 
@@ -89,8 +84,7 @@ long CActiveMovieManager::RegisterServer(HINSTANCE hModule)
     for (int n = 0; n < g_cTemplates; ++n)
     {
         hr = RegisterTemplate(n, modulePath.Get(), mapper, &hrMapper);
-        if (FAILED(hr))
-            return hr;
+        if (FAILED(hr)) return hr;
     }
     return hrMapper;
 }

@@ -8,10 +8,8 @@ HRESULT CallFilterSetup(const CFactoryTemplate& rTemplate, BOOL bRegister)
     IAMovieSetup* pSetup = nullptr;
     HRESULT hr = CoCreateInstance(*rTemplate.m_ClsID, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_IAMovieSetup, reinterpret_cast<void**>(&pSetup));
-    if (FAILED(hr))
-        return hr;
-    if (!pSetup)
-        return E_NOINTERFACE;
+    if (FAILED(hr)) return hr;
+    if (!pSetup) return E_NOINTERFACE;
     hr = bRegister ? pSetup->Register() : pSetup->Unregister();
     pSetup->Release();
     return hr;

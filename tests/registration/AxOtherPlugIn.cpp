@@ -2,7 +2,8 @@
 #include "TestPlugIn.h"
 #include "TestPlugInIds.h"
 
-namespace {
+namespace
+{
 
 CTestFilterFactory<IInPlaceFactory> g_filter(FK_INPLACE, &CLSID_AxOther, L"RegisterAX Other",
                                              nullptr, nullptr, 2);

@@ -2,7 +2,8 @@
 #include "TestPlugIn.h"
 #include "TestPlugInIds.h"
 
-namespace {
+namespace
+{
 
 CTestFilterFactory<IInPlaceFactory> g_filter(FK_INPLACE, &CLSID_AxFilter, L"RegisterAX Filter",
                                              L"Registered by path", nullptr, 1);

@@ -2,7 +2,8 @@
 // zero-delay thread timer, which runs inside the box's modal loop, presses OK.
 #include "BoxWatch.h"
 
-namespace {
+namespace
+{
 
 struct CWatchState
 {
@@ -20,8 +21,7 @@ void CALLBACK CloseBox(HWND, UINT, UINT_PTR idTimer, DWORD)
     CWatchState* pState = t_pState;
     HWND hwnd = pState->hwndBox;
     pState->hwndBox = nullptr;
-    if (!hwnd)
-        return;
+    if (!hwnd) return;
     if (pState->result.cBoxes++ == 0)
     {
         CBoxSeen& box = pState->result.box;
@@ -55,8 +55,7 @@ DWORD WINAPI WatchedThread(void* pv)
     t_pState = pState;
     pState->hHook = SetWindowsHookExW(WH_CBT, WatchActivation, nullptr, GetCurrentThreadId());
     pState->result.hr = (*pState->pCall)();
-    if (pState->hHook)
-        UnhookWindowsHookEx(pState->hHook);
+    if (pState->hHook) UnhookWindowsHookEx(pState->hHook);
     t_pState = nullptr;
     return 0;
 }
@@ -76,8 +75,7 @@ CWatchedCall RunWatched(const std::function<HRESULT()>& call, DWORD dwTimeoutMs)
     s_state = CWatchState{&call, CWatchedCall{}, nullptr, nullptr};
     DWORD dwThreadId = 0;
     HANDLE hThread = CreateThread(nullptr, 0, WatchedThread, &s_state, 0, &dwThreadId);
-    if (!hThread)
-        return CWatchedCall{};
+    if (!hThread) return CWatchedCall{};
     DWORD dwWait = WaitForSingleObject(hThread, dwTimeoutMs);
     if (dwWait != WAIT_OBJECT_0)
     {

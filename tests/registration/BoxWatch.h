@@ -18,10 +18,10 @@ struct CBoxSeen
 
 struct CWatchedCall
 {
-    bool bFinished = false;   // false: the call did not return within the time allowed
+    bool bFinished = false;  // false: the call did not return within the time allowed
     HRESULT hr = E_UNEXPECTED;
     int cBoxes = 0;
-    CBoxSeen box;             // the first box shown
+    CBoxSeen box;  // the first box shown
 };
 
 // Runs call on a new thread that never initialises COM, and waits at most dwTimeoutMs

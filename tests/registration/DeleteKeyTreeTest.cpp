@@ -6,12 +6,13 @@
 
 #include "DeleteKeyTree.h"
 
-namespace {
+namespace
+{
 
 struct CTreeCase
 {
     const char* label;
-    std::vector<std::wstring> subkeys;   // paths below the target, created in order
+    std::vector<std::wstring> subkeys;  // paths below the target, created in order
 };
 
 class KeyTreeTest : public ::testing::Test
@@ -28,8 +29,7 @@ protected:
 
     void TearDown() override
     {
-        if (m_hBase)
-            RegCloseKey(m_hBase);
+        if (m_hBase) RegCloseKey(m_hBase);
         RegDeleteTreeW(HKEY_CURRENT_USER, m_base.c_str());
         RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\DShowProxyTests");
     }
@@ -52,8 +52,7 @@ protected:
     bool Exists(const WCHAR* pszKey) const
     {
         HKEY hKey = nullptr;
-        if (RegOpenKeyExW(m_hBase, pszKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
-            return false;
+        if (RegOpenKeyExW(m_hBase, pszKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS) return false;
         RegCloseKey(hKey);
         return true;
     }
@@ -85,9 +84,8 @@ const CTreeCase g_treeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Tree, DeleteKeyTreeOf, ::testing::ValuesIn(g_treeCases),
-                         [](const ::testing::TestParamInfo<CTreeCase>& p) {
-                             return std::string(p.param.label);
-                         });
+                         [](const ::testing::TestParamInfo<CTreeCase>& p)
+                         { return std::string(p.param.label); });
 
 TEST_F(KeyTreeTest, DeleteKeyTreeOfAMissingKeyReturnsTheOpenErrorAndDeletesNothing)
 {

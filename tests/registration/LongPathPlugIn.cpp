@@ -2,10 +2,11 @@
 #include "TestPlugIn.h"
 #include "TestPlugInIds.h"
 
-namespace {
+namespace
+{
 
-CTestFilterFactory<IInPlaceFactory> g_filter(FK_INPLACE, &CLSID_LongPathFilter,
-                                             L"Long Path Filter", nullptr, nullptr, 5);
+CTestFilterFactory<IInPlaceFactory> g_filter(FK_INPLACE, &CLSID_LongPathFilter, L"Long Path Filter",
+                                             nullptr, nullptr, 5);
 
 }  // namespace
 

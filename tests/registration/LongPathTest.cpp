@@ -9,7 +9,8 @@
 #include "TestPlugInIds.h"
 #include "TestPlugInModule.h"
 
-namespace {
+namespace
+{
 
 const WCHAR g_szLongPrefix[] = L"\\\\?\\";
 
@@ -20,8 +21,8 @@ protected:
     {
         WCHAR szTemp[MAX_PATH] = {};
         ASSERT_NE(0u, GetTempPathW(MAX_PATH, szTemp));
-        std::wstring dir = std::wstring(szTemp) + L"dsp-longpath-" +
-                           std::to_wstring(GetCurrentProcessId());
+        std::wstring dir =
+            std::wstring(szTemp) + L"dsp-longpath-" + std::to_wstring(GetCurrentProcessId());
         for (int n = 0; n < 6; ++n)
         {
             ASSERT_TRUE(CreateDirectoryW((g_szLongPrefix + dir).c_str(), nullptr) ||
@@ -46,14 +47,13 @@ protected:
             CoFreeUnusedLibraries();
             CoUninitialize();
         }
-        if (m_hModule)
-            FreeLibrary(m_hModule);
+        if (m_hModule) FreeLibrary(m_hModule);
         DeleteFileW((g_szLongPrefix + m_dllPath).c_str());
         for (auto it = m_dirs.rbegin(); it != m_dirs.rend(); ++it)
             RemoveDirectoryW((g_szLongPrefix + *it).c_str());
     }
 
-    std::vector<std::wstring> m_dirs;   // outermost first
+    std::vector<std::wstring> m_dirs;  // outermost first
     std::wstring m_dllPath;
     HMODULE m_hModule = nullptr;
     bool m_bCom = false;

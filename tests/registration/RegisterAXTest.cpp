@@ -1,5 +1,5 @@
 // RegisterAX: registering a DLL by path, its result, and the reset of the factory
-// registry that follows.
+// registry that follows; and RegisterServer called with a handle that names no module.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,7 +12,8 @@
 #include "RegistryProbe.h"
 #include "TestPlugInIds.h"
 
-namespace {
+namespace
+{
 
 void* const POISON = reinterpret_cast<void*>(static_cast<uintptr_t>(0xdeadbeef));
 
@@ -48,8 +49,7 @@ HRESULT ClassObjectResult(REFCLSID clsid)
 {
     void* pv = POISON;
     const HRESULT hr = CActiveMovieManager::GetClassObject(clsid, IID_IClassFactory, &pv);
-    if (SUCCEEDED(hr) && pv && pv != POISON)
-        static_cast<IUnknown*>(pv)->Release();
+    if (SUCCEEDED(hr) && pv && pv != POISON) static_cast<IUnknown*>(pv)->Release();
     if (FAILED(hr))
     {
         EXPECT_EQ(POISON, pv) << "the output was written on failure";
@@ -95,7 +95,8 @@ TEST_F(RegisterAXTest, RegisterAXOfAPlugInReturnsOneRegistersItAndEmptiesTheRegi
     EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, MapperInstanceKey(CLSID_AxFilter)));
     EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, ClassKey(CLSID_AxPage) + L"\\InprocServer32"));
     for (const CLSID* pClsid : {&CLSID_AxFilter, &CLSID_AxPage, &CLSID_AxOther})
-        EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, ClassObjectResult(*pClsid)) << ClsidString(*pClsid).c_str();
+        EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, ClassObjectResult(*pClsid))
+            << ClsidString(*pClsid).c_str();
 }
 
 struct CResultCase
@@ -127,9 +128,8 @@ const CResultCase g_resultCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(DllThat, RegisterAXResult, ::testing::ValuesIn(g_resultCases),
-                         [](const ::testing::TestParamInfo<CResultCase>& p) {
-                             return std::string(p.param.label);
-                         });
+                         [](const ::testing::TestParamInfo<CResultCase>& p)
+                         { return std::string(p.param.label); });
 
 TEST_F(RegisterAXTest, RegisterAXOfAPathThatDoesNotLoadReturnsZeroAndKeepsTheRegistry)
 {
@@ -148,8 +148,7 @@ DWORD WINAPI RegisterAXWithoutCom(void* pv)
     const std::string path = ProgramFile(L"regax_no_register.dll");
     RegisterAX(path.c_str());
     *phr = CoInitialize(nullptr);
-    if (SUCCEEDED(*phr))
-        CoUninitialize();
+    if (SUCCEEDED(*phr)) CoUninitialize();
     CoUninitialize();
     return 0;
 }
@@ -171,32 +170,28 @@ HRESULT MakeTypeLibPlugIn(const std::wstring& tlbPath, const std::wstring& dllPa
 {
     ICreateTypeLib2* pCreate = nullptr;
     HRESULT hr = CreateTypeLib2(SYS_WIN64, tlbPath.c_str(), &pCreate);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     pCreate->SetGuid(LIBID_RegTestTypeLib);
     pCreate->SetVersion(1, 0);
     pCreate->SetName(const_cast<LPOLESTR>(L"RegTestTypeLib"));
     hr = pCreate->SaveAllChanges();
     pCreate->Release();
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
 
-    HANDLE hFile = CreateFileW(tlbPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return E_FAIL;
+    HANDLE hFile =
+        CreateFileW(tlbPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) return E_FAIL;
     std::vector<BYTE> bytes(GetFileSize(hFile, nullptr));
     DWORD cbRead = 0;
-    const BOOL bRead = ReadFile(hFile, bytes.data(), static_cast<DWORD>(bytes.size()), &cbRead,
-                                nullptr);
+    const BOOL bRead =
+        ReadFile(hFile, bytes.data(), static_cast<DWORD>(bytes.size()), &cbRead, nullptr);
     CloseHandle(hFile);
-    if (!bRead || cbRead != bytes.size())
-        return E_FAIL;
+    if (!bRead || cbRead != bytes.size()) return E_FAIL;
 
     if (!CopyFileW((ProgramDirectory() + L"regtest_empty.dll").c_str(), dllPath.c_str(), FALSE))
         return E_FAIL;
     HANDLE hUpdate = BeginUpdateResourceW(dllPath.c_str(), FALSE);
-    if (!hUpdate)
-        return E_FAIL;
+    if (!hUpdate) return E_FAIL;
     const BOOL bUpdated = UpdateResourceW(hUpdate, L"TYPELIB", MAKEINTRESOURCEW(1),
                                           MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), bytes.data(),
                                           static_cast<DWORD>(bytes.size()));
@@ -207,8 +202,8 @@ TEST_F(RegisterAXTest, RegisterAXOfAPlugInWithoutFactoriesRegistersItsTypeLibrar
 {
     WCHAR szTemp[MAX_PATH] = {};
     ASSERT_NE(0u, GetTempPathW(MAX_PATH, szTemp));
-    const std::wstring stem = std::wstring(szTemp) + L"dsp-regax-" +
-                              std::to_wstring(GetCurrentProcessId());
+    const std::wstring stem =
+        std::wstring(szTemp) + L"dsp-regax-" + std::to_wstring(GetCurrentProcessId());
     const std::wstring tlbPath = stem + L".tlb";
     const std::wstring dllPath = stem + L".dll";
     ASSERT_EQ(S_OK, MakeTypeLibPlugIn(tlbPath, dllPath));
@@ -222,6 +217,18 @@ TEST_F(RegisterAXTest, RegisterAXOfAPlugInWithoutFactoriesRegistersItsTypeLibrar
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"TypeLib\\" + ClsidString(LIBID_RegTestTypeLib)));
     EXPECT_TRUE(DeleteFileW(dllPath.c_str()));
     EXPECT_TRUE(DeleteFileW(tlbPath.c_str()));
+}
+
+TEST_F(RegisterAXTest, RegisterServerWithAHandleThatNamesNoModuleFailsAndWritesNothing)
+{
+    ASSERT_EQ(S_OK, CActiveMovieManager::AddFactory(&g_localFactory));
+    const HINSTANCE hNoModule = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x10000));
+
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND),
+              CActiveMovieManager::RegisterServer(hNoModule));
+
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey(CLSID_AxLocal)));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, MapperInstanceKey(CLSID_AxLocal)));
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 
 #include "BoxWatch.h"
 
-namespace {
+namespace
+{
 
 constexpr DWORD WATCH_TIMEOUT_MS = 20000;
 
@@ -49,8 +50,7 @@ TEST_F(RegistrationTest, RegisterServerWritesEachFilterHostKeyUnderItsKindWithIt
     for (int n = 0; n < g_cTemplateCases; ++n)
     {
         const CTemplateCase& c = g_templateCases[n];
-        if (!c.IsFilter())
-            continue;
+        if (!c.IsFilter()) continue;
         SCOPED_TRACE(c.label);
         const bool bSynth = c.kind == FK_SYNTH;
         const std::wstring key = bSynth ? SynthHostKey(*c.pClsid) : PlugInHostKey(*c.pClsid);
@@ -97,8 +97,7 @@ TEST_F(RegistrationTest, RegisterServerRegistersEveryFilterWithTheMapperUnderIts
     for (int n = 0; n < g_cTemplateCases; ++n)
     {
         const CTemplateCase& c = g_templateCases[n];
-        if (!c.IsFilter())
-            continue;
+        if (!c.IsFilter()) continue;
         SCOPED_TRACE(c.label);
         const CRegValue name =
             ReadValue(HKEY_CLASSES_ROOT, MapperInstanceKey(*c.pClsid), L"FriendlyName");

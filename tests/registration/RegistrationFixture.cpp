@@ -12,8 +12,8 @@ const CTemplateCase g_templateCases[] = {
      g_szRegTestLongName, L"", L"", 0},
     {"BufToBufFilter", 4, &CLSID_RegTestConverter, FK_BUFTOBUF, L"Registration Test Converter",
      L"Converts nothing", L"conv.hlp", 0xFFFFFFFF},
-    {"AsyncFilter", 5, &CLSID_RegTestAsync, FK_ASYNC, L"Registration Test Async",
-     L"Delivers later", nullptr, 3},
+    {"AsyncFilter", 5, &CLSID_RegTestAsync, FK_ASYNC, L"Registration Test Async", L"Delivers later",
+     nullptr, 3},
 };
 const int g_cTemplateCases = sizeof(g_templateCases) / sizeof(g_templateCases[0]);
 
@@ -21,8 +21,7 @@ CTestPlugInModule* RegistrationTest::s_pPlugIn;
 
 void RegistrationTest::SetUpTestSuite()
 {
-    if (!s_pPlugIn)
-        s_pPlugIn = new CTestPlugInModule(ProgramDirectory() + L"regtest_plugin.dll");
+    if (!s_pPlugIn) s_pPlugIn = new CTestPlugInModule(ProgramDirectory() + L"regtest_plugin.dll");
 }
 
 void RegistrationTest::SetUp()
@@ -38,8 +37,7 @@ void RegistrationTest::SetUp()
 
 void RegistrationTest::TearDown()
 {
-    if (FAILED(m_hrCom))
-        return;
+    if (FAILED(m_hrCom)) return;
     RemoveAll();
     // Lets COM drop the plug-in references its class loading took.
     CoFreeUnusedLibraries();
@@ -48,7 +46,6 @@ void RegistrationTest::TearDown()
 
 void RegistrationTest::RemoveAll()
 {
-    for (int n = 0; n < g_cTemplateCases; ++n)
-        RemoveClassRegistration(*g_templateCases[n].pClsid);
+    for (int n = 0; n < g_cTemplateCases; ++n) RemoveClassRegistration(*g_templateCases[n].pClsid);
     RemoveEmptyHostKeyParents();
 }

@@ -15,7 +15,7 @@
 struct CTemplateCase
 {
     const char* label;
-    int nFactory;              // index in the plug-in's list
+    int nFactory;  // index in the plug-in's list
     const CLSID* pClsid;
     FactoryKind kind;
     const WCHAR* pszName;

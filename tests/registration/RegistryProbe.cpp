@@ -5,7 +5,8 @@
 
 #include <cwchar>
 
-namespace {
+namespace
+{
 
 const WCHAR g_szLegacyCategory[] = L"{083863F1-70DE-11D0-BD40-00A0C911CE86}";
 
@@ -14,8 +15,7 @@ const WCHAR g_szLegacyCategory[] = L"{083863F1-70DE-11D0-BD40-00A0C911CE86}";
 std::wstring CRegValue::String() const
 {
     std::wstring s(reinterpret_cast<const WCHAR*>(data.data()), data.size() / sizeof(WCHAR));
-    while (!s.empty() && s.back() == L'\0')
-        s.pop_back();
+    while (!s.empty() && s.back() == L'\0') s.pop_back();
     return s;
 }
 
@@ -30,8 +30,7 @@ bool CRegValue::IsTerminated() const
 DWORD CRegValue::Dword() const
 {
     DWORD dw = 0;
-    if (data.size() == sizeof(dw))
-        memcpy(&dw, data.data(), sizeof(dw));
+    if (data.size() == sizeof(dw)) memcpy(&dw, data.data(), sizeof(dw));
     return dw;
 }
 
@@ -40,15 +39,14 @@ CRegValue ReadValue(HKEY hRoot, const std::wstring& key, const WCHAR* pszValue)
     CRegValue value;
     HKEY hKey = nullptr;
     value.lResult = RegOpenKeyExW(hRoot, key.c_str(), 0, KEY_READ, &hKey);
-    if (value.lResult != ERROR_SUCCESS)
-        return value;
+    if (value.lResult != ERROR_SUCCESS) return value;
     DWORD cb = 0;
     value.lResult = RegQueryValueExW(hKey, pszValue, nullptr, &value.dwType, nullptr, &cb);
     if (value.lResult == ERROR_SUCCESS)
     {
         value.data.resize(cb);
-        value.lResult = RegQueryValueExW(hKey, pszValue, nullptr, &value.dwType,
-                                         value.data.data(), &cb);
+        value.lResult =
+            RegQueryValueExW(hKey, pszValue, nullptr, &value.dwType, value.data.data(), &cb);
         value.data.resize(cb);
     }
     RegCloseKey(hKey);
@@ -58,8 +56,7 @@ CRegValue ReadValue(HKEY hRoot, const std::wstring& key, const WCHAR* pszValue)
 bool KeyExists(HKEY hRoot, const std::wstring& key)
 {
     HKEY hKey = nullptr;
-    if (RegOpenKeyExW(hRoot, key.c_str(), 0, KEY_READ, &hKey) != ERROR_SUCCESS)
-        return false;
+    if (RegOpenKeyExW(hRoot, key.c_str(), 0, KEY_READ, &hKey) != ERROR_SUCCESS) return false;
     RegCloseKey(hKey);
     return true;
 }
@@ -67,8 +64,7 @@ bool KeyExists(HKEY hRoot, const std::wstring& key)
 int ValueCount(HKEY hRoot, const std::wstring& key)
 {
     HKEY hKey = nullptr;
-    if (RegOpenKeyExW(hRoot, key.c_str(), 0, KEY_READ, &hKey) != ERROR_SUCCESS)
-        return -1;
+    if (RegOpenKeyExW(hRoot, key.c_str(), 0, KEY_READ, &hKey) != ERROR_SUCCESS) return -1;
     DWORD cValues = 0;
     const LONG lResult = RegQueryInfoKeyW(hKey, nullptr, nullptr, nullptr, nullptr, nullptr,
                                           nullptr, &cValues, nullptr, nullptr, nullptr, nullptr);
@@ -116,9 +112,8 @@ bool MapperFindsFilter(REFCLSID clsid)
         return false;
     GUID types[2] = {MEDIATYPE_Audio, GUID_NULL};
     IEnumMoniker* pEnum = nullptr;
-    HRESULT hr = pMapper->EnumMatchingFilters(&pEnum, 0, FALSE, 0, TRUE, 1, types, nullptr,
-                                              nullptr, FALSE, FALSE, 0, nullptr, nullptr,
-                                              nullptr);
+    HRESULT hr = pMapper->EnumMatchingFilters(&pEnum, 0, FALSE, 0, TRUE, 1, types, nullptr, nullptr,
+                                              FALSE, FALSE, 0, nullptr, nullptr, nullptr);
     bool bFound = false;
     if (SUCCEEDED(hr) && pEnum)
     {

@@ -2,7 +2,8 @@
 // loads, the counting processor, and the exports the suites watch.
 #include "TestPlugIn.h"
 
-namespace {
+namespace
+{
 
 constexpr int MAX_TEST_FACTORIES = 16;
 HRESULT g_hrAdded[MAX_TEST_FACTORIES];
@@ -24,17 +25,14 @@ CTestProcessor::~CTestProcessor()
 
 IPlugInProcessor* CTestProcessor::Processor()
 {
-    if (m_kind == FK_BUFTOBUF)
-        return static_cast<IBufToBufProcessor*>(this);
-    if (m_kind == FK_ASYNC)
-        return static_cast<IAsyncProcessor*>(this);
+    if (m_kind == FK_BUFTOBUF) return static_cast<IBufToBufProcessor*>(this);
+    if (m_kind == FK_ASYNC) return static_cast<IAsyncProcessor*>(this);
     return static_cast<IInPlaceProcessor*>(this);
 }
 
 HRESULT CTestProcessor::QueryInterface(REFIID riid, void** ppv)
 {
-    if (!ppv)
-        return E_POINTER;
+    if (!ppv) return E_POINTER;
     if (riid != IID_IUnknown && riid != IID_IPlugInProcessor)
     {
         *ppv = nullptr;
@@ -53,15 +51,13 @@ ULONG CTestProcessor::AddRef()
 ULONG CTestProcessor::Release()
 {
     const LONG cRef = --m_cRef;
-    if (cRef == 0)
-        delete this;
+    if (cRef == 0) delete this;
     return static_cast<ULONG>(cRef);
 }
 
 HRESULT CTestProcessor::GetPages(CAUUID* pPages)
 {
-    if (!pPages)
-        return E_POINTER;
+    if (!pPages) return E_POINTER;
     pPages->cElems = 0;
     pPages->pElems = nullptr;
     return S_OK;
@@ -69,43 +65,39 @@ HRESULT CTestProcessor::GetPages(CAUUID* pPages)
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID)
 {
-    if (dwReason != DLL_PROCESS_ATTACH)
-        return TRUE;
+    if (dwReason != DLL_PROCESS_ATTACH) return TRUE;
     for (int n = 0; n < g_cTestFactories && n < MAX_TEST_FACTORIES; ++n)
         g_hrAdded[n] = g_pTestFactories[n]->Add();
     return TRUE;
 }
 
-extern "C" {
-
-HRESULT RegTestAddResult(int n)
+extern "C"
 {
-    if (n < 0 || n >= g_cTestFactories || n >= MAX_TEST_FACTORIES)
-        return E_INVALIDARG;
-    return g_hrAdded[n];
-}
+    HRESULT RegTestAddResult(int n)
+    {
+        if (n < 0 || n >= g_cTestFactories || n >= MAX_TEST_FACTORIES) return E_INVALIDARG;
+        return g_hrAdded[n];
+    }
 
-const char* RegTestInfoCalls(int n)
-{
-    if (n < 0 || n >= g_cTestFactories)
-        return nullptr;
-    return g_pTestFactories[n]->m_calls.c_str();
-}
+    const char* RegTestInfoCalls(int n)
+    {
+        if (n < 0 || n >= g_cTestFactories) return nullptr;
+        return g_pTestFactories[n]->m_calls.c_str();
+    }
 
-void RegTestClearCalls()
-{
-    for (int n = 0; n < g_cTestFactories; ++n)
-        g_pTestFactories[n]->m_calls.clear();
-}
+    void RegTestClearCalls()
+    {
+        for (int n = 0; n < g_cTestFactories; ++n) g_pTestFactories[n]->m_calls.clear();
+    }
 
-LONG RegTestProcessorsMade()
-{
-    return g_cProcessorsMade;
-}
+    LONG RegTestProcessorsMade()
+    {
+        return g_cProcessorsMade;
+    }
 
-LONG RegTestProcessorsLive()
-{
-    return g_cProcessorsLive;
-}
+    LONG RegTestProcessorsLive()
+    {
+        return g_cProcessorsLive;
+    }
 
 }  // extern "C"

@@ -25,7 +25,9 @@ extern CTestFactory* const g_pTestFactories[];
 extern const int g_cTestFactories;
 
 // A processor of every kind; registration only creates and releases it. Counts itself.
-class CTestProcessor final : public IInPlaceProcessor, public IBufToBufProcessor, public IAsyncProcessor
+class CTestProcessor final : public IInPlaceProcessor,
+                             public IBufToBufProcessor,
+                             public IAsyncProcessor
 {
 public:
     explicit CTestProcessor(FactoryKind kind);
@@ -76,8 +78,12 @@ class CTestFilterFactory : public CTestFactory, public TFactory
 public:
     CTestFilterFactory(FactoryKind kind, const CLSID* pClsid, const WCHAR* pName,
                        const WCHAR* pDescription, const WCHAR* pHelpPath, DWORD dwTopic)
-        : m_kind(kind), m_pClsid(pClsid), m_pName(pName), m_pDescription(pDescription),
-          m_pHelpPath(pHelpPath), m_dwTopic(dwTopic)
+        : m_kind(kind),
+          m_pClsid(pClsid),
+          m_pName(pName),
+          m_pDescription(pDescription),
+          m_pHelpPath(pHelpPath),
+          m_dwTopic(dwTopic)
     {
     }
 
@@ -134,13 +140,14 @@ private:
 };
 
 // Exports the suites read through GetProcAddress.
-extern "C" {
-// AddFactory's result for factory n of the list; E_INVALIDARG beyond it.
-__declspec(dllexport) HRESULT RegTestAddResult(int n);
-// Factory n's IPlugInInfo calls since the last RegTestClearCalls; null beyond the list.
-__declspec(dllexport) const char* RegTestInfoCalls(int n);
-__declspec(dllexport) void RegTestClearCalls();
-// Processors made since the DLL loaded, and those still alive.
-__declspec(dllexport) LONG RegTestProcessorsMade();
-__declspec(dllexport) LONG RegTestProcessorsLive();
+extern "C"
+{
+    // AddFactory's result for factory n of the list; E_INVALIDARG beyond it.
+    __declspec(dllexport) HRESULT RegTestAddResult(int n);
+    // Factory n's IPlugInInfo calls since the last RegTestClearCalls; null beyond the list.
+    __declspec(dllexport) const char* RegTestInfoCalls(int n);
+    __declspec(dllexport) void RegTestClearCalls();
+    // Processors made since the DLL loaded, and those still alive.
+    __declspec(dllexport) LONG RegTestProcessorsMade();
+    __declspec(dllexport) LONG RegTestProcessorsLive();
 }

@@ -1,7 +1,8 @@
 // Calls into a loaded test plug-in through its exports.
 #include "TestPlugInModule.h"
 
-namespace {
+namespace
+{
 
 template <typename TFunction>
 TFunction As(FARPROC pfn)
@@ -55,8 +56,7 @@ std::string CTestPlugInModule::InfoCalls(int n) const
 void CTestPlugInModule::ClearCalls() const
 {
     PFNClear pfn = As<PFNClear>(Export("RegTestClearCalls"));
-    if (pfn)
-        pfn();
+    if (pfn) pfn();
 }
 
 LONG CTestPlugInModule::ProcessorsMade() const

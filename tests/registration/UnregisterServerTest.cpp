@@ -3,7 +3,8 @@
 
 #include "BoxWatch.h"
 
-namespace {
+namespace
+{
 
 constexpr DWORD WATCH_TIMEOUT_MS = 20000;
 
@@ -23,7 +24,8 @@ void CreateDeepKeys(const std::wstring& root)
         RegCloseKey(hKey);
     }
     HKEY hKey = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyW(HKEY_CLASSES_ROOT, (root + L"\\Sibling").c_str(), &hKey));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyW(HKEY_CLASSES_ROOT, (root + L"\\Sibling").c_str(), &hKey));
     RegCloseKey(hKey);
 }
 
@@ -46,10 +48,10 @@ TEST_F(RegistrationTest, UnregisterServerRemovesTheFiltersEntriesButKeepsThePage
         EXPECT_FALSE(MapperFindsFilter(*c.pClsid));
         EXPECT_EQ(!c.IsFilter(), KeyExists(HKEY_CLASSES_ROOT, ClassKey(*c.pClsid)));
     }
-    EXPECT_EQ(s_pPlugIn->Path(), ReadValue(HKEY_CLASSES_ROOT,
-                                           ClassKey(CLSID_RegTestPage) + L"\\InprocServer32",
-                                           nullptr)
-                                     .String());
+    EXPECT_EQ(
+        s_pPlugIn->Path(),
+        ReadValue(HKEY_CLASSES_ROOT, ClassKey(CLSID_RegTestPage) + L"\\InprocServer32", nullptr)
+            .String());
 }
 
 TEST_F(RegistrationTest, UnregisterServerSucceedsForAPlugInThatWasNeverRegistered)
@@ -88,8 +90,7 @@ TEST_F(RegistrationTest, UnregisterServerWithoutComRemovesNothingAndShowsNoBox)
 {
     ASSERT_EQ(S_OK, s_pPlugIn->Register());
 
-    const CWatchedCall call =
-        RunWatched([] { return s_pPlugIn->Unregister(); }, WATCH_TIMEOUT_MS);
+    const CWatchedCall call = RunWatched([] { return s_pPlugIn->Unregister(); }, WATCH_TIMEOUT_MS);
 
     ASSERT_TRUE(call.bFinished);
     EXPECT_EQ(CO_E_NOTINITIALIZED, call.hr);
