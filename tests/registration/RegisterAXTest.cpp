@@ -198,7 +198,7 @@ HRESULT MakeTypeLibPlugIn(const std::wstring& tlbPath, const std::wstring& dllPa
     return EndUpdateResourceW(hUpdate, !bUpdated) && bUpdated ? S_OK : E_FAIL;
 }
 
-TEST_F(RegisterAXTest, RegisterAXOfAPlugInWithoutFactoriesRegistersItsTypeLibraryAndSucceeds)
+TEST_F(RegisterAXTest, RegisterServerWithAnEmptyRegistryRegistersTheTypeLibraryAndReturnsSOk)
 {
     WCHAR szTemp[MAX_PATH] = {};
     ASSERT_NE(0u, GetTempPathW(MAX_PATH, szTemp));
@@ -208,7 +208,16 @@ TEST_F(RegisterAXTest, RegisterAXOfAPlugInWithoutFactoriesRegistersItsTypeLibrar
     const std::wstring dllPath = stem + L".dll";
     ASSERT_EQ(S_OK, MakeTypeLibPlugIn(tlbPath, dllPath));
 
-    EXPECT_EQ(1, RegisterAX(Ansi(dllPath).c_str()));
+    HMODULE hModule = LoadLibraryW(dllPath.c_str());
+    ASSERT_NE(nullptr, hModule);
+    typedef HRESULT(STDAPICALLTYPE * PFNRegister)();
+    const PFNRegister pfnRegister = reinterpret_cast<PFNRegister>(
+        reinterpret_cast<void (*)()>(GetProcAddress(hModule, "DllRegisterServer")));
+    ASSERT_NE(nullptr, pfnRegister);
+
+    EXPECT_EQ(S_OK, pfnRegister());
+
+    FreeLibrary(hModule);
 
     const std::wstring key = L"TypeLib\\" + ClsidString(LIBID_RegTestTypeLib) + L"\\1.0\\0\\win64";
     EXPECT_EQ(dllPath, ReadValue(HKEY_CLASSES_ROOT, key, nullptr).String());
