@@ -54,8 +54,6 @@ HRESULT CBenchGraph::Connect(IBaseFilter* pUp, IBaseFilter* pDown, const CMediaT
 
 HRESULT CBenchGraph::Init(IBaseFilter* pMiddle, LONG cFrames, LONG cBuffers, BOOL bReuse)
 {
-    if (pMiddle == nullptr)
-        return E_POINTER;
     Teardown();
     m_cBuffers = cBuffers;
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
@@ -93,16 +91,19 @@ HRESULT CBenchGraph::Init(IBaseFilter* pMiddle, LONG cFrames, LONG cBuffers, BOO
         return hr;
     m_pSink = pSink;
 
-    hr = Add(pMiddle, L"Middle");
-    if (FAILED(hr))
-        return hr;
+    if (pMiddle != nullptr)
+    {
+        hr = Add(pMiddle, L"Middle");
+        if (FAILED(hr))
+            return hr;
+    }
 
     CMediaType mt;
     hr = BuildBenchType(&mt);
-    if (SUCCEEDED(hr))
+    if (SUCCEEDED(hr) && pMiddle != nullptr)
         hr = Connect(m_pSource, pMiddle, &mt);
     if (SUCCEEDED(hr))
-        hr = Connect(pMiddle, m_pSink, &mt);
+        hr = Connect(pMiddle != nullptr ? pMiddle : m_pSource, m_pSink, &mt);
     if (FAILED(hr))
         return hr;
 
@@ -180,4 +181,9 @@ HRESULT CBenchGraph::RunOnce(LONGLONG* pllTicks)
         return E_FAIL;
     *pllTicks = pPin->LoopTicks();
     return S_OK;
+}
+
+LONG CBenchGraph::LastFetched() const
+{
+    return m_pSource != nullptr ? m_pSource->Pin()->Fetched() : 0;
 }

@@ -16,9 +16,9 @@ public:
     CBenchGraph(const CBenchGraph&) = delete;
     CBenchGraph& operator=(const CBenchGraph&) = delete;
 
-    // Builds the graph around pMiddle (the graph takes its own reference) with
-    // cFrames-frame buffers, cBuffers of them per run; bReuse as
-    // CBenchSourcePin::SetReuseSamples.
+    // Builds the graph around pMiddle (the graph takes its own reference; null connects
+    // the source straight to the sink) with cFrames-frame buffers, cBuffers of them per
+    // run; bReuse as CBenchSourcePin::SetReuseSamples.
     HRESULT Init(IBaseFilter* pMiddle, LONG cFrames, LONG cBuffers, BOOL bReuse);
     void Teardown();
 
@@ -26,6 +26,8 @@ public:
     // streaming loop: first buffer requested to last buffer delivered. Fails if the
     // graph reported an error or not every buffer reached the sink.
     HRESULT RunOnce(LONGLONG* pllTicks);
+    // Buffers the source took from the allocator in the last run.
+    LONG LastFetched() const;
 
 private:
     HRESULT Add(IBaseFilter* pFilter, LPCWSTR pName);

@@ -11,6 +11,7 @@ CBenchSourcePin::CBenchSourcePin(CBaseFilter* pFilter, CCritSec* pLock, LONG cFr
       m_bReuse(FALSE),
       m_hThread(nullptr),
       m_cDelivered(0),
+      m_cFetched(0),
       m_llTicks(0),
       m_hrLast(S_OK)
 {
@@ -67,6 +68,7 @@ HRESULT CBenchSourcePin::Run(REFERENCE_TIME tStart)
     if (FAILED(hr) || m_cPush <= 0 || m_hThread != nullptr)
         return hr;
     m_cDelivered = 0;
+    m_cFetched = 0;
     m_llTicks = 0;
     m_hrLast = S_OK;
     m_hThread = CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr);
@@ -109,6 +111,7 @@ void CBenchSourcePin::Push()
                 m_hrLast = hr;
                 break;
             }
+            ++m_cFetched;
         }
         pSample->SetActualDataLength(cbBuffer);
         REFERENCE_TIME tStart = static_cast<LONGLONG>(i) * m_cFrames * 10000000 / g_nBenchRate;

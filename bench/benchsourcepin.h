@@ -32,8 +32,9 @@ public:
 
     // Of the last run, read after Inactive: buffers delivered with S_OK, performance
     // counter ticks from the first GetDeliveryBuffer to the return of the last Deliver,
-    // and the first failure (S_OK if none).
+    // buffers taken from the allocator, and the first failure (S_OK if none).
     LONG Delivered() const { return m_cDelivered; }
+    LONG Fetched() const { return m_cFetched; }
     LONGLONG LoopTicks() const { return m_llTicks; }
     HRESULT LastResult() const { return m_hrLast; }
 
@@ -46,6 +47,7 @@ private:
     BOOL m_bReuse;
     HANDLE m_hThread;
     LONG m_cDelivered;
+    LONG m_cFetched;
     LONGLONG m_llTicks;
     HRESULT m_hrLast;
 };

@@ -1,8 +1,8 @@
 // Measures the in-place filter path against its floors, the contenders interleaved in
 // rounds, and prints "ratio NAME VALUE" lines (medians over the rounds) each followed
 // by the nanoseconds per buffer behind it. Options: --rounds N, --graph-rounds N,
-// --graph-buffers N, --fresh-buffers (graph sources take every buffer from the
-// allocator instead of re-sending unkept samples), --breakdown (costs of single steps).
+// --graph-buffers N, --fresh-rounds N and --fresh-buffers N (the graphs again with
+// every buffer from the allocator; 0 rounds skips them), --breakdown (single steps).
 #include <windows.h>
 #include <objbase.h>
 
@@ -31,10 +31,11 @@ typedef std::function<HRESULT(LONG cBuffers, LONGLONG* pllTicks)> FnContender;
 
 struct SOptions
 {
-    int cRounds = 31;
-    int cGraphRounds = 15;
-    LONG cGraphBuffers = 20000;
-    bool bFreshBuffers = false;
+    int cRounds = 601;
+    int cGraphRounds = 61;
+    LONG cGraphBuffers = 5000;
+    int cFreshRounds = 15;
+    LONG cFreshBuffers = 500;
     bool bBreakdown = false;
 };
 
@@ -46,8 +47,12 @@ struct SFigure
     double dNsOurs;
     double dNsFloor;
     double dGoal;
-    bool bAtMost;   // the goal is an upper bound (else a lower bound)
+    bool bAtMost;     // the goal is an upper bound (else a lower bound)
+    bool bHasGoal;    // FALSE for figures printed for information only
 };
+
+// Short batches in many rounds: a preemption spoils few rounds, and the median drops them.
+const double g_dNsPerBatch = 5e5;
 
 std::vector<SFigure> g_Figures;
 int g_cFailures = 0;
@@ -155,9 +160,9 @@ double MedianRatio(const std::vector<double>& a, const std::vector<double>& b)
 }
 
 void AddFigure(const char* pName, double dRatio, double dNsOurs, double dNsFloor, double dGoal,
-               bool bAtMost)
+               bool bAtMost, bool bHasGoal = true)
 {
-    g_Figures.push_back({pName, dRatio, dNsOurs, dNsFloor, dGoal, bAtMost});
+    g_Figures.push_back({pName, dRatio, dNsOurs, dNsFloor, dGoal, bAtMost, bHasGoal});
     std::printf("ratio %s %.4f\n", pName, dRatio);
     std::printf("ns %s_ours %.1f\n", pName, dNsOurs);
     std::printf("ns %s_floor %.1f\n", pName, dNsFloor);
@@ -183,13 +188,18 @@ void MeasureInPlaceVsDirect(const SOptions& opt, LONG cFrames, const char* pName
         [&rig](LONG c, LONGLONG* p) { return rig.TimeReceive(c, p); },
         [&rig, pProcessor](LONG c, LONGLONG* p) { return rig.TimeDirect(pProcessor, c, p); },
     };
-    const LONG cBatch = CalibrateBatch(contenders[0], 2e6);
+    const LONG cBatch = CalibrateBatch(contenders[0], g_dNsPerBatch);
     std::vector<std::vector<double>> ns;
     hr = RunRounds(contenders, cBatch, opt.cRounds, &ns);
     if (FAILED(hr))
         return Fail(pName, hr);
     if (!rig.SinkSawHeldSample())
         std::printf("# note %s: the sink did not get the upstream sample (a copy?)\n", pName);
+    std::vector<double> extra;
+    for (size_t r = 0; r < ns[0].size(); ++r)
+        extra.push_back(ns[0][r] - ns[1][r]);
+    std::printf("# %s: median extra time of the filter path %.1f ns per buffer\n", pName,
+                Median(extra));
     AddFigure(pName, MedianRatio(ns[0], ns[1]), Median(ns[0]), Median(ns[1]), dGoal, true);
 }
 
@@ -240,7 +250,7 @@ void MeasureMeterCost(const SOptions& opt)
             return S_OK;
         },
     };
-    const LONG cBatch = CalibrateBatch(contenders[0], 2e6);
+    const LONG cBatch = CalibrateBatch(contenders[0], g_dNsPerBatch);
     std::vector<std::vector<double>> ns;
     hr = RunRounds(contenders, cBatch, opt.cRounds, &ns);
     pMonitor->Enable(FALSE);
@@ -258,20 +268,25 @@ void MeasureMeterCost(const SOptions& opt)
 }
 
 // Whole graphs: our filter with a null processor, the Sample Grabber, a bare filter.
-void MeasureGraphs(const SOptions& opt)
+// With bReuse the sources re-send unkept samples (see CBenchSourcePin), so that the
+// allocator's cost does not swamp the filters'; without it every buffer comes from the
+// allocator, as in most real graphs.
+void MeasureGraphs(bool bReuse, LONG cBuffers, int cRounds, const char* pVsPlatform,
+                   const char* pVsBare, bool bHasGoals)
 {
+    const int kGraphs = 4;   // ours, Sample Grabber, bare, nothing between source and sink
     CBenchFactory factory(CBenchFactory::KIND_NULL);
-    IBaseFilter* apMiddle[3] = {};
-    const char* apWhat[3] = {"in-place filter", "Sample Grabber", "bare in-place filter"};
-    HRESULT ahr[3] = {CreateWrapper(&factory, &apMiddle[0]), CreateGrabber(&apMiddle[1]),
-                      CreateBare(&apMiddle[2])};
-    CBenchGraph aGraph[3];
+    IBaseFilter* apMiddle[kGraphs] = {};
+    const char* apWhat[kGraphs] = {"in-place filter", "Sample Grabber", "bare in-place filter",
+                                   "source-to-sink"};
+    HRESULT ahr[kGraphs] = {CreateWrapper(&factory, &apMiddle[0]), CreateGrabber(&apMiddle[1]),
+                            CreateBare(&apMiddle[2]), S_OK};
+    CBenchGraph aGraph[kGraphs];
     bool bOk = true;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < kGraphs; ++i)
     {
         if (SUCCEEDED(ahr[i]))
-            ahr[i] = aGraph[i].Init(apMiddle[i], 441, opt.cGraphBuffers,
-                                    opt.bFreshBuffers ? FALSE : TRUE);
+            ahr[i] = aGraph[i].Init(apMiddle[i], 441, cBuffers, bReuse ? TRUE : FALSE);
         if (apMiddle[i] != nullptr)
             apMiddle[i]->Release();
         if (FAILED(ahr[i]))
@@ -283,20 +298,30 @@ void MeasureGraphs(const SOptions& opt)
     if (!bOk)
         return;
     std::vector<FnContender> contenders;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < kGraphs; ++i)
     {
         CBenchGraph* pGraph = &aGraph[i];
         contenders.push_back([pGraph](LONG, LONGLONG* p) { return pGraph->RunOnce(p); });
     }
     std::vector<std::vector<double>> ns;
-    const HRESULT hr = RunRounds(contenders, opt.cGraphBuffers, opt.cGraphRounds, &ns);
+    const HRESULT hr = RunRounds(contenders, cBuffers, cRounds, &ns);
     if (FAILED(hr))
         return Fail("graph run", hr);
+    for (int i = 0; i < kGraphs; ++i)
+    {
+        std::vector<double> own;
+        for (size_t r = 0; r < ns[i].size(); ++r)
+            own.push_back(ns[i][r] - ns[3][r]);
+        std::printf("# %s graph: %.1f ns per buffer, %.1f ns more than source-to-sink; "
+                    "%ld of %ld buffers from the allocator in the last run\n",
+                    apWhat[i], Median(ns[i]), Median(own),
+                    static_cast<long>(aGraph[i].LastFetched()), static_cast<long>(cBuffers));
+    }
     // Frames per second are inversely proportional to the time per buffer.
-    AddFigure("graph_vs_platform_inplace", MedianRatio(ns[1], ns[0]), Median(ns[0]),
-              Median(ns[1]), 1.0, false);
-    AddFigure("wrapper_vs_bare_filter", MedianRatio(ns[2], ns[0]), Median(ns[0]),
-              Median(ns[2]), 0.95, false);
+    AddFigure(pVsPlatform, MedianRatio(ns[1], ns[0]), Median(ns[0]), Median(ns[1]), 1.0, false,
+              bHasGoals);
+    AddFigure(pVsBare, MedianRatio(ns[2], ns[0]), Median(ns[0]), Median(ns[2]), 0.95, false,
+              bHasGoals);
 }
 
 void PrintBreakdownLine(const char* pName, const std::vector<double>& ns)
@@ -310,16 +335,23 @@ void MeasureBreakdown(const SOptions& opt)
     CBenchFactory factory(CBenchFactory::KIND_NULL);
     IBaseFilter* pOurs = nullptr;
     IBaseFilter* pBare = nullptr;
+    IBaseFilter* pOursLarge = nullptr;
     HRESULT hr = CreateWrapper(&factory, &pOurs);
     if (SUCCEEDED(hr))
+        hr = CreateWrapper(&factory, &pOursLarge);
+    if (SUCCEEDED(hr))
         hr = CreateBare(&pBare);
-    CReceiveRig rigOurs, rigBare;
+    CReceiveRig rigOurs, rigBare, rigOursLarge;
     if (SUCCEEDED(hr))
         hr = rigOurs.Init(pOurs, 441);
+    if (SUCCEEDED(hr))
+        hr = rigOursLarge.Init(pOursLarge, 4096);
     if (SUCCEEDED(hr))
         hr = rigBare.Init(pBare, 441);
     if (pOurs != nullptr)
         pOurs->Release();
+    if (pOursLarge != nullptr)
+        pOursLarge->Release();
     if (pBare != nullptr)
         pBare->Release();
     if (FAILED(hr))
@@ -361,6 +393,7 @@ void MeasureBreakdown(const SOptions& opt)
             return hrAll;
         },
         [&rigOurs](LONG c, LONGLONG* p) { return rigOurs.TimeReceive(c, p); },
+        [&rigOursLarge](LONG c, LONGLONG* p) { return rigOursLarge.TimeReceive(c, p); },
         [&rigBare](LONG c, LONGLONG* p) { return rigBare.TimeReceive(c, p); },
         [&rigOurs](LONG c, LONGLONG* p) { return rigOurs.TimeSinkReceive(c, p); },
         [pSample, &lSink](LONG c, LONGLONG* p) {
@@ -389,6 +422,49 @@ void MeasureBreakdown(const SOptions& opt)
                 }
             }
             *p = BenchNow() - llStart;
+            return S_OK;
+        },
+        [pSample, &lSink](LONG c, LONGLONG* p) {
+            const LONGLONG llStart = BenchNow();
+            for (LONG i = 0; i < c; ++i)
+            {
+                IMediaSample2* pSample2 = nullptr;
+                if (SUCCEEDED(pSample->QueryInterface(IID_IMediaSample2,
+                                                      reinterpret_cast<void**>(&pSample2))))
+                {
+                    lSink = lSink + 1;
+                    pSample2->Release();
+                }
+            }
+            *p = BenchNow() - llStart;
+            return S_OK;
+        },
+        [pSample, &lSink](LONG c, LONGLONG* p) {
+            IMediaSample2* pSample2 = nullptr;
+            if (FAILED(pSample->QueryInterface(IID_IMediaSample2,
+                                               reinterpret_cast<void**>(&pSample2))))
+                return E_NOINTERFACE;
+            const LONGLONG llStart = BenchNow();
+            for (LONG i = 0; i < c; ++i)
+            {
+                AM_SAMPLE2_PROPERTIES props = {};
+                pSample2->GetProperties(sizeof(props), reinterpret_cast<BYTE*>(&props));
+                lSink = lSink + props.lActual;
+            }
+            *p = BenchNow() - llStart;
+            pSample2->Release();
+            return S_OK;
+        },
+        [&lSink](LONG c, LONGLONG* p) {
+            volatile LONG lDivisor = 4;
+            LONG lDividend = 1764;
+            const LONGLONG llStart = BenchNow();
+            for (LONG i = 0; i < c; ++i)
+            {
+                lDividend = lDividend / lDivisor + 1764;
+            }
+            *p = BenchNow() - llStart;
+            lSink = lSink + lDividend;
             return S_OK;
         },
         [pSample, &lSink](LONG c, LONGLONG* p) {
@@ -435,7 +511,7 @@ void MeasureBreakdown(const SOptions& opt)
             return S_OK;
         },
     };
-    const LONG cBatch = CalibrateBatch(contenders[2], 2e6);
+    const LONG cBatch = CalibrateBatch(contenders[2], g_dNsPerBatch);
     std::vector<std::vector<double>> ns;
     hr = RunRounds(contenders, cBatch, opt.cRounds, &ns);
     pAlloc->Decommit();
@@ -445,10 +521,14 @@ void MeasureBreakdown(const SOptions& opt)
     const char* apNames[] = {"transform_ours_null_processor",
                              "transform_bare_filter",
                              "receive_ours_null_processor",
+                             "receive_ours_null_processor_4096",
                              "receive_bare_filter",
                              "receive_sink_alone",
                              "sample_pointer_and_length",
                              "sample_query_properties_release",
+                             "sample_query_release",
+                             "sample_properties",
+                             "divide_32bit",
                              "sample_time_and_discontinuity",
                              "critical_section_enter_leave",
                              "one_counter_read",
@@ -461,6 +541,8 @@ void PrintGoals()
 {
     for (const SFigure& f : g_Figures)
     {
+        if (!f.bHasGoal)
+            continue;
         const bool bMet = f.bAtMost ? f.dRatio <= f.dGoal : f.dRatio >= f.dGoal;
         std::printf("# goal %s %s %.2f: %s\n", f.pName, f.bAtMost ? "<=" : ">=", f.dGoal,
                     bMet ? "met" : "missed");
@@ -474,8 +556,10 @@ bool ParseOptions(int argc, char** argv, SOptions* pOpt)
         const bool bHasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--breakdown") == 0)
             pOpt->bBreakdown = true;
-        else if (std::strcmp(argv[i], "--fresh-buffers") == 0)
-            pOpt->bFreshBuffers = true;
+        else if (std::strcmp(argv[i], "--fresh-rounds") == 0 && bHasValue)
+            pOpt->cFreshRounds = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--fresh-buffers") == 0 && bHasValue)
+            pOpt->cFreshBuffers = std::atol(argv[++i]);
         else if (std::strcmp(argv[i], "--rounds") == 0 && bHasValue)
             pOpt->cRounds = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--graph-rounds") == 0 && bHasValue)
@@ -485,7 +569,8 @@ bool ParseOptions(int argc, char** argv, SOptions* pOpt)
         else
             return false;
     }
-    return pOpt->cRounds > 0 && pOpt->cGraphRounds > 0 && pOpt->cGraphBuffers > 0;
+    return pOpt->cRounds > 0 && pOpt->cGraphRounds > 0 && pOpt->cGraphBuffers > 0 &&
+           pOpt->cFreshRounds >= 0 && pOpt->cFreshBuffers > 0;
 }
 
 }  // namespace
@@ -497,14 +582,19 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr,
                      "usage: inplace_bench [--rounds N] [--graph-rounds N] [--graph-buffers N] "
-                     "[--fresh-buffers] [--breakdown]\n");
+                     "[--fresh-rounds N] [--fresh-buffers N] [--breakdown]\n");
         return 2;
     }
     if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)))
         return 1;
     MeasureInPlaceVsDirect(opt, 441, "inplace_vs_direct_441", 1.15);
     MeasureInPlaceVsDirect(opt, 4096, "inplace_vs_direct_4096", 1.02);
-    MeasureGraphs(opt);
+    MeasureGraphs(true, opt.cGraphBuffers, opt.cGraphRounds, "graph_vs_platform_inplace",
+                  "wrapper_vs_bare_filter", true);
+    if (opt.cFreshRounds > 0)
+        MeasureGraphs(false, opt.cFreshBuffers, opt.cFreshRounds,
+                      "fresh_buffers_graph_vs_platform_inplace",
+                      "fresh_buffers_wrapper_vs_bare_filter", false);
     MeasureMeterCost(opt);
     if (opt.bBreakdown)
         MeasureBreakdown(opt);
