@@ -1,0 +1,142 @@
+// dsphost's exit codes and messages for bad input files, unloadable or foreign DLLs,
+// unknown classes, bad state files and bad arguments; a failed run leaves no output.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "CaseName.h"
+#include "DsphostTestNames.h"
+#include "ScratchDirectory.h"
+#include "TestSignals.h"
+#include "ToolRunner.h"
+#include "WavFile.h"
+
+namespace
+{
+// Placeholders in a case's arguments, replaced by paths in the scratch directory.
+const wchar_t kGood[] = L"@good.wav";
+const wchar_t kOut[] = L"@out.wav";
+
+struct SExitCase
+{
+    const char* m_pLabel;
+    std::vector<std::wstring> m_Args;
+    DWORD m_dwExitCode;
+    const char* m_pMessage;   // part of stderr (stdout for success)
+};
+
+std::vector<std::wstring> Process(const std::wstring& plugin, const std::wstring& clsid,
+                                  const std::wstring& in, std::vector<std::wstring> extra = {})
+{
+    std::vector<std::wstring> args = {L"process", L"--plugin", plugin, L"--clsid", clsid,
+                                      L"--in", in, L"--out", kOut, L"--quiet"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
+const wchar_t kUnknownClsid[] = L"{01234567-89AB-CDEF-0123-456789ABCDEF}";
+
+const SExitCase kExitCases[] = {
+    {"no arguments", {}, 2, "Usage"},
+    {"unknown subcommand", {L"frobnicate"}, 2, "unknown subcommand 'frobnicate'"},
+    {"missing clsid", {L"process", L"--plugin", L"@gain", L"--in", kGood, L"--out", kOut}, 2,
+     "option --clsid is required"},
+    {"malformed clsid", Process(L"@gain", L"{1234}", kGood), 2, "is not a class identifier"},
+    {"unknown option", Process(L"@gain", kGainClsid, kGood, {L"--bogus"}), 2,
+     "unknown option '--bogus'"},
+    {"gain outside its range", Process(L"@gain", kGainClsid, kGood, {L"--gain-db", L"100"}), 2,
+     "--gain-db: 100 is outside -96 to 24"},
+    {"gain for a plug-in without gain control",
+     Process(L"@synth", kSynthClsid, kGood, {L"--gain-db", L"-3"}), 2,
+     "this plug-in has no gain control"},
+    {"output naming the input", {L"process", L"--plugin", L"@gain", L"--clsid", kGainClsid,
+                                 L"--in", kGood, L"--out", kGood}, 2, "--out names the input"},
+    {"missing input file", Process(L"@gain", kGainClsid, L"@missing.wav"), 3, "no such file"},
+    {"text file as input", Process(L"@gain", kGainClsid, L"@text.wav"), 4,
+     "not a RIFF/WAVE file"},
+    {"ADPCM input", Process(L"@gain", kGainClsid, L"@adpcm.wav"), 4,
+     "format tag 0x0002 is not supported"},
+    {"RIFF without fmt chunk", Process(L"@gain", kGainClsid, L"@nofmt.wav"), 4,
+     "it has no fmt chunk"},
+    {"24-bit input the gain refuses", Process(L"@gain", kGainClsid, L"@pcm24.wav"), 8,
+     "the plug-in does not accept the input's format"},
+    {"missing DLL", Process(L"@nothing.dll", kGainClsid, kGood), 5, "no such file"},
+    {"file that is no DLL", Process(L"@text.wav", kGainClsid, kGood), 5, "cannot be loaded"},
+    {"DLL without DllGetClassObject", Process(L"@notaplugin", kGainClsid, kGood), 6,
+     "exports no DllGetClassObject"},
+    {"class the DLL does not serve", Process(L"@gain", kUnknownClsid, kGood), 7,
+     "serves no class {01234567-89AB-CDEF-0123-456789ABCDEF}"},
+    {"output in a missing directory",
+     {L"process", L"--plugin", L"@gain", L"--clsid", kGainClsid, L"--in", kGood, L"--out",
+      L"@no-such-dir\\out.wav"}, 11, "cannot be written"},
+    {"missing state file", Process(L"@gain", kGainClsid, kGood, {L"--load-state", L"@none"}),
+     10, "cannot read state file"},
+    {"state of another layout", Process(L"@gain", kGainClsid, kGood, {L"--load-state",
+                                                                     L"@garbage.state"}),
+     10, "the filter refused the state"},
+    {"help", {L"--help"}, 0, "11  the output file cannot be written"},
+};
+
+class DsphostExitCode : public ::testing::TestWithParam<SExitCase>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(m_dir.Path().empty());
+        SSignalFormat pcm16;
+        ASSERT_EQ(S_OK, WriteSignalFile(m_dir.File(L"good.wav"), pcm16, 4410, 0.5));
+        SSignalFormat pcm24;
+        pcm24.m_wBitsPerSample = 24;
+        ASSERT_EQ(S_OK, WriteSignalFile(m_dir.File(L"pcm24.wav"), pcm24, 4410, 0.5));
+        WAVEFORMATEX adpcm = {WAVE_FORMAT_ADPCM, 2, 44100, 44100, 1024, 4, 0};
+        const BYTE kData[16] = {};
+        ASSERT_EQ(S_OK, CWavFile::Write(m_dir.File(L"adpcm.wav").c_str(), adpcm, kData, 16));
+        const char kText[] = "just some text, no audio";
+        ASSERT_TRUE(WriteFileBytes(m_dir.File(L"text.wav"), kText, sizeof(kText) - 1));
+        const char kNoFmt[] = "RIFF\x0c\0\0\0WAVEdata\0\0\0\0";
+        ASSERT_TRUE(WriteFileBytes(m_dir.File(L"nofmt.wav"), kNoFmt, sizeof(kNoFmt) - 1));
+        // A well-formed header followed by 16 bytes that are no gain block.
+        std::vector<BYTE> garbage;
+        for (int i = 0; i < 11; ++i) garbage.insert(garbage.end(), {'0', 0});
+        garbage.insert(garbage.end(), {' ', 0});
+        garbage.insert(garbage.end(), 16, 0xA5);
+        ASSERT_TRUE(WriteFileBytes(m_dir.File(L"garbage.state"), garbage.data(), garbage.size()));
+    }
+
+    // "@gain", "@synth" and "@notaplugin" name the binaries; other "@name" words name
+    // files in the scratch directory.
+    std::wstring Resolve(const std::wstring& arg) const
+    {
+        if (arg.empty() || arg[0] != L'@') return arg;
+        if (arg == L"@gain") return GainPlugInPath();
+        if (arg == L"@synth") return SynthPlugInPath();
+        if (arg == L"@notaplugin") return BinDirectory() + L"\\NotAPlugIn.dll";
+        return m_dir.File(arg.c_str() + 1);
+    }
+
+    CScratchDirectory m_dir;
+};
+
+TEST_P(DsphostExitCode, EachFailureHasItsOwnCodeAndMessage)
+{
+    const SExitCase& c = GetParam();
+    std::vector<std::wstring> args;
+    for (const std::wstring& arg : c.m_Args) args.push_back(Resolve(arg));
+    SToolResult run = RunDsphost(args, m_dir.Path());
+    ASSERT_TRUE(run.m_bStarted);
+    ASSERT_FALSE(run.m_bTimedOut);
+    EXPECT_EQ(c.m_dwExitCode, run.m_dwExitCode) << run.m_stderr;
+    const std::string& text = c.m_dwExitCode == 0 || c.m_Args.empty() ? run.m_stdout : run.m_stderr;
+    EXPECT_NE(std::string::npos, text.find(c.m_pMessage)) << "stdout: " << run.m_stdout
+                                                          << "\nstderr: " << run.m_stderr;
+    if (c.m_dwExitCode != 0)
+    {
+        EXPECT_FALSE(FileExists(m_dir.File(L"out.wav"))) << "a failed run left its output";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DsphostExitCode, ::testing::ValuesIn(kExitCases),
+                         LabelledCaseName<SExitCase>);
+}

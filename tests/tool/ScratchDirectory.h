@@ -1,0 +1,24 @@
+// A fresh directory under the temporary folder for one test, removed with its files.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+class CScratchDirectory
+{
+public:
+    // Creates a new, empty directory; Path() is empty when that failed.
+    CScratchDirectory();
+    CScratchDirectory(const CScratchDirectory&) = delete;
+    CScratchDirectory& operator=(const CScratchDirectory&) = delete;
+    // Deletes the files directly inside, then the directory.
+    ~CScratchDirectory();
+
+    const std::wstring& Path() const { return m_path; }
+    // The full path of a file inside.
+    std::wstring File(const wchar_t* pName) const { return m_path + L"\\" + pName; }
+
+private:
+    std::wstring m_path;
+};
