@@ -1,0 +1,38 @@
+// RIFF WAVE files for tests: writes a canonical file and reads one back, independent of
+// the filters under test.
+#pragma once
+
+#include <windows.h>
+#include <mmreg.h>
+
+#include <vector>
+
+class CWavFile
+{
+public:
+    CWavFile();
+
+    // Writes "RIFF" size "WAVE", a "fmt " chunk (16 bytes for WAVE_FORMAT_PCM without
+    // extra bytes, else 18 + cbSize), a "data" chunk and a pad byte after odd data.
+    static HRESULT Write(const WCHAR* pPath, const WAVEFORMATEX& wfx, const void* pData, DWORD cbData);
+
+    // Parses the file: unknown chunks are skipped. The error of CreateFileW when it cannot
+    // be opened; VFW_E_INVALID_FILE_FORMAT when it is not RIFF WAVE, has no "fmt " chunk
+    // of at least 16 bytes or no "data" chunk, or a chunk runs past the end of the file.
+    HRESULT Read(const WCHAR* pPath);
+
+    // The format (extra bytes beyond cbSize are not kept), the data chunk's bytes, and the
+    // sizes as the header declares them and as found.
+    const WAVEFORMATEX& Format() const { return m_wfx; }
+    const std::vector<BYTE>& Data() const { return m_Data; }
+    DWORD RiffSize() const { return m_cbRiff; }
+    DWORD FmtChunkSize() const { return m_cbFmt; }
+    DWORD FileSize() const { return m_cbFile; }
+
+private:
+    WAVEFORMATEX m_wfx;
+    std::vector<BYTE> m_Data;
+    DWORD m_cbRiff;
+    DWORD m_cbFmt;
+    DWORD m_cbFile;
+};

@@ -1,0 +1,463 @@
+// The push source connected pin to pin to the recording sink, without a graph: streams,
+// options, allocators, hold mode, seeking and stopping while blocked.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <dshow.h>
+
+#include <string>
+#include <vector>
+
+#include "PushSource.h"
+#include "PushSourcePin.h"
+#include "RecordingSink.h"
+#include "RecordingSinkPin.h"
+#include "SupportTestHelpers.h"
+
+namespace {
+
+// Source and sink connected output to input. The filters are driven in the graph's
+// order: downstream first on every state change.
+class SourceToSink : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_lObjects = CBaseObject::ObjectsActive(); }
+
+    void TearDown() override
+    {
+        if (m_pSource) {
+            EXPECT_EQ(S_OK, m_pSink->Stop());
+            EXPECT_EQ(S_OK, m_pSource->Stop());
+            if (m_pSource->OutputPin()->IsConnected()) {
+                EXPECT_EQ(S_OK, m_pSource->OutputPin()->Disconnect());
+                EXPECT_EQ(S_OK, m_pSink->InputPin()->Disconnect());
+            }
+            EXPECT_EQ(0u, m_pSource->Release());
+            EXPECT_EQ(0u, m_pSink->Release());
+        }
+        EXPECT_EQ(m_lObjects, CBaseObject::ObjectsActive());
+    }
+
+    void Connect(const CPushSource::Config& source, const CRecordingSink::Config& sink)
+    {
+        ASSERT_EQ(S_OK, CPushSource::Create(source, &m_pSource));
+        ASSERT_EQ(S_OK, CRecordingSink::Create(sink, &m_pSink));
+        ASSERT_EQ(S_OK, m_pSource->OutputPin()->Connect(m_pSink->InputPin(), nullptr));
+    }
+
+    void Pause()
+    {
+        ASSERT_EQ(S_OK, m_pSink->Pause());
+        ASSERT_EQ(S_OK, m_pSource->Pause());
+    }
+
+    void Run()
+    {
+        ASSERT_EQ(S_OK, m_pSink->Run(0));
+        ASSERT_EQ(S_OK, m_pSource->Run(0));
+    }
+
+    void Stop()
+    {
+        ASSERT_EQ(S_OK, m_pSink->Stop());
+        ASSERT_EQ(S_OK, m_pSource->Stop());
+    }
+
+    HRESULT SeekTo(REFERENCE_TIME tPosition)
+    {
+        return m_pSource->OutputPin()->SetPositions(&tPosition, AM_SEEKING_AbsolutePositioning, nullptr,
+                                                    AM_SEEKING_NoPositioning);
+    }
+
+    // Every sample of frames [llStart, llStop) with its exact size, times and flags.
+    void ExpectSamples(const std::vector<CRecordingSink::Event>& samples, size_t iFirst,
+                       const CPushSource::Config& config, LONGLONG llStart, LONGLONG llStop,
+                       LONGLONG llTimeBase)
+    {
+        const std::vector<ExpectedSample> expected = ExpectedSamples(config, llStart, llStop);
+        ASSERT_LE(iFirst + expected.size(), samples.size());
+        const WORD nBlockAlign = CPushSource::Format(config).nBlockAlign;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const CRecordingSink::Event& e = samples[iFirst + i];
+            const ExpectedSample& x = expected[i];
+            SCOPED_TRACE(testing::Message() << "sample " << i);
+            EXPECT_EQ(x.m_cFrames * nBlockAlign, e.m_cbData);
+            EXPECT_EQ(S_OK, e.m_hrTime);
+            EXPECT_EQ(CPushSource::FrameToTime(config, x.m_llFirstFrame - llTimeBase), e.m_tStart);
+            EXPECT_EQ(CPushSource::FrameToTime(config, x.m_llFirstFrame + x.m_cFrames - llTimeBase), e.m_tStop);
+            EXPECT_EQ(i == 0, e.m_bDiscontinuity);
+            EXPECT_TRUE(e.m_bSyncPoint);
+            EXPECT_FALSE(e.m_bPreroll);
+        }
+    }
+
+    CComScope m_Com;
+    CPushSource* m_pSource = nullptr;
+    CRecordingSink* m_pSink = nullptr;
+    LONG m_lObjects = 0;
+};
+
+CRecordingSink::Config CheckingSink()
+{
+    CRecordingSink::Config config;
+    config.m_bRecordData = true;
+    config.m_bCheckSizes = true;
+    config.m_bCheckTimes = true;
+    return config;
+}
+
+CPushSource::Config SourceOf(LONG cFramesPerBuffer, LONGLONG llTotalFrames)
+{
+    CPushSource::Config config;
+    config.m_cFramesPerBuffer = cFramesPerBuffer;
+    config.m_llTotalFrames = llTotalFrames;
+    return config;
+}
+
+struct StreamCase
+{
+    const char* m_pLabel;
+    CPushSource::SampleFormat m_eFormat;
+    CPushSource::Signal m_eSignal;
+    WORD m_nChannels;
+    DWORD m_nSamplesPerSec;
+    LONG m_cFramesPerBuffer;
+    LONGLONG m_llTotalFrames;
+};
+
+const StreamCase kStreams[] = {
+    {"Pcm16StereoInWholeBuffers", CPushSource::FormatPcm16, CPushSource::SignalRamp, 2, 44100, 441, 4410},
+    {"FloatMonoWithAShortLastBuffer", CPushSource::FormatFloat32, CPushSource::SignalSine, 1, 48000, 480, 1000},
+    {"Pcm16SixChannelSine", CPushSource::FormatPcm16, CPushSource::SignalSine, 6, 22050, 100, 250},
+    {"FloatStereoRampOfOneFrameBuffers", CPushSource::FormatFloat32, CPushSource::SignalRamp, 2, 8000, 1, 5},
+    {"EmptyStream", CPushSource::FormatPcm16, CPushSource::SignalRamp, 2, 44100, 441, 0},
+};
+
+class SourceToSinkStreams : public SourceToSink, public ::testing::WithParamInterface<StreamCase>
+{
+};
+
+TEST_P(SourceToSinkStreams, DeliverEveryFrameWithExactTimesThenEndTheStream)
+{
+    const StreamCase& c = GetParam();
+    CPushSource::Config config = SourceOf(c.m_cFramesPerBuffer, c.m_llTotalFrames);
+    config.m_eFormat = c.m_eFormat;
+    config.m_eSignal = c.m_eSignal;
+    config.m_nChannels = c.m_nChannels;
+    config.m_nSamplesPerSec = c.m_nSamplesPerSec;
+    Connect(config, CheckingSink());
+    Pause();
+    Run();
+    ASSERT_EQ(S_OK, m_pSink->WaitForEndOfStream(kWaitMs));
+    Stop();
+
+    const size_t cExpected = ExpectedSamples(config, 0, c.m_llTotalFrames).size();
+    EXPECT_EQ(std::string(cExpected, 'S') + "E", EventLetters(m_pSink->Events()));
+    ExpectSamples(m_pSink->Samples(), 0, config, 0, c.m_llTotalFrames, 0);
+    EXPECT_TRUE(ExpectedBytes(config, 0, c.m_llTotalFrames) == m_pSink->Data());
+    EXPECT_TRUE(m_pSink->Violations().empty());
+    EXPECT_EQ(1, m_pSink->CompletesSent());
+    EXPECT_EQ(E_NOTIMPL, m_pSink->LastNotifyResult());   // no graph to tell
+    EXPECT_EQ(c.m_llTotalFrames, m_pSource->OutputPin()->FramesDelivered());
+    EXPECT_EQ(S_OK, m_pSource->OutputPin()->LastThreadResult());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SourceToSinkStreams, ::testing::ValuesIn(kStreams),
+                         [](const ::testing::TestParamInfo<StreamCase>& p) { return p.param.m_pLabel; });
+
+TEST_F(SourceToSink, SamplesCarryNoTimesWhenTheSourceIsToldSo)
+{
+    CPushSource::Config config = SourceOf(441, 1323);
+    config.m_eTiming = CPushSource::TimesNone;
+    Connect(config, CheckingSink());
+    Pause();
+    Run();
+    ASSERT_EQ(S_OK, m_pSink->WaitForEndOfStream(kWaitMs));
+
+    const std::vector<CRecordingSink::Event> samples = m_pSink->Samples();
+    ASSERT_EQ(3u, samples.size());
+    for (const CRecordingSink::Event& e : samples) {
+        EXPECT_EQ(VFW_E_SAMPLE_TIME_NOT_SET, e.m_hrTime);
+        EXPECT_EQ(VFW_E_MEDIA_TIME_NOT_SET, e.m_hrMediaTime);
+    }
+}
+
+TEST_F(SourceToSink, MediaTimesAreTheFrameIndicesOfEachSample)
+{
+    CPushSource::Config config = SourceOf(441, 1000);
+    config.m_bMediaTimes = true;
+    Connect(config, CheckingSink());
+    Pause();
+    Run();
+    ASSERT_EQ(S_OK, m_pSink->WaitForEndOfStream(kWaitMs));
+
+    const std::vector<CRecordingSink::Event> samples = m_pSink->Samples();
+    const LONGLONG kBounds[][2] = {{0, 441}, {441, 882}, {882, 1000}};
+    ASSERT_EQ(3u, samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        EXPECT_EQ(S_OK, samples[i].m_hrMediaTime);
+        EXPECT_EQ(kBounds[i][0], samples[i].m_llMediaStart);
+        EXPECT_EQ(kBounds[i][1], samples[i].m_llMediaStop);
+    }
+}
+
+TEST_F(SourceToSink, NewSegmentPrecedesTheFirstSampleWhenTheSourceIsToldSo)
+{
+    CPushSource::Config config = SourceOf(441, 882);
+    config.m_bNewSegmentOnStart = true;
+    Connect(config, CheckingSink());
+    Pause();
+    Run();
+    ASSERT_EQ(S_OK, m_pSink->WaitForEndOfStream(kWaitMs));
+
+    const std::vector<CRecordingSink::Event> events = m_pSink->Events();
+    ASSERT_EQ("NSSE", EventLetters(events));
+    EXPECT_EQ(0, events[0].m_tSegmentStart);
+    EXPECT_EQ(200000, events[0].m_tSegmentStop);
+    EXPECT_EQ(1.0, events[0].m_dRate);
+}
+
+TEST_F(SourceToSink, EachRunFromStoppedDeliversTheSameStreamAgain)
+{
+    const CPushSource::Config config = SourceOf(441, 1000);
+    Connect(config, CheckingSink());
+    for (int iRun = 0; iRun < 3; ++iRun) {
+        SCOPED_TRACE(testing::Message() << "run " << iRun);
+        m_pSink->ClearRecords();
+        Pause();
+        Run();
+        ASSERT_EQ(S_OK, m_pSink->WaitForEndOfStream(kWaitMs));
+        Stop();
+        EXPECT_EQ("SSSE", EventLetters(m_pSink->Events()));
+        ExpectSamples(m_pSink->Samples(), 0, config, 0, 1000, 0);
+        EXPECT_TRUE(ExpectedBytes(config, 0, 1000) == m_pSink->Data());
+    }
+    EXPECT_EQ(3, m_pSource->OutputPin()->ThreadStarts());
+    EXPECT_EQ(3, m_pSink->CompletesSent());
+}
+
+class SourceToSinkReadOnly : public SourceToSink, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(SourceToSinkReadOnly, NotifyAllocatorGetsTheSinksAllocatorAndTheReadOnlyFlag)
+{
+    CPushSource::Config config = SourceOf(441, 441);
+    config.m_bReadOnlyAllocator = GetParam();
+    Connect(config, CheckingSink());
+
+    IMemAllocator* pAllocator = nullptr;
+    ASSERT_EQ(S_OK, m_pSink->InputPin()->GetAllocator(&pAllocator));
+    EXPECT_EQ(static_cast<const void*>(pAllocator), m_pSink->NotifiedAllocator());
+    EXPECT_EQ(GetParam(), m_pSink->NotifiedReadOnly());
+    EXPECT_EQ(1, m_pSink->NotifyAllocatorCalls());
+    EXPECT_EQ(GetParam() ? TRUE : FALSE, m_pSink->InputPin()->IsReadOnly());
+    pAllocator->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, SourceToSinkReadOnly, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                             return std::string(p.param ? "ReadOnly" : "Writable");
+                         });
+
+TEST_F(SourceToSink, AllocatorGrantsWhatTheSinkRequiresAndSamplesKeepTheirSize)
+{
+    CRecordingSink::Config sink = CheckingSink();
+    sink.m_bHasRequirements = true;
+    sink.m_Requirements.cBuffers = 7;
+    sink.m_Requirements.cbBuffer = 65536;
+    sink.m_Requirements.cbAlign = 16;
+    Connect(SourceOf(441, 882), sink);
+
+    IMemAllocator* pAllocator = nullptr;
+    ASSERT_EQ(S_OK, m_pSink->InputPin()->GetAllocator(&pAllocator));
+    ALLOCATOR_PROPERTIES props = {};
+    ASSERT_EQ(S_OK, pAllocator->GetProperties(&props));
+    pAllocator->Release();
+    EXPECT_EQ(7, props.cBuffers);
+    EXPECT_GE(props.cbBuffer, 65536);
+    EXPECT_EQ(16, props.cbAlign);
+
+    Pause();
+    Run();
+    ASSERT_EQ(S_OK, m_pSink->WaitForEndOfStream(kWaitMs));
+    const std::vector<CRecordingSink::Event> samples = m_pSink->Samples();
+    ASSERT_EQ(2u, samples.size());
+    EXPECT_EQ(441 * 4, samples[0].m_cbData);
+    EXPECT_EQ(441 * 4, samples[1].m_cbData);
+}
+
+TEST_F(SourceToSink, RefusingSinkLeavesBothPinsUnconnected)
+{
+    CRecordingSink::Config sink;
+    sink.m_bRefuseAll = true;
+    ASSERT_EQ(S_OK, CPushSource::Create(SourceOf(441, 441), &m_pSource));
+    ASSERT_EQ(S_OK, CRecordingSink::Create(sink, &m_pSink));
+    EXPECT_EQ(VFW_E_NO_ACCEPTABLE_TYPES, m_pSource->OutputPin()->Connect(m_pSink->InputPin(), nullptr));
+    EXPECT_FALSE(m_pSource->OutputPin()->IsConnected());
+    EXPECT_FALSE(m_pSink->InputPin()->IsConnected());
+    EXPECT_EQ(0, m_pSink->NotifyAllocatorCalls());
+}
+
+CRecordingSink::Config HoldingSink()
+{
+    CRecordingSink::Config config = CheckingSink();
+    config.m_bHoldWhilePaused = true;
+    return config;
+}
+
+TEST_F(SourceToSink, PausedSinkHoldsTheFirstSampleUntilRun)
+{
+    Connect(SourceOf(4410, 44100), HoldingSink());
+    Pause();
+    ASSERT_EQ(S_OK, m_pSink->WaitForHold(kWaitMs));
+    EXPECT_EQ(1, m_pSink->Count(CRecordingSink::EventSample));
+    EXPECT_EQ(0, m_pSource->OutputPin()->SamplesDelivered());   // Deliver has not returned
+
+    Run();
+    ASSERT_EQ(S_OK, m_pSink->WaitForEndOfStream(kWaitMs));
+    EXPECT_FALSE(m_pSink->IsHolding());
+    EXPECT_EQ("SSSSSSSSSSE", EventLetters(m_pSink->Events()));
+    EXPECT_EQ(S_OK, m_pSink->WaitForCompletesSent(1, kWaitMs));
+    EXPECT_TRUE(m_pSink->Violations().empty());
+}
+
+TEST_F(SourceToSink, StoppingTheSinkReleasesAHeldSampleAndEndsTheSourceThread)
+{
+    Connect(SourceOf(4410, 44100), HoldingSink());
+    Pause();
+    ASSERT_EQ(S_OK, m_pSink->WaitForHold(kWaitMs));
+
+    Stop();
+    EXPECT_FALSE(m_pSink->IsHolding());
+    EXPECT_EQ(VFW_E_WRONG_STATE, m_pSource->OutputPin()->LastThreadResult());
+    EXPECT_EQ("S", EventLetters(m_pSink->Events()));
+    EXPECT_EQ(0, m_pSink->CompletesSent());
+}
+
+TEST_F(SourceToSink, BeginFlushReleasesAHeldSampleWithSFalse)
+{
+    Connect(SourceOf(4410, 44100), HoldingSink());
+    Pause();
+    ASSERT_EQ(S_OK, m_pSink->WaitForHold(kWaitMs));
+
+    EXPECT_EQ(S_OK, m_pSink->InputPin()->BeginFlush());
+    EXPECT_FALSE(m_pSink->IsHolding());
+    EXPECT_EQ(S_OK, m_pSink->InputPin()->EndFlush());
+    Stop();
+    EXPECT_EQ(S_FALSE, m_pSource->OutputPin()->LastThreadResult());
+    EXPECT_EQ("SBF", EventLetters(m_pSink->Events()));
+}
+
+TEST_F(SourceToSink, SeekWhileHeldFlushesThenHoldsTheNewPositionUntilRun)
+{
+    const CPushSource::Config config = SourceOf(4410, 44100);
+    Connect(config, HoldingSink());
+    Pause();
+    ASSERT_EQ(S_OK, m_pSink->WaitForHold(kWaitMs));
+
+    ASSERT_EQ(S_OK, SeekTo(5000000));
+    ASSERT_EQ(S_OK, m_pSink->WaitForHold(kWaitMs));
+    EXPECT_EQ("SBFNS", EventLetters(m_pSink->Events()));
+
+    Run();
+    ASSERT_EQ(S_OK, m_pSink->WaitForEndOfStream(kWaitMs));
+    const std::vector<CRecordingSink::Event> events = m_pSink->Events();
+    EXPECT_EQ("SBFNSSSSSE", EventLetters(events));
+    EXPECT_EQ(5000000, events[3].m_tSegmentStart);
+    EXPECT_EQ(10000000, events[3].m_tSegmentStop);
+    ExpectSamples(m_pSink->Samples(), 1, config, 22050, 44100, 0);
+    const std::vector<BYTE> data = m_pSink->Data();
+    ASSERT_EQ(static_cast<size_t>((4410 + 22050) * 4), data.size());
+    EXPECT_TRUE(ExpectedBytes(config, 22050, 44100) == std::vector<BYTE>(data.begin() + 4410 * 4, data.end()));
+}
+
+struct SeekCase
+{
+    const char* m_pLabel;
+    CPushSource::Timing m_eTiming;
+    LONGLONG m_llTimeBase;   // frame whose time is 0 after the seek
+};
+
+const SeekCase kSeeks[] = {
+    {"TimesFromTheStreamPosition", CPushSource::TimesFromStreamPosition, 0},
+    {"TimesFromTheSegmentStart", CPushSource::TimesFromSegmentStart, 22050},
+};
+
+class SourceToSinkSeeks : public SourceToSink, public ::testing::WithParamInterface<SeekCase>
+{
+};
+
+TEST_P(SourceToSinkSeeks, SeekAfterTheEndWhileRunningFlushesAndStreamsTheNewSegment)
+{
+    CPushSource::Config config = SourceOf(4410, 44100);
+    config.m_eTiming = GetParam().m_eTiming;
+    Connect(config, CheckingSink());
+    Pause();
+    Run();
+    ASSERT_EQ(S_OK, m_pSink->WaitForEndOfStream(kWaitMs));
+
+    ASSERT_EQ(S_OK, SeekTo(5000000));
+    ASSERT_EQ(S_OK, m_pSink->WaitForEvents(CRecordingSink::EventEndOfStream, 2, kWaitMs));
+    const std::vector<CRecordingSink::Event> events = m_pSink->Events();
+    ASSERT_EQ("SSSSSSSSSSEBFNSSSSSE", EventLetters(events));
+    EXPECT_EQ(5000000, events[13].m_tSegmentStart);
+    EXPECT_EQ(10000000, events[13].m_tSegmentStop);
+    EXPECT_EQ(1.0, events[13].m_dRate);
+    ExpectSamples(m_pSink->Samples(), 10, config, 22050, 44100, GetParam().m_llTimeBase);
+    EXPECT_EQ(S_OK, m_pSink->WaitForCompletesSent(2, kWaitMs));
+    LONGLONG llPosition = 0;
+    EXPECT_EQ(S_OK, m_pSource->OutputPin()->GetCurrentPosition(&llPosition));
+    EXPECT_EQ(10000000, llPosition);
+}
+
+INSTANTIATE_TEST_SUITE_P(Timing, SourceToSinkSeeks, ::testing::ValuesIn(kSeeks),
+                         [](const ::testing::TestParamInfo<SeekCase>& p) { return p.param.m_pLabel; });
+
+CRecordingSink::Config RetainingSink()
+{
+    CRecordingSink::Config config = CheckingSink();
+    config.m_bRetainSamples = true;
+    return config;
+}
+
+CPushSource::Config TwoBufferSource()
+{
+    CPushSource::Config config = SourceOf(4410, 44100);
+    config.m_cBuffers = 2;
+    return config;
+}
+
+TEST_F(SourceToSink, SeekWhileStarvedFlushesTheRetainedSamplesAndRestartsAtThePosition)
+{
+    const CPushSource::Config config = TwoBufferSource();
+    Connect(config, RetainingSink());
+    Pause();
+    Run();
+    ASSERT_EQ(S_OK, m_pSink->WaitForSamples(2, kWaitMs));
+
+    ASSERT_EQ(S_OK, SeekTo(5000000));
+    ASSERT_EQ(S_OK, m_pSink->WaitForSamples(4, kWaitMs));
+    EXPECT_EQ("SSBFNSS", EventLetters(m_pSink->Events()));
+    ExpectSamples(m_pSink->Samples(), 2, config, 22050, 22050 + 8820, 0);
+    EXPECT_TRUE(m_pSink->Violations().empty());
+}
+
+TEST_F(SourceToSink, StoppingTheSourceWhileStarvedReleasesGetDeliveryBuffer)
+{
+    Connect(TwoBufferSource(), RetainingSink());
+    Pause();
+    Run();
+    ASSERT_EQ(S_OK, m_pSink->WaitForSamples(2, kWaitMs));
+    ASSERT_EQ(S_OK, m_pSource->OutputPin()->WaitForBufferRequests(3, kWaitMs));
+
+    EXPECT_EQ(S_OK, m_pSource->Stop());   // upstream first: only decommit can free the thread
+    // Decommit fails a waiting GetBuffer (Wine answers VFW_E_TIMEOUT) and a later one
+    // (VFW_E_NOT_COMMITTED).
+    const HRESULT hr = m_pSource->OutputPin()->LastThreadResult();
+    EXPECT_TRUE(hr == VFW_E_TIMEOUT || hr == VFW_E_NOT_COMMITTED) << std::hex << hr;
+    EXPECT_EQ(2, m_pSink->Count(CRecordingSink::EventSample));
+    EXPECT_EQ(S_OK, m_pSink->Stop());
+}
+
+}   // namespace

@@ -1,0 +1,303 @@
+// WAV writer renderer: file name, state changes, and the file's header, data and sizes.
+#include "WavWriterFilter.h"
+
+#include <evcode.h>
+#include <mmreg.h>
+#include <vfwmsgs.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+#include <new>
+#include <vector>
+
+#include "WavWriterPin.h"
+#include "mediatype.h"
+
+// {26E71E20-0E40-40DB-9967-2CADA962780A}
+const CLSID CLSID_DspWavWriter = {0x26e71e20, 0x0e40, 0x40db, {0x99, 0x67, 0x2c, 0xad, 0xa9, 0x62, 0x78, 0x0a}};
+
+namespace {
+
+void PutTag(std::vector<BYTE>* pOut, const char* pTag)
+{
+    pOut->insert(pOut->end(), pTag, pTag + 4);
+}
+
+void PutDword(std::vector<BYTE>* pOut, DWORD dw)
+{
+    const BYTE b[4] = {static_cast<BYTE>(dw), static_cast<BYTE>(dw >> 8), static_cast<BYTE>(dw >> 16),
+                       static_cast<BYTE>(dw >> 24)};
+    pOut->insert(pOut->end(), b, b + 4);
+}
+
+HRESULT LastError()
+{
+    const HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
+    return FAILED(hr) ? hr : E_FAIL;
+}
+
+HRESULT WriteAt(HANDLE hFile, LONGLONG llOffset, const void* pData, DWORD cbData)
+{
+    LARGE_INTEGER pos = {};
+    pos.QuadPart = llOffset;
+    DWORD cbDone = 0;
+    if (!SetFilePointerEx(hFile, pos, nullptr, FILE_BEGIN)) return LastError();
+    if (!WriteFile(hFile, pData, cbData, &cbDone, nullptr)) return LastError();
+    return cbDone == cbData ? S_OK : E_FAIL;
+}
+
+}   // namespace
+
+HRESULT CWavWriterFilter::Create(LPUNKNOWN pUnkOuter, CWavWriterFilter** ppWriter)
+{
+    if (!ppWriter) return E_POINTER;
+    *ppWriter = nullptr;
+    HRESULT hr = S_OK;
+    CWavWriterFilter* pWriter = new (std::nothrow) CWavWriterFilter(pUnkOuter, &hr);
+    if (!pWriter) return E_OUTOFMEMORY;
+    if (FAILED(hr)) {
+        delete pWriter;
+        return hr;
+    }
+    pWriter->NonDelegatingAddRef();
+    *ppWriter = pWriter;
+    return S_OK;
+}
+
+CWavWriterFilter::CWavWriterFilter(LPUNKNOWN pUnkOuter, HRESULT* phr)
+    : CBaseFilter(L"WAV writer", pUnkOuter, &m_csFilter, CLSID_DspWavWriter, phr),
+      m_pPin(nullptr),
+      m_pFileName(nullptr),
+      m_hFile(INVALID_HANDLE_VALUE),
+      m_cbHeader(0),
+      m_cbData(0),
+      m_nBlockAlign(0),
+      m_llFramesWritten(0),
+      m_bRunning(false),
+      m_bEndOfStream(false),
+      m_bCompletePending(false)
+{
+    if (FAILED(*phr)) return;
+    m_pPin = new (std::nothrow) CWavWriterPin(this, &m_csFilter, phr);
+    if (!m_pPin) *phr = E_OUTOFMEMORY;
+}
+
+CWavWriterFilter::~CWavWriterFilter()
+{
+    CloseFile();
+    delete m_pPin;
+    delete[] m_pFileName;
+}
+
+HRESULT STDMETHODCALLTYPE CWavWriterFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IFileSinkFilter) return GetInterface(static_cast<IFileSinkFilter*>(this), ppv);
+    if (riid == IID_IAMFilterMiscFlags) return GetInterface(static_cast<IAMFilterMiscFlags*>(this), ppv);
+    return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+}
+
+HRESULT STDMETHODCALLTYPE CWavWriterFilter::SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
+{
+    if (!pszFileName) return E_POINTER;
+    if (!*pszFileName) return E_INVALIDARG;
+    CAutoLock lock(&m_csFilter);
+    if (m_State != State_Stopped) return VFW_E_NOT_STOPPED;
+    const size_t cch = std::wcslen(pszFileName) + 1;
+    WCHAR* pCopy = new (std::nothrow) WCHAR[cch];
+    if (!pCopy) return E_OUTOFMEMORY;
+    std::memcpy(pCopy, pszFileName, cch * sizeof(WCHAR));
+    delete[] m_pFileName;
+    m_pFileName = pCopy;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CWavWriterFilter::GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt)
+{
+    if (!ppszFileName) return E_POINTER;
+    *ppszFileName = nullptr;
+    CAutoLock lock(&m_csFilter);
+    if (pmt) *pmt = AM_MEDIA_TYPE{};
+    if (!m_pFileName) return E_FAIL;
+
+    const size_t cb = (std::wcslen(m_pFileName) + 1) * sizeof(WCHAR);
+    WCHAR* pName = static_cast<WCHAR*>(CoTaskMemAlloc(cb));
+    if (!pName) return E_OUTOFMEMORY;
+    std::memcpy(pName, m_pFileName, cb);
+    if (pmt && m_pPin->IsConnected()) {
+        const HRESULT hr = CopyMediaType(pmt, &m_pPin->ConnectionType());
+        if (FAILED(hr)) {
+            CoTaskMemFree(pName);
+            return hr;
+        }
+    }
+    *ppszFileName = pName;
+    return S_OK;
+}
+
+ULONG STDMETHODCALLTYPE CWavWriterFilter::GetMiscFlags()
+{
+    return AM_FILTER_MISC_FLAGS_IS_RENDERER;
+}
+
+int CWavWriterFilter::GetPinCount()
+{
+    return 1;
+}
+
+CBasePin* CWavWriterFilter::GetPin(int n)
+{
+    return n == 0 ? m_pPin : nullptr;
+}
+
+HRESULT STDMETHODCALLTYPE CWavWriterFilter::Stop()
+{
+    CAutoLock lock(&m_csFilter);
+    {
+        CAutoLock state(&m_csState);
+        m_bRunning = false;
+    }
+    const HRESULT hr = CBaseFilter::Stop();
+    ClearEndOfStream();
+    return hr;
+}
+
+HRESULT STDMETHODCALLTYPE CWavWriterFilter::Pause()
+{
+    CAutoLock lock(&m_csFilter);
+    {
+        CAutoLock state(&m_csState);
+        m_bRunning = false;
+    }
+    return CBaseFilter::Pause();
+}
+
+HRESULT STDMETHODCALLTYPE CWavWriterFilter::Run(REFERENCE_TIME tStart)
+{
+    CAutoLock lock(&m_csFilter);
+    const HRESULT hr = CBaseFilter::Run(tStart);
+    if (FAILED(hr)) return hr;
+    bool bSend = false;
+    {
+        CAutoLock state(&m_csState);
+        m_bRunning = true;
+        bSend = m_bCompletePending;
+        m_bCompletePending = false;
+    }
+    if (bSend) SendComplete();
+    return hr;
+}
+
+LONGLONG CWavWriterFilter::FramesWritten()
+{
+    return InterlockedCompareExchange64(&m_llFramesWritten, 0, 0);
+}
+
+HRESULT CWavWriterFilter::OpenFile(const WAVEFORMATEX* pwfx, ULONG cbFormat)
+{
+    CAutoLock receive(&m_csReceive);
+    if (!m_pFileName) return E_UNEXPECTED;
+    if (!pwfx || cbFormat < sizeof(PCMWAVEFORMAT)) return VFW_E_TYPE_NOT_ACCEPTED;
+    CloseFile();
+    ClearEndOfStream();
+
+    // Plain PCM gets the 16-byte format; anything else carries cbSize and its extra bytes.
+    const WORD cbExtra = cbFormat >= sizeof(WAVEFORMATEX) ? pwfx->cbSize : 0;
+    DWORD cbFmt = 16;
+    if (pwfx->wFormatTag != WAVE_FORMAT_PCM || cbExtra != 0) {
+        cbFmt = std::min<DWORD>(static_cast<DWORD>(sizeof(WAVEFORMATEX)) + cbExtra, cbFormat);
+    }
+    const DWORD cbFmtPad = cbFmt & 1;   // chunks are word-aligned
+    std::vector<BYTE> header;
+    PutTag(&header, "RIFF");
+    PutDword(&header, 4 + 8 + cbFmt + cbFmtPad + 8);
+    PutTag(&header, "WAVE");
+    PutTag(&header, "fmt ");
+    PutDword(&header, cbFmt);
+    const BYTE* pFmt = reinterpret_cast<const BYTE*>(pwfx);
+    header.insert(header.end(), pFmt, pFmt + cbFmt);
+    if (cbFmtPad) header.push_back(0);
+    PutTag(&header, "data");
+    PutDword(&header, 0);
+
+    HANDLE hFile = CreateFileW(m_pFileName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) return LastError();
+    const HRESULT hr = WriteAt(hFile, 0, header.data(), static_cast<DWORD>(header.size()));
+    if (FAILED(hr)) {
+        CloseHandle(hFile);
+        return hr;
+    }
+    m_hFile = hFile;
+    m_cbHeader = static_cast<DWORD>(header.size());
+    m_cbData = 0;
+    m_nBlockAlign = pwfx->nBlockAlign;
+    InterlockedExchange64(&m_llFramesWritten, 0);
+    return S_OK;
+}
+
+HRESULT CWavWriterFilter::WriteData(const BYTE* pData, LONG cbData)
+{
+    if (m_hFile == INVALID_HANDLE_VALUE) return VFW_E_WRONG_STATE;
+    {
+        CAutoLock state(&m_csState);
+        if (m_bEndOfStream) return VFW_E_SAMPLE_REJECTED_EOS;
+    }
+    if (cbData <= 0) return S_OK;
+    const HRESULT hr = WriteAt(m_hFile, static_cast<LONGLONG>(m_cbHeader) + m_cbData, pData,
+                               static_cast<DWORD>(cbData));
+    if (FAILED(hr)) {
+        NotifyEvent(EC_ERRORABORT, hr, 0);
+        return hr;
+    }
+    m_cbData += static_cast<DWORD>(cbData);
+    if (m_nBlockAlign) InterlockedExchange64(&m_llFramesWritten, m_cbData / m_nBlockAlign);
+    return S_OK;
+}
+
+HRESULT CWavWriterFilter::PatchSizes()
+{
+    if (m_hFile == INVALID_HANDLE_VALUE) return S_OK;
+    const DWORD cbPad = m_cbData & 1;
+    const BYTE zero = 0;
+    HRESULT hr = S_OK;
+    if (cbPad) hr = WriteAt(m_hFile, static_cast<LONGLONG>(m_cbHeader) + m_cbData, &zero, 1);
+    const DWORD cbRiff = m_cbHeader - 8 + m_cbData + cbPad;
+    if (SUCCEEDED(hr)) hr = WriteAt(m_hFile, 4, &cbRiff, sizeof(cbRiff));
+    if (SUCCEEDED(hr)) hr = WriteAt(m_hFile, m_cbHeader - 4, &m_cbData, sizeof(m_cbData));
+    return hr;
+}
+
+HRESULT CWavWriterFilter::CloseFile()
+{
+    if (m_hFile == INVALID_HANDLE_VALUE) return S_OK;
+    const HRESULT hr = PatchSizes();
+    CloseHandle(m_hFile);
+    m_hFile = INVALID_HANDLE_VALUE;
+    return hr;
+}
+
+void CWavWriterFilter::OnEndOfStream()
+{
+    bool bSend = false;
+    {
+        CAutoLock state(&m_csState);
+        m_bEndOfStream = true;
+        bSend = m_bRunning;
+        m_bCompletePending = !bSend;
+    }
+    if (bSend) SendComplete();
+}
+
+void CWavWriterFilter::ClearEndOfStream()
+{
+    CAutoLock state(&m_csState);
+    m_bEndOfStream = false;
+    m_bCompletePending = false;
+}
+
+void CWavWriterFilter::SendComplete()
+{
+    NotifyEvent(EC_COMPLETE, S_OK, 0);
+}

@@ -1,0 +1,97 @@
+// Renderer that writes the PCM it receives to a RIFF WAVE file named through
+// IFileSinkFilter.
+#pragma once
+
+#include <windows.h>
+#include <strmif.h>
+
+#include "basefilter.h"
+#include "critsec.h"
+
+class CWavWriterPin;
+
+// {26E71E20-0E40-40DB-9967-2CADA962780A}
+extern const CLSID CLSID_DspWavWriter;
+
+// Accepts MEDIATYPE_Audio with a WAVEFORMATEX block whose tag is WAVE_FORMAT_PCM or
+// WAVE_FORMAT_IEEE_FLOAT (and the matching subtype); other types are refused with
+// VFW_E_TYPE_NOT_ACCEPTED.
+//
+// File life: leaving Stopped creates (or truncates) the file and writes the header with
+// the connection's format; a bad path fails Pause with CreateFileW's error, no file name
+// with E_UNEXPECTED. Receive appends the sample's bytes. End of stream patches the RIFF
+// and data sizes (the file is complete from then on) and sends EC_COMPLETE, at once when
+// running or on Run when paused; Stop patches the sizes again and closes the file. Sizes
+// are 32-bit, so files stay below 4 GB. A write failure fails Receive with the error and
+// sends EC_ERRORABORT.
+//
+// Locks: m_csFilter is the filter lock (state changes, IFileSinkFilter); m_csReceive
+// serialises Receive, EndOfStream and the file. All file writes hold m_csReceive only:
+// from the streaming thread, and from Stop after the streaming thread has been released.
+// The renderer is counted by the graph: IAMFilterMiscFlags says so.
+class CWavWriterFilter : public CBaseFilter, public IFileSinkFilter, public IAMFilterMiscFlags
+{
+public:
+    // Makes a writer with one reference on its non-delegating unknown (the caller's).
+    static HRESULT Create(LPUNKNOWN pUnkOuter, CWavWriterFilter** ppWriter);
+
+    DECLARE_IUNKNOWN
+    // Adds IFileSinkFilter and IAMFilterMiscFlags.
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    // IFileSinkFilter [application thread]. SetFileName copies the name (pmt is ignored:
+    // the connection decides the format); E_INVALIDARG for an empty name, VFW_E_NOT_STOPPED
+    // unless stopped. GetCurFile hands out a CoTaskMemAlloc copy of the name (null and
+    // E_FAIL before SetFileName) and, when pmt is given, the connection type (zeroed when
+    // unconnected), its format block also allocated with CoTaskMemAlloc.
+    HRESULT STDMETHODCALLTYPE SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE* pmt) override;
+    HRESULT STDMETHODCALLTYPE GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) override;
+
+    // AM_FILTER_MISC_FLAGS_IS_RENDERER.
+    ULONG STDMETHODCALLTYPE GetMiscFlags() override;
+
+    HRESULT STDMETHODCALLTYPE Stop() override;
+    HRESULT STDMETHODCALLTYPE Pause() override;
+    HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME tStart) override;
+
+    int GetPinCount() override;
+    CBasePin* GetPin(int n) override;
+
+    // Whole frames written to the current (or last) file; any thread.
+    LONGLONG FramesWritten();
+    // Borrowed; lives as long as the filter.
+    CWavWriterPin* InputPin() const { return m_pPin; }
+
+private:
+    friend class CWavWriterPin;
+
+    CWavWriterFilter(LPUNKNOWN pUnkOuter, HRESULT* phr);
+    ~CWavWriterFilter() override;
+
+    // Called by the pin; see the file life above.
+    HRESULT OpenFile(const WAVEFORMATEX* pwfx, ULONG cbFormat);
+    HRESULT WriteData(const BYTE* pData, LONG cbData);
+    HRESULT PatchSizes();
+    HRESULT CloseFile();
+    void OnEndOfStream();
+    void ClearEndOfStream();
+    void SendComplete();
+
+    CCritSec m_csFilter;
+    CCritSec m_csReceive;
+    CWavWriterPin* m_pPin;   // owned
+    WCHAR* m_pFileName;      // owned, or null
+
+    // Guarded by m_csReceive.
+    HANDLE m_hFile;          // INVALID_HANDLE_VALUE when closed
+    DWORD m_cbHeader;        // bytes before the data
+    DWORD m_cbData;
+    WORD m_nBlockAlign;
+    volatile LONGLONG m_llFramesWritten;   // written under m_csReceive, read interlocked
+
+    // Guarded by m_csState (never held across a call out).
+    CCritSec m_csState;
+    bool m_bRunning;
+    bool m_bEndOfStream;
+    bool m_bCompletePending;
+};

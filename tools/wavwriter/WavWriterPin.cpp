@@ -1,0 +1,75 @@
+// Input pin of the WAV writer.
+#include "WavWriterPin.h"
+
+#include <mmreg.h>
+#include <vfwmsgs.h>
+#include <uuids.h>
+
+CWavWriterPin::CWavWriterPin(CWavWriterFilter* pWriter, CCritSec* pLock, HRESULT* phr)
+    : CBaseInputPin(L"WAV writer input", pWriter, pLock, phr, L"In"),
+      m_pWriter(pWriter)
+{
+}
+
+HRESULT CWavWriterPin::CheckMediaType(const CMediaType* pmt)
+{
+    if (!pmt) return E_POINTER;
+    if (pmt->majortype != MEDIATYPE_Audio || pmt->formattype != FORMAT_WaveFormatEx) {
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    if (!pmt->pbFormat || pmt->cbFormat < sizeof(PCMWAVEFORMAT)) return VFW_E_TYPE_NOT_ACCEPTED;
+    const WAVEFORMATEX* pwfx = reinterpret_cast<const WAVEFORMATEX*>(pmt->pbFormat);
+    const bool bPcm = pwfx->wFormatTag == WAVE_FORMAT_PCM && pmt->subtype == MEDIASUBTYPE_PCM;
+    const bool bFloat = pwfx->wFormatTag == WAVE_FORMAT_IEEE_FLOAT && pmt->subtype == MEDIASUBTYPE_IEEE_FLOAT;
+    if (!bPcm && !bFloat) return VFW_E_TYPE_NOT_ACCEPTED;
+    if (pwfx->nChannels == 0 || pwfx->nSamplesPerSec == 0 || pwfx->nBlockAlign == 0) {
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    return S_OK;
+}
+
+HRESULT CWavWriterPin::Active()
+{
+    const HRESULT hr = CBaseInputPin::Active();
+    if (FAILED(hr)) return hr;
+    return m_pWriter->OpenFile(reinterpret_cast<const WAVEFORMATEX*>(m_mt.Format()), m_mt.FormatLength());
+}
+
+HRESULT CWavWriterPin::Inactive()
+{
+    const HRESULT hr = CBaseInputPin::Inactive();
+    CAutoLock receive(&m_pWriter->m_csReceive);
+    const HRESULT hrClose = m_pWriter->CloseFile();
+    return FAILED(hrClose) ? hrClose : hr;
+}
+
+HRESULT STDMETHODCALLTYPE CWavWriterPin::Receive(IMediaSample* pSample)
+{
+    if (!pSample) return E_POINTER;
+    CAutoLock receive(&m_pWriter->m_csReceive);
+    HRESULT hr = CBaseInputPin::Receive(pSample);
+    if (hr != S_OK) return hr;
+    BYTE* pData = nullptr;
+    hr = pSample->GetPointer(&pData);
+    if (FAILED(hr)) return hr;
+    return m_pWriter->WriteData(pData, pSample->GetActualDataLength());
+}
+
+HRESULT STDMETHODCALLTYPE CWavWriterPin::EndOfStream()
+{
+    CAutoLock receive(&m_pWriter->m_csReceive);
+    const HRESULT hr = CheckStreaming();
+    if (hr != S_OK) return hr;
+    const HRESULT hrPatch = m_pWriter->PatchSizes();
+    m_pWriter->OnEndOfStream();
+    return hrPatch;
+}
+
+HRESULT STDMETHODCALLTYPE CWavWriterPin::BeginFlush()
+{
+    CAutoLock lock(m_pLock);
+    const HRESULT hr = CBaseInputPin::BeginFlush();
+    { CAutoLock receive(&m_pWriter->m_csReceive); }
+    m_pWriter->ClearEndOfStream();
+    return hr;
+}
