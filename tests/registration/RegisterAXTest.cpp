@@ -44,6 +44,18 @@ public:
 };
 CLocalFactory g_localFactory;
 
+// A page factory, to ask whether this build has the property-page kind.
+class CLocalPageFactory : public IPropPageFactory
+{
+public:
+    const CLSID* STDMETHODCALLTYPE GetClsid() override { return &CLSID_AxLocal; }
+    const WCHAR* STDMETHODCALLTYPE GetName() override { return L"RegisterAX Local Page"; }
+    IUnknown* STDMETHODCALLTYPE CreateInstance() override { return nullptr; }
+    HINSTANCE STDMETHODCALLTYPE GetResourceInstance() override { return nullptr; }
+    int STDMETHODCALLTYPE GetDialogID() override { return 0; }
+};
+CLocalPageFactory g_localPageFactory;
+
 // The result of asking the library for a class object; the object, if any, is released.
 HRESULT ClassObjectResult(REFCLSID clsid)
 {
@@ -93,10 +105,15 @@ TEST_F(RegisterAXTest, RegisterAXOfAPlugInReturnsOneRegistersItAndEmptiesTheRegi
               ReadValue(HKEY_CLASSES_ROOT, server, nullptr).String());
     EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, PlugInHostKey(CLSID_AxFilter)));
     EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, MapperInstanceKey(CLSID_AxFilter)));
-    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, ClassKey(CLSID_AxPage) + L"\\InprocServer32"));
     for (const CLSID* pClsid : {&CLSID_AxFilter, &CLSID_AxPage, &CLSID_AxOther})
         EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, ClassObjectResult(*pClsid))
             << ClsidString(*pClsid).c_str();
+
+    // The page is registered when this build has property pages; the probe's template
+    // goes with the reset after the test.
+    const bool bPagesBuilt = CActiveMovieManager::AddFactory(&g_localPageFactory) == S_OK;
+    EXPECT_EQ(bPagesBuilt,
+              KeyExists(HKEY_CLASSES_ROOT, ClassKey(CLSID_AxPage) + L"\\InprocServer32"));
 }
 
 struct CResultCase

@@ -35,6 +35,11 @@ TEST_F(RegistrationTest, RegisterServerWritesEveryClassKeyWithTheModulePathAndTh
         const CTemplateCase& c = g_templateCases[n];
         SCOPED_TRACE(c.label);
         const std::wstring key = ClassKey(*c.pClsid);
+        if (!IsAdded(c))
+        {
+            EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, key));
+            continue;
+        }
         ExpectString(ReadValue(HKEY_CLASSES_ROOT, key, nullptr), Cut127(c.pszName), "name");
         ExpectString(ReadValue(HKEY_CLASSES_ROOT, key + L"\\InprocServer32", nullptr),
                      s_pPlugIn->Path(), "server");
@@ -50,7 +55,7 @@ TEST_F(RegistrationTest, RegisterServerWritesEachFilterHostKeyUnderItsKindWithIt
     for (int n = 0; n < g_cTemplateCases; ++n)
     {
         const CTemplateCase& c = g_templateCases[n];
-        if (!c.IsFilter()) continue;
+        if (!c.IsFilter() || !IsAdded(c)) continue;
         SCOPED_TRACE(c.label);
         const bool bSynth = c.kind == FK_SYNTH;
         const std::wstring key = bSynth ? SynthHostKey(*c.pClsid) : PlugInHostKey(*c.pClsid);
@@ -80,6 +85,7 @@ TEST_F(RegistrationTest, RegisterServerWritesEachFilterHostKeyUnderItsKindWithIt
 
 TEST_F(RegistrationTest, RegisterServerGivesAPropertyPageOnlyItsClassKeys)
 {
+    if (!IsAdded(g_templateCases[1])) GTEST_SKIP() << "property pages are not in this build";
     ASSERT_EQ(S_OK, s_pPlugIn->Register());
 
     ASSERT_TRUE(KeyExists(HKEY_CLASSES_ROOT, ClassKey(CLSID_RegTestPage) + L"\\InprocServer32"));
@@ -97,7 +103,7 @@ TEST_F(RegistrationTest, RegisterServerRegistersEveryFilterWithTheMapperUnderIts
     for (int n = 0; n < g_cTemplateCases; ++n)
     {
         const CTemplateCase& c = g_templateCases[n];
-        if (!c.IsFilter()) continue;
+        if (!c.IsFilter() || !IsAdded(c)) continue;
         SCOPED_TRACE(c.label);
         const CRegValue name =
             ReadValue(HKEY_CLASSES_ROOT, MapperInstanceKey(*c.pClsid), L"FriendlyName");
@@ -114,7 +120,8 @@ TEST_F(RegistrationTest, RegisterServerAsksEachFilterForItsInformationOnceInSlot
     for (int n = 0; n < g_cTemplateCases; ++n)
     {
         const CTemplateCase& c = g_templateCases[n];
-        EXPECT_EQ(c.IsFilter() ? "DPT" : "", s_pPlugIn->InfoCalls(c.nFactory)) << c.label;
+        const bool bAsked = c.IsFilter() && IsAdded(c);
+        EXPECT_EQ(bAsked ? "DPT" : "", s_pPlugIn->InfoCalls(c.nFactory)) << c.label;
     }
 }
 
@@ -125,7 +132,7 @@ TEST_F(RegistrationTest, RegisterServerCreatesAndReleasesOneProcessorPerFilterTe
 
     ASSERT_EQ(S_OK, s_pPlugIn->Register());
 
-    EXPECT_EQ(cMade + FILTER_TEMPLATES, s_pPlugIn->ProcessorsMade());
+    EXPECT_EQ(cMade + AddedFilterTemplates(), s_pPlugIn->ProcessorsMade());
     EXPECT_EQ(0, s_pPlugIn->ProcessorsLive());
 }
 
@@ -174,21 +181,26 @@ TEST_F(RegistrationTest, RegisterServerWithoutComShowsTheErrorBoxAndWritesNothin
 
 TEST_F(RegistrationTest, RegisterServerEndsTheWalkWithTheErrorOfAKeyItCannotCreate)
 {
-    // Below a volatile key only volatile keys can be made, so the page's
-    // InprocServer32 key cannot be created.
+    // Below a volatile key only volatile keys can be made, so the synth's InprocServer32
+    // key cannot be created.
     HKEY hKey = nullptr;
     ASSERT_EQ(ERROR_SUCCESS,
-              RegCreateKeyExW(HKEY_CLASSES_ROOT, ClassKey(CLSID_RegTestPage).c_str(), 0, nullptr,
+              RegCreateKeyExW(HKEY_CLASSES_ROOT, ClassKey(CLSID_RegTestSynth).c_str(), 0, nullptr,
                               REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &hKey, nullptr));
     RegCloseKey(hKey);
 
     EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_CHILD_MUST_BE_VOLATILE), s_pPlugIn->Register());
 
-    // The filter before the page is registered in full, the synth after it not at all.
+    // The filter before the synth is registered in full; the synth keeps the class key it
+    // got and nothing more; the filter after it is not registered at all.
     EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, PlugInHostKey(CLSID_RegTestFilter)));
     EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, MapperInstanceKey(CLSID_RegTestFilter)));
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey(CLSID_RegTestPage) + L"\\InprocServer32"));
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey(CLSID_RegTestSynth)));
+    EXPECT_EQ(L"Registration Test Synth",
+              ReadValue(HKEY_CLASSES_ROOT, ClassKey(CLSID_RegTestSynth), nullptr).String());
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey(CLSID_RegTestSynth) + L"\\InprocServer32"));
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, SynthHostKey(CLSID_RegTestSynth)));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, MapperInstanceKey(CLSID_RegTestSynth)));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey(CLSID_RegTestLongName)));
     EXPECT_EQ("", s_pPlugIn->InfoCalls(2));
+    EXPECT_EQ("", s_pPlugIn->InfoCalls(3));
 }

@@ -28,7 +28,12 @@ void RegistrationTest::SetUp()
 {
     ASSERT_TRUE(s_pPlugIn->IsLoaded()) << "regtest_plugin.dll did not load";
     for (int n = 0; n < g_cTemplateCases; ++n)
-        ASSERT_EQ(S_OK, s_pPlugIn->AddResult(n)) << g_templateCases[n].label;
+    {
+        const CTemplateCase& c = g_templateCases[n];
+        const HRESULT hr = s_pPlugIn->AddResult(c.nFactory);
+        const bool bAlwaysBuilt = c.kind == FK_INPLACE || c.kind == FK_SYNTH;
+        ASSERT_TRUE(hr == S_OK || (hr == E_NOTIMPL && !bAlwaysBuilt)) << c.label << " " << hr;
+    }
     m_hrCom = CoInitialize(nullptr);
     ASSERT_EQ(S_OK, m_hrCom);
     RemoveAll();
@@ -48,4 +53,17 @@ void RegistrationTest::RemoveAll()
 {
     for (int n = 0; n < g_cTemplateCases; ++n) RemoveClassRegistration(*g_templateCases[n].pClsid);
     RemoveEmptyHostKeyParents();
+}
+
+bool RegistrationTest::IsAdded(const CTemplateCase& c)
+{
+    return s_pPlugIn->AddResult(c.nFactory) == S_OK;
+}
+
+int RegistrationTest::AddedFilterTemplates()
+{
+    int cFilters = 0;
+    for (int n = 0; n < g_cTemplateCases; ++n)
+        cFilters += g_templateCases[n].IsFilter() && IsAdded(g_templateCases[n]);
+    return cFilters;
 }

@@ -46,12 +46,13 @@ TEST_F(RegistrationTest, UnregisterServerRemovesTheFiltersEntriesButKeepsThePage
         EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, MapperInstanceKey(*c.pClsid)));
         EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, MapperV1Key(*c.pClsid)));
         EXPECT_FALSE(MapperFindsFilter(*c.pClsid));
-        EXPECT_EQ(!c.IsFilter(), KeyExists(HKEY_CLASSES_ROOT, ClassKey(*c.pClsid)));
+        EXPECT_EQ(!c.IsFilter() && IsAdded(c), KeyExists(HKEY_CLASSES_ROOT, ClassKey(*c.pClsid)));
     }
-    EXPECT_EQ(
-        s_pPlugIn->Path(),
-        ReadValue(HKEY_CLASSES_ROOT, ClassKey(CLSID_RegTestPage) + L"\\InprocServer32", nullptr)
-            .String());
+    if (IsAdded(g_templateCases[1]))
+    {
+        const std::wstring server = ClassKey(CLSID_RegTestPage) + L"\\InprocServer32";
+        EXPECT_EQ(s_pPlugIn->Path(), ReadValue(HKEY_CLASSES_ROOT, server, nullptr).String());
+    }
 }
 
 TEST_F(RegistrationTest, UnregisterServerSucceedsForAPlugInThatWasNeverRegistered)
@@ -67,12 +68,12 @@ TEST_F(RegistrationTest, UnregisterServerRemovesAClassKeyWithSubkeysSeveralLevel
 {
     ASSERT_EQ(S_OK, s_pPlugIn->Register());
     CreateDeepKeys(ClassKey(CLSID_RegTestFilter));
-    CreateDeepKeys(PlugInHostKey(CLSID_RegTestConverter));
+    CreateDeepKeys(SynthHostKey(CLSID_RegTestSynth));
 
     EXPECT_EQ(S_OK, s_pPlugIn->Unregister());
 
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey(CLSID_RegTestFilter)));
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, PlugInHostKey(CLSID_RegTestConverter)));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, SynthHostKey(CLSID_RegTestSynth)));
 }
 
 TEST_F(RegistrationTest, UnregisterServerCreatesAndReleasesOneProcessorPerFilterTemplate)
@@ -82,7 +83,7 @@ TEST_F(RegistrationTest, UnregisterServerCreatesAndReleasesOneProcessorPerFilter
 
     ASSERT_EQ(S_OK, s_pPlugIn->Unregister());
 
-    EXPECT_EQ(cMade + FILTER_TEMPLATES, s_pPlugIn->ProcessorsMade());
+    EXPECT_EQ(cMade + AddedFilterTemplates(), s_pPlugIn->ProcessorsMade());
     EXPECT_EQ(0, s_pPlugIn->ProcessorsLive());
 }
 
