@@ -1,6 +1,59 @@
 #!/usr/bin/env bash
-# The main job: builds, then shows the platform runtime our filters run on.
+# The main job: builds everything, writes a test tone, runs it through the sample gain
+# and synth plug-ins with dsphost, and shows frames, load, file sizes and levels.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/build.sh"
-"$root/scripts/wine-run" "$root/build/bin/runtime_test.exe" --gtest_brief=0
+
+wr="$root/scripts/wine-run"
+bin="$root/build/bin"
+gain_clsid='{F39B0598-6ABA-4103-8054-5BBF8EDD4A8A}'
+synth_clsid='{225FAC00-FBFD-478B-BF04-DCEB1BA25799}'
+
+"$wr" --init
+# Wine's service processes start here with their output on /dev/null: one started by a
+# later command would inherit its output pipe and keep a reader of this script waiting.
+"$wr" cmd /c exit </dev/null >/dev/null 2>&1 || true
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+# The Windows name of a file here: Wine maps the Unix root to drive Z:.
+win() { local p="$1"; printf 'Z:%s' "${p//\//\\}"; }
+dsphost() { timeout 300 "$wr" "$bin/dsphost.exe" "$@"; }
+step() { printf '\n== %s\n' "$*"; }
+
+step "A two-second stereo test tone (1 kHz at -6 dBFS, 16-bit, 44.1 kHz)"
+dsphost tone --out "$(win "$work/tone.wav")" --seconds 2 --rate 44100 --channels 2 \
+  --frequency 1000 --level-db -6
+
+step "Through the gain plug-in at -6 dB, its state saved"
+dsphost process --plugin "$(win "$bin/ExampleGain.dll")" --clsid "$gain_clsid" \
+  --in "$(win "$work/tone.wav")" --out "$(win "$work/gain.wav")" --gain-db -6 \
+  --save-state "$(win "$work/gain.state")"
+
+step "The saved state loaded into a new gain filter"
+dsphost process --plugin "$(win "$bin/ExampleGain.dll")" --clsid "$gain_clsid" \
+  --in "$(win "$work/tone.wav")" --out "$(win "$work/gain-again.wav")" \
+  --load-state "$(win "$work/gain.state")" --quiet
+if cmp -s "$work/gain.wav" "$work/gain-again.wav"; then
+  echo "the output is identical to the first gain run's"
+else
+  echo "the output differs from the first gain run's" >&2
+  exit 1
+fi
+
+step "Through the sine synth plug-in (adds 440 Hz at -12 dBFS to its input)"
+dsphost process --plugin "$(win "$bin/ExampleSynth.dll")" --clsid "$synth_clsid" \
+  --in "$(win "$work/tone.wav")" --out "$(win "$work/synth.wav")"
+
+step "Files"
+for f in tone.wav gain.wav synth.wav gain.state; do
+  printf '%-12s %8d bytes\n' "$f" "$(stat -c %s "$work/$f")"
+done
+
+step "Levels"
+dsphost stats --in "$(win "$work/tone.wav")"
+dsphost stats --in "$(win "$work/gain.wav")" --reference "$(win "$work/tone.wav")"
+dsphost stats --in "$(win "$work/synth.wav")" --reference "$(win "$work/tone.wav")"
+
+printf '\nDone.\n'
