@@ -182,9 +182,11 @@ HRESULT CPlugInFilter::DeliverTail(CBaseOutputPin* pOutput)
     BOOL bMore = TRUE;
     while (bMore) {
         IMediaSample* pSample = nullptr;
-        hr = pOutput->GetDeliveryBuffer(&pSample, nullptr, nullptr, 0);
-        if (FAILED(hr))
+        const HRESULT hrBuffer = pOutput->GetDeliveryBuffer(&pSample, nullptr, nullptr, 0);
+        if (FAILED(hrBuffer)) {
+            hr = hrBuffer;
             break;
+        }
         const LONG cCapacity = pSample->GetSize() / m_nBlockAlign;
         BYTE* pBuffer = nullptr;
         pSample->GetPointer(&pBuffer);

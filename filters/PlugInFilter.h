@@ -61,7 +61,8 @@ public:
     virtual HRESULT OnSetMediaType(PIN_DIRECTION dir, const CMediaType* pmt,
                                    CTransformFilter* pFilter);
     // [streaming thread, receive lock held] Delivers RenderTail's buffers until it
-    // answers zero or a delivery fails, then the end of stream (always).
+    // answers zero or a buffer request or delivery fails, then the end of stream
+    // (always). Returns that failure, else the last delivery's result (S_OK if none).
     virtual HRESULT DeliverTail(CBaseOutputPin* pOutput);
 
     // ISpecifyPropertyPages [any thread]: the plug-in's pages.

@@ -1,0 +1,292 @@
+// Filter state persistence: the stream byte for byte, header variants, malformed and
+// short streams, chunked reads, failures, the size and the dirty flag.
+#include <gtest/gtest.h>
+
+#include <vfwmsgs.h>
+
+#include <string>
+
+#include "FilterTestSupport.h"
+#include "TestStream.h"
+
+namespace
+{
+// UTF-16LE bytes of an ASCII text, as the header is written.
+std::vector<BYTE> Wide(const std::string& text)
+{
+    std::vector<BYTE> bytes;
+    for (char ch : text) {
+        bytes.push_back(static_cast<BYTE>(ch));
+        bytes.push_back(0);
+    }
+    return bytes;
+}
+
+std::vector<BYTE> Concat(std::vector<BYTE> a, const std::vector<BYTE>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const std::vector<BYTE> kHeader = Wide("00000000000 ");
+
+class PersistenceTest : public FilterTest
+{
+protected:
+    void SetUp() override
+    {
+        FilterTest::SetUp();
+        HRESULT hr;
+        m_pFilter = NewFilter(&m_Factory, &hr);
+        ASSERT_NE(nullptr, m_pFilter);
+        m_pProcessor = m_Factory.Last();
+        ASSERT_EQ(S_OK, m_pFilter->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&m_pPersist)));
+        m_pProcessor->ClearCalls();
+    }
+    void TearDown() override
+    {
+        if (m_pPersist)
+            m_pPersist->Release();
+        if (m_pFilter) {
+            EXPECT_EQ(0u, m_pFilter->Release());
+        }
+        EXPECT_EQ(0u, m_Factory.ReleaseObjects());
+        FilterTest::TearDown();
+    }
+
+    CInPlaceFactoryDouble m_Factory{kClsidTestFilter, L"Persisting filter"};
+    CInPlaceFilterProbe* m_pFilter = nullptr;
+    CProcessorDouble* m_pProcessor = nullptr;
+    IPersistStream* m_pPersist = nullptr;
+};
+
+TEST_F(PersistenceTest, AZeroByteStateSavesTheHeaderAloneAndLoadsWithoutSetState)
+{
+    CTestStream stream;
+    EXPECT_EQ(S_OK, m_pPersist->Save(&stream, TRUE));
+    EXPECT_EQ(kHeader, stream.Bytes());
+    EXPECT_EQ((std::vector<ULONG>{24}), stream.m_WriteSizes);
+    EXPECT_EQ(std::vector<int>{SlotGetStateSize}, m_pProcessor->Slots());
+
+    ULARGE_INTEGER cbMax;
+    cbMax.QuadPart = 0xDEADBEEF;
+    EXPECT_EQ(S_OK, m_pPersist->GetSizeMax(&cbMax));
+    EXPECT_EQ(24u, cbMax.QuadPart);
+
+    m_pProcessor->ClearCalls();
+    CTestStream saved(stream.Bytes());
+    EXPECT_EQ(S_OK, m_pPersist->Load(&saved));
+    EXPECT_EQ(24u, saved.Position());
+    EXPECT_EQ(std::vector<int>{SlotGetStateSize}, m_pProcessor->Slots());
+}
+
+TEST_F(PersistenceTest, AFourByteStateFollowsTheHeaderAndLoadsIntoAnotherFilter)
+{
+    m_pProcessor->SetStateSize(4);
+    m_pProcessor->SetStateBytes({0x01, 0x02, 0x03, 0x04});
+    CTestStream stream;
+    EXPECT_EQ(S_OK, m_pPersist->Save(&stream, TRUE));
+    EXPECT_EQ(Concat(kHeader, {0x01, 0x02, 0x03, 0x04}), stream.Bytes());
+    EXPECT_EQ((std::vector<ULONG>{24, 4}), stream.m_WriteSizes);
+    EXPECT_EQ((std::vector<int>{SlotGetStateSize, SlotGetState}), m_pProcessor->Slots());
+    EXPECT_EQ(4, m_pProcessor->Calls()[1].m_lCount);
+
+    ULARGE_INTEGER cbMax;
+    cbMax.QuadPart = 0xDEADBEEF;
+    EXPECT_EQ(S_OK, m_pPersist->GetSizeMax(&cbMax));
+    EXPECT_EQ(28u, cbMax.QuadPart);
+
+    CInPlaceFactoryDouble otherFactory(kClsidTestFilter, L"Loading filter");
+    HRESULT hr;
+    CInPlaceFilterProbe* pOther = NewFilter(&otherFactory, &hr);
+    ASSERT_NE(nullptr, pOther);
+    CProcessorDouble* pOtherProcessor = otherFactory.Last();
+    pOtherProcessor->SetStateSize(4);
+    pOtherProcessor->ClearCalls();
+    IPersistStream* pOtherPersist = nullptr;
+    ASSERT_EQ(S_OK, pOther->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&pOtherPersist)));
+    CTestStream saved(stream.Bytes());
+    EXPECT_EQ(S_OK, pOtherPersist->Load(&saved));
+    EXPECT_EQ((std::vector<int>{SlotGetStateSize, SlotSetState}), pOtherProcessor->Slots());
+    EXPECT_EQ((std::vector<BYTE>{0x01, 0x02, 0x03, 0x04}), pOtherProcessor->Calls()[1].m_Bytes);
+    EXPECT_EQ(4, pOtherProcessor->Calls()[1].m_lCount);
+    pOtherPersist->Release();
+    EXPECT_EQ(0u, pOther->Release());
+    EXPECT_EQ(0u, otherFactory.ReleaseObjects());
+}
+
+struct HeaderCase
+{
+    const char* m_pLabel;
+    std::vector<BYTE> m_Header;
+    HRESULT m_hrExpected;
+    DWORD m_dwVersion;   // when the load succeeds
+};
+
+TEST_F(PersistenceTest, HeadersAreReadUpToTheirTerminatorAndMalformedOnesFail)
+{
+    const std::vector<BYTE> block = {0xAA, 0xBB, 0xCC, 0xDD};
+    const HeaderCase cases[] = {
+        {"eleven zero digits and a space", kHeader, S_OK, 0},
+        {"one zero digit and a space", Wide("0 "), S_OK, 0},
+        {"minus, five and a tab", Wide("-5\t"), S_OK, 0xFFFFFFFBu},
+        {"a carriage return", Wide("12\r"), S_OK, 12},
+        {"a line feed", Wide("7\n"), S_OK, 7},
+        {"a NUL", Concat(Wide("3"), {0, 0}), S_OK, 3},
+        {"the lowest version", Wide("-2147483648 "), S_OK, 0x80000000u},
+        {"a letter first", Wide("x0000000000 "), VFW_E_INVALID_FILE_FORMAT, 0},
+        {"a letter after digits", Wide("00a "), VFW_E_INVALID_FILE_FORMAT, 0},
+    };
+    m_pProcessor->SetStateSize(4);
+    for (const HeaderCase& c : cases) {
+        SCOPED_TRACE(c.m_pLabel);
+        m_pProcessor->ClearCalls();
+        CTestStream stream(Concat(c.m_Header, block));
+        EXPECT_EQ(c.m_hrExpected, m_pPersist->Load(&stream));
+        if (c.m_hrExpected == S_OK) {
+            EXPECT_EQ(c.m_dwVersion, m_pFilter->FileVersion());
+            ASSERT_EQ((std::vector<int>{SlotGetStateSize, SlotSetState}), m_pProcessor->Slots());
+            EXPECT_EQ(block, m_pProcessor->Calls()[1].m_Bytes);
+            EXPECT_EQ(stream.Bytes().size(), stream.Position());
+        } else {
+            EXPECT_TRUE(m_pProcessor->Calls().empty());   // the plug-in is left untouched
+        }
+    }
+}
+
+TEST_F(PersistenceTest, StreamsThatEndEarlyFailWithoutHandingThePlugInAPartialBlock)
+{
+    struct ShortCase
+    {
+        const char* m_pLabel;
+        std::vector<BYTE> m_Bytes;
+        bool m_bHeaderRead;   // GetStateSize is asked once the header is through
+    };
+    const ShortCase cases[] = {
+        {"an empty stream", {}, false},
+        {"digits without a terminator", Wide("0000"), false},
+        {"half a code unit", {0x30}, false},
+        {"the header alone", kHeader, true},
+        {"three of four block bytes", Concat(kHeader, {0x01, 0x02, 0x03}), true},
+    };
+    m_pProcessor->SetStateSize(4);
+    for (const ShortCase& c : cases) {
+        SCOPED_TRACE(c.m_pLabel);
+        m_pProcessor->ClearCalls();
+        CTestStream stream(c.m_Bytes);
+        EXPECT_EQ(VFW_E_INVALID_FILE_FORMAT, m_pPersist->Load(&stream));
+        EXPECT_EQ(c.m_bHeaderRead ? std::vector<int>{SlotGetStateSize} : std::vector<int>{},
+                  m_pProcessor->Slots());
+    }
+}
+
+TEST_F(PersistenceTest, ChunkedReadsDeliverTheSameBlockAsOneRead)
+{
+    std::vector<BYTE> block;
+    for (BYTE b = 1; b <= 10; ++b)
+        block.push_back(b);
+    m_pProcessor->SetStateSize(10);
+    const ULONG chunks[] = {2, 3, 7};
+    for (ULONG cbChunk : chunks) {
+        SCOPED_TRACE(cbChunk);
+        m_pProcessor->ClearCalls();
+        CTestStream stream(Concat(kHeader, block));
+        stream.m_cbReadChunk = cbChunk;
+        EXPECT_EQ(S_OK, m_pPersist->Load(&stream));
+        ASSERT_EQ((std::vector<int>{SlotGetStateSize, SlotSetState}), m_pProcessor->Slots());
+        EXPECT_EQ(block, m_pProcessor->Calls()[1].m_Bytes);
+        // After the twelve 2-byte header reads, each read asks for what is still missing.
+        std::vector<ULONG> expected(12, 2);
+        for (ULONG cbLeft = 10; cbLeft > 0; cbLeft -= std::min(cbLeft, cbChunk))
+            expected.push_back(cbLeft);
+        EXPECT_EQ(expected, stream.m_ReadRequests);
+    }
+}
+
+TEST_F(PersistenceTest, AFailingReadIsReturnedAndThePlugInIsNotCalled)
+{
+    m_pProcessor->SetStateSize(4);
+    const int failAt[] = {0, 5, 12};   // first header unit, a later one, the block
+    for (int nRead : failAt) {
+        SCOPED_TRACE(nRead);
+        m_pProcessor->ClearCalls();
+        CTestStream stream(Concat(kHeader, {1, 2, 3, 4}));
+        stream.m_nFailReadAt = nRead;
+        stream.m_hrFailure = STG_E_READFAULT;
+        EXPECT_EQ(STG_E_READFAULT, m_pPersist->Load(&stream));
+        EXPECT_EQ(0u, m_pProcessor->CountOf(SlotSetState));
+    }
+}
+
+TEST_F(PersistenceTest, SaveFailuresAreReturnedAndLeaveTheDirtyFlag)
+{
+    m_pProcessor->SetStateSize(4);
+    CTestStream dirtying;
+    ASSERT_EQ(S_OK, m_pPersist->Save(&dirtying, FALSE));
+    ASSERT_EQ(S_OK, m_pPersist->IsDirty());
+
+    struct SaveCase
+    {
+        const char* m_pLabel;
+        int m_nFailWriteAt;
+        BOOL m_bGetState;
+        HRESULT m_hrExpected;
+        size_t m_cbWritten;
+    };
+    const SaveCase cases[] = {
+        {"the header write fails", 0, TRUE, STG_E_MEDIUMFULL, 0},
+        {"the block write fails", 1, TRUE, STG_E_MEDIUMFULL, 24},
+        {"GetState answers zero", -1, FALSE, E_FAIL, 24},
+    };
+    for (const SaveCase& c : cases) {
+        SCOPED_TRACE(c.m_pLabel);
+        CTestStream stream;
+        stream.m_nFailWriteAt = c.m_nFailWriteAt;
+        m_pProcessor->SetAnswer(SlotGetState, c.m_bGetState);
+        EXPECT_EQ(c.m_hrExpected, m_pPersist->Save(&stream, TRUE));
+        EXPECT_EQ(c.m_cbWritten, stream.Bytes().size());
+        EXPECT_EQ(S_OK, m_pPersist->IsDirty());
+    }
+}
+
+TEST_F(PersistenceTest, SetStateAnsweringZeroFailsTheLoadAfterTheBlockWasConsumed)
+{
+    m_pProcessor->SetStateSize(4);
+    m_pProcessor->SetAnswer(SlotSetState, FALSE);
+    CTestStream stream(Concat(kHeader, {9, 8, 7, 6}));
+    EXPECT_EQ(E_FAIL, m_pPersist->Load(&stream));
+    EXPECT_EQ(28u, stream.Position());
+    EXPECT_EQ((std::vector<BYTE>{9, 8, 7, 6}), m_pProcessor->Calls().back().m_Bytes);
+}
+
+TEST_F(PersistenceTest, TheDirtyFlagFollowsOnlyTheClearDirtyArgumentOfSave)
+{
+    EXPECT_EQ(S_FALSE, m_pPersist->IsDirty());
+    CTestStream first;
+    EXPECT_EQ(S_OK, m_pPersist->Save(&first, FALSE));
+    EXPECT_EQ(S_OK, m_pPersist->IsDirty());
+    CTestStream loaded(kHeader);
+    EXPECT_EQ(S_OK, m_pPersist->Load(&loaded));
+    EXPECT_EQ(S_OK, m_pPersist->IsDirty());   // Load leaves it
+    CTestStream second;
+    EXPECT_EQ(S_OK, m_pPersist->Save(&second, TRUE));
+    EXPECT_EQ(S_FALSE, m_pPersist->IsDirty());
+}
+
+TEST_F(PersistenceTest, ANegativeStateSizeCannotBeAllocated)
+{
+    m_pProcessor->SetStateSize(-5);
+    CTestStream saved;
+    EXPECT_EQ(E_OUTOFMEMORY, m_pPersist->Save(&saved, TRUE));
+    EXPECT_EQ(kHeader, saved.Bytes());
+    CTestStream loading(Concat(kHeader, {1, 2, 3, 4, 5}));
+    EXPECT_EQ(E_OUTOFMEMORY, m_pPersist->Load(&loading));
+    EXPECT_EQ(24u, loading.Position());
+    ULARGE_INTEGER cbMax;
+    cbMax.QuadPart = 0xDEADBEEF;
+    EXPECT_EQ(S_OK, m_pPersist->GetSizeMax(&cbMax));
+    EXPECT_EQ(19u, cbMax.QuadPart);
+    EXPECT_EQ(0u, m_pProcessor->CountOf(SlotGetState));
+    EXPECT_EQ(0u, m_pProcessor->CountOf(SlotSetState));
+}
+}   // namespace
