@@ -30,9 +30,7 @@ CModulePath::~CModulePath()
 
 HRESULT CModulePath::Read(HMODULE hModule)
 {
-    m_szInline[0] = L'\0';
     m_pszPath = m_szInline;
-
     HRESULT hr = ReadInto(hModule, m_szInline, MAX_PATH);
     if (hr != S_FALSE)
     {
