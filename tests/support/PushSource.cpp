@@ -8,9 +8,11 @@
 #include "PushSourcePin.h"
 
 // {38A6113A-5E54-4631-8660-F1B09FB40A96}
-const CLSID CLSID_DspPushSource = {0x38a6113a, 0x5e54, 0x4631, {0x86, 0x60, 0xf1, 0xb0, 0x9f, 0xb4, 0x0a, 0x96}};
+const CLSID CLSID_DspPushSource = {
+    0x38a6113a, 0x5e54, 0x4631, {0x86, 0x60, 0xf1, 0xb0, 0x9f, 0xb4, 0x0a, 0x96}};
 
-namespace {
+namespace
+{
 
 const double kPi = 3.14159265358979323846;
 
@@ -29,7 +31,7 @@ SHORT RampValue(LONGLONG n)
     return static_cast<SHORT>(static_cast<USHORT>(n & 0xFFFF));
 }
 
-}   // namespace
+}  // namespace
 
 HRESULT CPushSource::Create(const Config& config, LPUNKNOWN pUnkOuter, CPushSource** ppSource)
 {
@@ -40,7 +42,8 @@ HRESULT CPushSource::Create(const Config& config, LPUNKNOWN pUnkOuter, CPushSour
     HRESULT hr = S_OK;
     CPushSource* pSource = new (std::nothrow) CPushSource(config, pUnkOuter, &hr);
     if (!pSource) return E_OUTOFMEMORY;
-    if (FAILED(hr)) {
+    if (FAILED(hr))
+    {
         delete pSource;
         return hr;
     }
@@ -96,24 +99,31 @@ REFERENCE_TIME CPushSource::FrameToTime(const Config& config, LONGLONG llFrame)
 void CPushSource::Render(const Config& config, LONGLONG llFirstFrame, LONG cFrames, BYTE* pDst)
 {
     const LONG nChannels = config.m_nChannels;
-    for (LONG f = 0; f < cFrames; ++f) {
+    for (LONG f = 0; f < cFrames; ++f)
+    {
         const LONGLONG llFrame = llFirstFrame + f;
         double dSine = 0.0;
-        if (config.m_eSignal == SignalSine) {
+        if (config.m_eSignal == SignalSine)
+        {
             const double dPhase = 2.0 * kPi * config.m_dFrequency * static_cast<double>(llFrame) /
                                   static_cast<double>(config.m_nSamplesPerSec);
             dSine = config.m_dAmplitude * std::sin(dPhase);
         }
-        for (LONG c = 0; c < nChannels; ++c) {
+        for (LONG c = 0; c < nChannels; ++c)
+        {
             const LONGLONG n = llFrame * nChannels + c;
-            if (config.m_eFormat == FormatPcm16) {
+            if (config.m_eFormat == FormatPcm16)
+            {
                 SHORT s = RampValue(n);
-                if (config.m_eSignal == SignalSine) {
+                if (config.m_eSignal == SignalSine)
+                {
                     s = static_cast<SHORT>(std::lround(dSine * 32767.0));
                 }
                 std::memcpy(pDst, &s, sizeof(s));
                 pDst += sizeof(s);
-            } else {
+            }
+            else
+            {
                 float v = static_cast<float>(RampValue(n)) / 32768.0f;
                 if (config.m_eSignal == SignalSine) v = static_cast<float>(dSine);
                 std::memcpy(pDst, &v, sizeof(v));

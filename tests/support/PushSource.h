@@ -22,20 +22,21 @@ class CPushSource : public CBaseFilter
 public:
     enum SampleFormat
     {
-        FormatPcm16,     // WAVE_FORMAT_PCM, 16-bit signed integers
-        FormatFloat32,   // WAVE_FORMAT_IEEE_FLOAT, 32-bit floats
+        FormatPcm16,    // WAVE_FORMAT_PCM, 16-bit signed integers
+        FormatFloat32,  // WAVE_FORMAT_IEEE_FLOAT, 32-bit floats
     };
     enum Signal
     {
-        SignalRamp,   // interleaved sample n of the stream is n mod 65536 as a signed
-                      // 16-bit value; float streams carry that value divided by 32768
-        SignalSine,   // m_dAmplitude * sin(2 pi m_dFrequency t), the same on every channel
+        SignalRamp,  // interleaved sample n of the stream is n mod 65536 as a signed
+                     // 16-bit value; float streams carry that value divided by 32768
+        SignalSine,  // m_dAmplitude * sin(2 pi m_dFrequency t), the same on every channel
     };
     enum Timing
     {
-        TimesFromStreamPosition,   // start/stop are the frames' positions in the stream
-        TimesFromSegmentStart,     // times restart at 0 after each seek; NewSegment carries the position
-        TimesNone,                 // samples carry no time stamps
+        TimesFromStreamPosition,  // start/stop are the frames' positions in the stream
+        TimesFromSegmentStart,    // times restart at 0 after each seek; NewSegment carries the
+                                  // position
+        TimesNone,                // samples carry no time stamps
     };
 
     struct Config
@@ -43,16 +44,16 @@ public:
         SampleFormat m_eFormat = FormatPcm16;
         WORD m_nChannels = 2;
         DWORD m_nSamplesPerSec = 44100;
-        LONG m_cFramesPerBuffer = 441;   // every sample but the last holds this many frames
+        LONG m_cFramesPerBuffer = 441;  // every sample but the last holds this many frames
         LONGLONG m_llTotalFrames = 44100;
         Signal m_eSignal = SignalRamp;
         double m_dFrequency = 1000.0;
         double m_dAmplitude = 0.5;
         Timing m_eTiming = TimesFromStreamPosition;
-        bool m_bMediaTimes = false;          // media times are frame indices in the stream
-        bool m_bNewSegmentOnStart = false;   // NewSegment before the first sample of each start
-        bool m_bReadOnlyAllocator = false;   // NotifyAllocator(..., TRUE)
-        LONG m_cBuffers = 4;                 // at least; downstream may ask for more
+        bool m_bMediaTimes = false;         // media times are frame indices in the stream
+        bool m_bNewSegmentOnStart = false;  // NewSegment before the first sample of each start
+        bool m_bReadOnlyAllocator = false;  // NotifyAllocator(..., TRUE)
+        LONG m_cBuffers = 4;                // at least; downstream may ask for more
     };
 
     // Makes a source with one reference on its non-delegating unknown (the caller's).
@@ -85,5 +86,5 @@ private:
 
     CCritSec m_csFilter;
     const Config m_Config;
-    CPushSourcePin* m_pPin;   // owned
+    CPushSourcePin* m_pPin;  // owned
 };

@@ -32,11 +32,13 @@ CPushSourcePin::CPushSourcePin(CPushSource* pSource, CCritSec* pLock, HRESULT* p
 
 CPushSourcePin::~CPushSourcePin()
 {
-    if (m_hThread) {
+    if (m_hThread)
+    {
         // Released while active: end the thread as Inactive would.
         InterlockedExchange(&m_lStopRequested, 1);
         if (m_pAllocator) m_pAllocator->Decommit();
-        if (FAILED(JoinThread())) {
+        if (FAILED(JoinThread()))
+        {
             // The thread would run on in freed memory; end the test program loudly instead.
             std::fputs("CPushSourcePin: streaming thread did not end\n", stderr);
             std::abort();
@@ -58,13 +60,15 @@ HRESULT CPushSourcePin::CheckMediaType(const CMediaType* pmt)
     const WAVEFORMATEX wfx = CPushSource::Format(m_Config);
     const GUID subtype = m_Config.m_eFormat == CPushSource::FormatFloat32 ? MEDIASUBTYPE_IEEE_FLOAT
                                                                           : MEDIASUBTYPE_PCM;
-    if (pmt->majortype != MEDIATYPE_Audio || pmt->subtype != subtype) return VFW_E_TYPE_NOT_ACCEPTED;
+    if (pmt->majortype != MEDIATYPE_Audio || pmt->subtype != subtype)
+        return VFW_E_TYPE_NOT_ACCEPTED;
     if (pmt->formattype != FORMAT_WaveFormatEx) return VFW_E_TYPE_NOT_ACCEPTED;
     if (!pmt->pbFormat || pmt->cbFormat < sizeof(WAVEFORMATEX)) return VFW_E_TYPE_NOT_ACCEPTED;
     const WAVEFORMATEX* p = reinterpret_cast<const WAVEFORMATEX*>(pmt->pbFormat);
     if (p->wFormatTag != wfx.wFormatTag || p->nChannels != wfx.nChannels ||
         p->nSamplesPerSec != wfx.nSamplesPerSec || p->wBitsPerSample != wfx.wBitsPerSample ||
-        p->nBlockAlign != wfx.nBlockAlign) {
+        p->nBlockAlign != wfx.nBlockAlign)
+    {
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
     return S_OK;
@@ -98,26 +102,21 @@ HRESULT CPushSourcePin::DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAl
     if (request.cbAlign == 0) request.cbAlign = 1;
     const BOOL bReadOnly = m_Config.m_bReadOnlyAllocator ? TRUE : FALSE;
 
-    HRESULT hr = pPin->GetAllocator(ppAlloc);
-    if (SUCCEEDED(hr)) {
-        hr = DecideBufferSize(*ppAlloc, &request);
-        if (SUCCEEDED(hr)) hr = pPin->NotifyAllocator(*ppAlloc, bReadOnly);
-        if (SUCCEEDED(hr)) return S_OK;
-    }
-    if (*ppAlloc) {
-        (*ppAlloc)->Release();
-        *ppAlloc = nullptr;
-    }
-
-    hr = InitAllocator(ppAlloc);
-    if (SUCCEEDED(hr)) {
-        hr = DecideBufferSize(*ppAlloc, &request);
-        if (SUCCEEDED(hr)) hr = pPin->NotifyAllocator(*ppAlloc, bReadOnly);
-        if (SUCCEEDED(hr)) return S_OK;
-    }
-    if (*ppAlloc) {
-        (*ppAlloc)->Release();
-        *ppAlloc = nullptr;
+    // The peer's allocator first, then one of our own.
+    HRESULT hr = S_OK;
+    for (int iTry = 0; iTry < 2; ++iTry)
+    {
+        IMemAllocator* pAlloc = nullptr;
+        hr = iTry == 0 ? pPin->GetAllocator(&pAlloc) : InitAllocator(&pAlloc);
+        if (SUCCEEDED(hr) && !pAlloc) hr = E_NOINTERFACE;
+        if (SUCCEEDED(hr)) hr = DecideBufferSize(pAlloc, &request);
+        if (SUCCEEDED(hr)) hr = pPin->NotifyAllocator(pAlloc, bReadOnly);
+        if (SUCCEEDED(hr))
+        {
+            *ppAlloc = pAlloc;
+            return S_OK;
+        }
+        if (pAlloc) pAlloc->Release();
     }
     return hr;
 }
@@ -160,7 +159,8 @@ HRESULT CPushSourcePin::Inactive()
 
 HRESULT CPushSourcePin::StartThread(bool bNewSegment)
 {
-    if (m_hThread) {
+    if (m_hThread)
+    {
         const HRESULT hr = JoinThread();
         if (FAILED(hr)) return hr;
     }
@@ -207,13 +207,15 @@ HRESULT CPushSourcePin::Stream()
         llSegmentStart = m_llSegmentStart;
         llStopFrame = m_llStopFrame;
     }
-    if (m_bNewSegmentOnThreadStart) {
+    if (m_bNewSegmentOnThreadStart)
+    {
         DeliverNewSegment(CPushSource::FrameToTime(m_Config, llSegmentStart),
                           CPushSource::FrameToTime(m_Config, llStopFrame), 1.0);
     }
 
     bool bFirst = true;
-    for (;;) {
+    for (;;)
+    {
         if (InterlockedCompareExchange(&m_lStopRequested, 0, 0) != 0) return S_FALSE;
         LONGLONG llFrame = 0;
         LONGLONG llLeft = 0;
@@ -222,7 +224,8 @@ HRESULT CPushSourcePin::Stream()
             llFrame = m_llNextFrame;
             llLeft = m_llStopFrame - m_llNextFrame;
         }
-        if (llLeft <= 0) {
+        if (llLeft <= 0)
+        {
             const HRESULT hr = DeliverEndOfStream();
             return FAILED(hr) ? hr : S_OK;
         }
@@ -237,8 +240,8 @@ HRESULT CPushSourcePin::Stream()
         if (FAILED(hr)) return hr;
         if (!pSample) return E_POINTER;
         const LONG cFit = pSample->GetSize() / m_nBlockAlign;
-        const LONG cFrames =
-            static_cast<LONG>(std::min<LONGLONG>(std::min<LONGLONG>(llLeft, m_Config.m_cFramesPerBuffer), cFit));
+        const LONG cFrames = static_cast<LONG>(
+            std::min<LONGLONG>(std::min<LONGLONG>(llLeft, m_Config.m_cFramesPerBuffer), cFit));
         hr = cFrames > 0 ? FillSample(pSample, llFrame, cFrames, bFirst) : VFW_E_BUFFER_OVERFLOW;
         if (SUCCEEDED(hr)) hr = Deliver(pSample);
         pSample->Release();
@@ -252,7 +255,8 @@ HRESULT CPushSourcePin::Stream()
     }
 }
 
-HRESULT CPushSourcePin::FillSample(IMediaSample* pSample, LONGLONG llFrame, LONG cFrames, bool bFirst)
+HRESULT CPushSourcePin::FillSample(IMediaSample* pSample, LONGLONG llFrame, LONG cFrames,
+                                   bool bFirst)
 {
     BYTE* pData = nullptr;
     HRESULT hr = pSample->GetPointer(&pData);
@@ -261,11 +265,15 @@ HRESULT CPushSourcePin::FillSample(IMediaSample* pSample, LONGLONG llFrame, LONG
     hr = pSample->SetActualDataLength(cFrames * m_nBlockAlign);
     if (FAILED(hr)) return hr;
 
-    if (m_Config.m_eTiming == CPushSource::TimesNone) {
+    if (m_Config.m_eTiming == CPushSource::TimesNone)
+    {
         hr = pSample->SetTime(nullptr, nullptr);
-    } else {
+    }
+    else
+    {
         LONGLONG llBase = 0;
-        if (m_Config.m_eTiming == CPushSource::TimesFromSegmentStart) {
+        if (m_Config.m_eTiming == CPushSource::TimesFromSegmentStart)
+        {
             CAutoLock lock(&m_csPosition);
             llBase = m_llSegmentStart;
         }
@@ -275,11 +283,14 @@ HRESULT CPushSourcePin::FillSample(IMediaSample* pSample, LONGLONG llFrame, LONG
     }
     if (FAILED(hr)) return hr;
 
-    if (m_Config.m_bMediaTimes) {
+    if (m_Config.m_bMediaTimes)
+    {
         LONGLONG llStart = llFrame;
         LONGLONG llStop = llFrame + cFrames;
         hr = pSample->SetMediaTime(&llStart, &llStop);
-    } else {
+    }
+    else
+    {
         hr = pSample->SetMediaTime(nullptr, nullptr);
     }
     if (FAILED(hr)) return hr;
@@ -289,185 +300,6 @@ HRESULT CPushSourcePin::FillSample(IMediaSample* pSample, LONGLONG llFrame, LONG
     pSample->SetPreroll(FALSE);
     pSample->SetDiscontinuity(bFirst ? TRUE : FALSE);
     return S_OK;
-}
-
-LONGLONG CPushSourcePin::TimeToFrame(LONGLONG llTime) const
-{
-    // The first frame that starts at or after llTime, so that FrameToTime round-trips.
-    const LONGLONG llRate = m_Config.m_nSamplesPerSec;
-    return (llTime * llRate + 9999999) / 10000000;
-}
-
-HRESULT STDMETHODCALLTYPE CPushSourcePin::GetCapabilities(DWORD* pCapabilities)
-{
-    if (!pCapabilities) return E_POINTER;
-    *pCapabilities = kCapabilities;
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE CPushSourcePin::CheckCapabilities(DWORD* pCapabilities)
-{
-    if (!pCapabilities) return E_POINTER;
-    const DWORD dwWanted = *pCapabilities;
-    *pCapabilities = dwWanted & kCapabilities;
-    if (*pCapabilities == dwWanted) return S_OK;
-    return *pCapabilities ? S_FALSE : E_FAIL;
-}
-
-HRESULT STDMETHODCALLTYPE CPushSourcePin::IsFormatSupported(const GUID* pFormat)
-{
-    if (!pFormat) return E_POINTER;
-    return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
-}
-
-HRESULT STDMETHODCALLTYPE CPushSourcePin::QueryPreferredFormat(GUID* pFormat)
-{
-    if (!pFormat) return E_POINTER;
-    *pFormat = TIME_FORMAT_MEDIA_TIME;
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE CPushSourcePin::GetTimeFormat(GUID* pFormat)
-{
-    return QueryPreferredFormat(pFormat);
-}
-
-HRESULT STDMETHODCALLTYPE CPushSourcePin::IsUsingTimeFormat(const GUID* pFormat)
-{
-    return IsFormatSupported(pFormat);
-}
-
-HRESULT STDMETHODCALLTYPE CPushSourcePin::SetTimeFormat(const GUID* pFormat)
-{
-    if (!pFormat) return E_POINTER;
-    return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : E_INVALIDARG;
-}
-
-HRESULT STDMETHODCALLTYPE CPushSourcePin::GetDuration(LONGLONG* pDuration)
-{
-    if (!pDuration) return E_POINTER;
-    *pDuration = CPushSource::FrameToTime(m_Config, m_Config.m_llTotalFrames);
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE CPushSourcePin::GetStopPosition(LONGLONG* pStop)
-{
-    if (!pStop) return E_POINTER;
-    CAutoLock lock(&m_csPosition);
-    *pStop = CPushSource::FrameToTime(m_Config, m_llStopFrame);
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE CPushSourcePin::GetCurrentPosition(LONGLONG* pCurrent)
-{
-    if (!pCurrent) return E_POINTER;
-    CAutoLock lock(&m_csPosition);
-    *pCurrent = CPushSource::FrameToTime(m_Config, m_llNextFrame);
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE CPushSourcePin::ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat,
-                                                            LONGLONG Source, const GUID* pSourceFormat)
-{
-    if (!pTarget) return E_POINTER;
-    // A null format means the current one.
-    if (pTargetFormat && *pTargetFormat != TIME_FORMAT_MEDIA_TIME) return E_INVALIDARG;
-    if (pSourceFormat && *pSourceFormat != TIME_FORMAT_MEDIA_TIME) return E_INVALIDARG;
-    *pTarget = Source;
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE CPushSourcePin::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags,
-                                                       LONGLONG* pStop, DWORD dwStopFlags)
-{
-    const DWORD dwCurrentMode = dwCurrentFlags & AM_SEEKING_PositioningBitsMask;
-    const DWORD dwStopMode = dwStopFlags & AM_SEEKING_PositioningBitsMask;
-    if (dwCurrentMode != AM_SEEKING_NoPositioning && !pCurrent) return E_POINTER;
-    if (dwStopMode != AM_SEEKING_NoPositioning && !pStop) return E_POINTER;
-    if (dwCurrentMode == AM_SEEKING_IncrementalPositioning) return E_INVALIDARG;
-
-    CAutoLock lock(m_pLock);
-    const LONGLONG llDuration = CPushSource::FrameToTime(m_Config, m_Config.m_llTotalFrames);
-    LONGLONG llCurrent = 0;
-    LONGLONG llStop = 0;
-    {
-        CAutoLock position(&m_csPosition);
-        llCurrent = CPushSource::FrameToTime(m_Config, m_llNextFrame);
-        llStop = CPushSource::FrameToTime(m_Config, m_llStopFrame);
-    }
-    if (dwCurrentMode == AM_SEEKING_AbsolutePositioning) llCurrent = *pCurrent;
-    if (dwCurrentMode == AM_SEEKING_RelativePositioning) llCurrent += *pCurrent;
-    if (dwStopMode == AM_SEEKING_AbsolutePositioning) llStop = *pStop;
-    if (dwStopMode == AM_SEEKING_RelativePositioning) llStop += *pStop;
-    if (dwStopMode == AM_SEEKING_IncrementalPositioning) llStop = llCurrent + *pStop;
-    const LONGLONG llStartFrame = TimeToFrame(std::clamp(llCurrent, 0LL, llDuration));
-    const LONGLONG llStopFrame = TimeToFrame(std::clamp(llStop, 0LL, llDuration));
-
-    HRESULT hr = S_OK;
-    const bool bMoveCurrent = dwCurrentMode != AM_SEEKING_NoPositioning;
-    if (!bMoveCurrent || IsStopped()) {
-        CAutoLock position(&m_csPosition);
-        m_llStopFrame = llStopFrame;
-        if (bMoveCurrent) {
-            m_llSegmentStart = llStartFrame;
-            m_llNextFrame = llStartFrame;
-        }
-    } else {
-        DeliverBeginFlush();
-        InterlockedExchange(&m_lStopRequested, 1);
-        hr = JoinThread();
-        DeliverEndFlush();
-        if (FAILED(hr)) return hr;
-        {
-            CAutoLock position(&m_csPosition);
-            m_llSegmentStart = llStartFrame;
-            m_llNextFrame = llStartFrame;
-            m_llStopFrame = llStopFrame;
-        }
-        DeliverNewSegment(CPushSource::FrameToTime(m_Config, llStartFrame),
-                          CPushSource::FrameToTime(m_Config, llStopFrame), 1.0);
-        hr = StartThread(false);
-    }
-
-    if (pCurrent && (dwCurrentFlags & AM_SEEKING_ReturnTime)) {
-        *pCurrent = CPushSource::FrameToTime(m_Config, llStartFrame);
-    }
-    if (pStop && (dwStopFlags & AM_SEEKING_ReturnTime)) {
-        *pStop = CPushSource::FrameToTime(m_Config, llStopFrame);
-    }
-    return hr;
-}
-
-HRESULT STDMETHODCALLTYPE CPushSourcePin::GetPositions(LONGLONG* pCurrent, LONGLONG* pStop)
-{
-    if (pCurrent) GetCurrentPosition(pCurrent);
-    if (pStop) GetStopPosition(pStop);
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE CPushSourcePin::GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest)
-{
-    if (pEarliest) *pEarliest = 0;
-    if (pLatest) GetDuration(pLatest);
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE CPushSourcePin::SetRate(double dRate)
-{
-    return dRate == 1.0 ? S_OK : E_INVALIDARG;
-}
-
-HRESULT STDMETHODCALLTYPE CPushSourcePin::GetRate(double* pdRate)
-{
-    if (!pdRate) return E_POINTER;
-    *pdRate = 1.0;
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE CPushSourcePin::GetPreroll(LONGLONG* pllPreroll)
-{
-    if (!pllPreroll) return E_POINTER;
-    return E_NOTIMPL;
 }
 
 LONGLONG CPushSourcePin::FramesDelivered()
@@ -497,7 +329,8 @@ LONG CPushSourcePin::BufferRequests()
 HRESULT CPushSourcePin::WaitForBufferRequests(LONG cRequests, DWORD dwMs)
 {
     const ULONGLONG ullDeadline = GetTickCount64() + dwMs;
-    for (;;) {
+    for (;;)
+    {
         if (BufferRequests() >= cRequests) return S_OK;
         const ULONGLONG ullNow = GetTickCount64();
         if (ullNow >= ullDeadline) return VFW_E_TIMEOUT;

@@ -58,7 +58,8 @@ public:
     // Position of the next frame to be delivered.
     HRESULT STDMETHODCALLTYPE GetCurrentPosition(LONGLONG* pCurrent) override;
     HRESULT STDMETHODCALLTYPE ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat,
-                                                LONGLONG Source, const GUID* pSourceFormat) override;
+                                                LONGLONG Source,
+                                                const GUID* pSourceFormat) override;
     HRESULT STDMETHODCALLTYPE SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags,
                                            LONGLONG* pStop, DWORD dwStopFlags) override;
     HRESULT STDMETHODCALLTYPE GetPositions(LONGLONG* pCurrent, LONGLONG* pStop) override;
@@ -83,9 +84,9 @@ public:
     HRESULT LastThreadResult();
 
     static constexpr DWORD kJoinTimeoutMs = 10000;
-    static constexpr DWORD kCapabilities = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards |
-                                       AM_SEEKING_CanSeekBackwards | AM_SEEKING_CanGetCurrentPos |
-                                       AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
+    static constexpr DWORD kCapabilities =
+        AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards | AM_SEEKING_CanSeekBackwards |
+        AM_SEEKING_CanGetCurrentPos | AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
 
 private:
     static unsigned __stdcall ThreadProc(void* pv);
@@ -102,14 +103,14 @@ private:
     volatile LONG m_lStopRequested;   // set before joining; read by the thread per buffer
     bool m_bNewSegmentOnThreadStart;  // read by the thread once, before its first sample
 
-    CCritSec m_csPosition;            // guards the fields below
-    LONGLONG m_llSegmentStart;        // frame of the last seek
-    LONGLONG m_llNextFrame;           // next frame to deliver
-    LONGLONG m_llStopFrame;           // first frame not to deliver
+    CCritSec m_csPosition;      // guards the fields below
+    LONGLONG m_llSegmentStart;  // frame of the last seek
+    LONGLONG m_llNextFrame;     // next frame to deliver
+    LONGLONG m_llStopFrame;     // first frame not to deliver
     LONGLONG m_llFramesDelivered;
     LONG m_cSamplesDelivered;
     LONG m_cThreadStarts;
     LONG m_cBufferRequests;
     HRESULT m_hrLastThread;
-    HANDLE m_hProgress;               // auto-reset; set after each buffer request
+    HANDLE m_hProgress;  // auto-reset; set after each buffer request
 };

@@ -1,4 +1,4 @@
-// Test renderer: state changes, records, checks, hold mode and the waits on them.
+// Test renderer: state changes, receiving and checking samples, hold mode.
 #include "RecordingSink.h"
 
 #include <cstdio>
@@ -7,33 +7,25 @@
 #include <evcode.h>
 
 #include "RecordingSinkPin.h"
+#include "SrwExclusive.h"
 
 // {47D34817-59BD-4A03-AF14-C27251D3BEFD}
-const CLSID CLSID_DspRecordingSink = {0x47d34817, 0x59bd, 0x4a03, {0xaf, 0x14, 0xc2, 0x72, 0x51, 0xd3, 0xbe, 0xfd}};
+const CLSID CLSID_DspRecordingSink = {
+    0x47d34817, 0x59bd, 0x4a03, {0xaf, 0x14, 0xc2, 0x72, 0x51, 0xd3, 0xbe, 0xfd}};
 
-namespace {
-
-class CSrwExclusive
+namespace
 {
-public:
-    explicit CSrwExclusive(SRWLOCK* pLock) : m_pLock(pLock) { AcquireSRWLockExclusive(m_pLock); }
-    ~CSrwExclusive() { ReleaseSRWLockExclusive(m_pLock); }
-    CSrwExclusive(const CSrwExclusive&) = delete;
-    CSrwExclusive& operator=(const CSrwExclusive&) = delete;
-
-private:
-    SRWLOCK* const m_pLock;
-};
 
 std::string Describe(LONG iSample, const char* pWhat, LONGLONG llGot, LONGLONG llWanted)
 {
     char sz[160];
-    std::snprintf(sz, sizeof(sz), "sample %ld: %s is %lld, expected %lld", static_cast<long>(iSample),
-                  pWhat, static_cast<long long>(llGot), static_cast<long long>(llWanted));
+    std::snprintf(sz, sizeof(sz), "sample %ld: %s is %lld, expected %lld",
+                  static_cast<long>(iSample), pWhat, static_cast<long long>(llGot),
+                  static_cast<long long>(llWanted));
     return sz;
 }
 
-}   // namespace
+}  // namespace
 
 HRESULT CRecordingSink::Create(const Config& config, LPUNKNOWN pUnkOuter, CRecordingSink** ppSink)
 {
@@ -42,7 +34,8 @@ HRESULT CRecordingSink::Create(const Config& config, LPUNKNOWN pUnkOuter, CRecor
     HRESULT hr = S_OK;
     CRecordingSink* pSink = new (std::nothrow) CRecordingSink(config, pUnkOuter, &hr);
     if (!pSink) return E_OUTOFMEMORY;
-    if (FAILED(hr)) {
+    if (FAILED(hr))
+    {
         delete pSink;
         return hr;
     }
@@ -73,7 +66,8 @@ CRecordingSink::CRecordingSink(const Config& config, LPUNKNOWN pUnkOuter, HRESUL
       m_cNotifyAllocator(0)
 {
     if (FAILED(*phr)) return;
-    if (!m_hRelease) {
+    if (!m_hRelease)
+    {
         *phr = HRESULT_FROM_WIN32(GetLastError());
         return;
     }
@@ -91,7 +85,8 @@ CRecordingSink::~CRecordingSink()
 HRESULT STDMETHODCALLTYPE CRecordingSink::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
     if (!ppv) return E_POINTER;
-    if (riid == IID_IAMFilterMiscFlags) return GetInterface(static_cast<IAMFilterMiscFlags*>(this), ppv);
+    if (riid == IID_IAMFilterMiscFlags)
+        return GetInterface(static_cast<IAMFilterMiscFlags*>(this), ppv);
     return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -124,7 +119,9 @@ HRESULT STDMETHODCALLTYPE CRecordingSink::Stop()
     }
     // Release a held Receive, then wait until it has left.
     SetEvent(m_hRelease);
-    { CAutoLock receive(&m_csReceive); }
+    {
+        CAutoLock receive(&m_csReceive);
+    }
     ReleaseRetainedSamples();
     return hr;
 }
@@ -141,7 +138,8 @@ HRESULT STDMETHODCALLTYPE CRecordingSink::Pause()
         m_bHoldArmed = m_Config.m_bHoldWhilePaused;
     }
     const HRESULT hr = CBaseFilter::Pause();
-    if (FAILED(hr)) {
+    if (FAILED(hr))
+    {
         CSrwExclusive records(&m_srwRecords);
         m_eStreamState = eOld;
         m_bHoldArmed = false;
@@ -179,7 +177,8 @@ HRESULT CRecordingSink::OnReceive(IMediaSample* pSample, WORD nBlockAlign, DWORD
     e.m_bDiscontinuity = pSample->IsDiscontinuity() == S_OK;
     e.m_pSample = pSample;
     BYTE* pData = nullptr;
-    if (m_Config.m_bRecordData) {
+    if (m_Config.m_bRecordData)
+    {
         const HRESULT hr = pSample->GetPointer(&pData);
         if (FAILED(hr)) return hr;
     }
@@ -187,25 +186,32 @@ HRESULT CRecordingSink::OnReceive(IMediaSample* pSample, WORD nBlockAlign, DWORD
     bool bHold = false;
     {
         CSrwExclusive records(&m_srwRecords);
-        if (m_bEndOfStream) {
+        if (m_bEndOfStream)
+        {
             m_Violations.push_back("sample received after end of stream");
             return VFW_E_SAMPLE_REJECTED_EOS;
         }
         const LONG iSample = CountLocked(EventSample);
-        if (m_Config.m_bCheckSizes && e.m_cbData <= 0) {
+        if (m_Config.m_bCheckSizes && e.m_cbData <= 0)
+        {
             m_Violations.push_back(Describe(iSample, "length", e.m_cbData, nBlockAlign));
-        } else if (m_Config.m_bCheckSizes && nBlockAlign && e.m_cbData % nBlockAlign != 0) {
-            m_Violations.push_back(Describe(iSample, "length modulo the frame size",
-                                            e.m_cbData % nBlockAlign, 0));
         }
-        if (m_Config.m_bCheckTimes && e.m_hrTime == S_OK && nBlockAlign && nSamplesPerSec) {
+        else if (m_Config.m_bCheckSizes && nBlockAlign && e.m_cbData % nBlockAlign != 0)
+        {
+            m_Violations.push_back(
+                Describe(iSample, "length modulo the frame size", e.m_cbData % nBlockAlign, 0));
+        }
+        if (m_Config.m_bCheckTimes && e.m_hrTime == S_OK && nBlockAlign && nSamplesPerSec)
+        {
             const LONGLONG llFrames = e.m_cbData / nBlockAlign;
             const LONGLONG llWanted = llFrames * 10000000 / nSamplesPerSec;
             const LONGLONG llGot = e.m_tStop - e.m_tStart;
-            if (llGot < llWanted - 1 || llGot > llWanted + 1) {
+            if (llGot < llWanted - 1 || llGot > llWanted + 1)
+            {
                 m_Violations.push_back(Describe(iSample, "duration", llGot, llWanted));
             }
-            if (m_bHavePrevStop && !e.m_bDiscontinuity && e.m_tStart != m_tPrevStop) {
+            if (m_bHavePrevStop && !e.m_bDiscontinuity && e.m_tStart != m_tPrevStop)
+            {
                 m_Violations.push_back(Describe(iSample, "start time", e.m_tStart, m_tPrevStop));
             }
         }
@@ -216,12 +222,14 @@ HRESULT CRecordingSink::OnReceive(IMediaSample* pSample, WORD nBlockAlign, DWORD
         if (pData && e.m_cbData > 0) m_Data.insert(m_Data.end(), pData, pData + e.m_cbData);
         m_llBytes += e.m_cbData;
         m_Events.push_back(e);
-        if (m_Config.m_bRetainSamples) {
+        if (m_Config.m_bRetainSamples)
+        {
             pSample->AddRef();
             m_Retained.push_back(pSample);
         }
         bHold = m_bHoldArmed && m_eStreamState == StreamPaused;
-        if (bHold) {
+        if (bHold)
+        {
             m_bHoldArmed = false;
             m_bHolding = true;
         }
@@ -259,7 +267,9 @@ HRESULT CRecordingSink::OnEndOfStream()
 void CRecordingSink::OnBeginFlush()
 {
     SetEvent(m_hRelease);
-    { CAutoLock receive(&m_csReceive); }
+    {
+        CAutoLock receive(&m_csReceive);
+    }
     {
         CSrwExclusive records(&m_srwRecords);
         Event e;
@@ -280,7 +290,8 @@ void CRecordingSink::OnEndFlush()
         Event e;
         e.m_eKind = EventEndFlush;
         m_Events.push_back(e);
-        if (m_eStreamState == StreamPaused && m_Config.m_bHoldWhilePaused) {
+        if (m_eStreamState == StreamPaused && m_Config.m_bHoldWhilePaused)
+        {
             ResetEvent(m_hRelease);
             m_bHoldArmed = true;
         }
@@ -343,131 +354,9 @@ void CRecordingSink::ReleaseRetainedSamples()
 LONG CRecordingSink::CountLocked(EventKind eKind) const
 {
     LONG c = 0;
-    for (const Event& e : m_Events) {
+    for (const Event& e : m_Events)
+    {
         if (e.m_eKind == eKind) ++c;
     }
     return c;
-}
-
-template <typename TPredicate>
-HRESULT CRecordingSink::WaitUntil(TPredicate isReached, DWORD dwMs)
-{
-    const ULONGLONG ullDeadline = GetTickCount64() + dwMs;
-    CSrwExclusive records(&m_srwRecords);
-    for (;;) {
-        if (isReached()) return S_OK;
-        const ULONGLONG ullNow = GetTickCount64();
-        if (ullNow >= ullDeadline) return VFW_E_TIMEOUT;
-        SleepConditionVariableSRW(&m_cvRecords, &m_srwRecords, static_cast<DWORD>(ullDeadline - ullNow), 0);
-    }
-}
-
-HRESULT CRecordingSink::WaitForEvents(EventKind eKind, LONG cEvents, DWORD dwMs)
-{
-    return WaitUntil([&] { return CountLocked(eKind) >= cEvents; }, dwMs);
-}
-
-HRESULT CRecordingSink::WaitForEndOfStream(DWORD dwMs)
-{
-    return WaitForEvents(EventEndOfStream, 1, dwMs);
-}
-
-HRESULT CRecordingSink::WaitForSamples(LONG cSamples, DWORD dwMs)
-{
-    return WaitForEvents(EventSample, cSamples, dwMs);
-}
-
-HRESULT CRecordingSink::WaitForHold(DWORD dwMs)
-{
-    return WaitUntil([&] { return m_bHolding; }, dwMs);
-}
-
-HRESULT CRecordingSink::WaitForCompletesSent(LONG cCompletes, DWORD dwMs)
-{
-    return WaitUntil([&] { return m_cCompletes >= cCompletes; }, dwMs);
-}
-
-bool CRecordingSink::IsHolding()
-{
-    CSrwExclusive records(&m_srwRecords);
-    return m_bHolding;
-}
-
-std::vector<CRecordingSink::Event> CRecordingSink::Events()
-{
-    CSrwExclusive records(&m_srwRecords);
-    return m_Events;
-}
-
-std::vector<CRecordingSink::Event> CRecordingSink::Samples()
-{
-    CSrwExclusive records(&m_srwRecords);
-    std::vector<Event> samples;
-    for (const Event& e : m_Events) {
-        if (e.m_eKind == EventSample) samples.push_back(e);
-    }
-    return samples;
-}
-
-LONG CRecordingSink::Count(EventKind eKind)
-{
-    CSrwExclusive records(&m_srwRecords);
-    return CountLocked(eKind);
-}
-
-LONGLONG CRecordingSink::BytesReceived()
-{
-    CSrwExclusive records(&m_srwRecords);
-    return m_llBytes;
-}
-
-std::vector<BYTE> CRecordingSink::Data()
-{
-    CSrwExclusive records(&m_srwRecords);
-    return m_Data;
-}
-
-std::vector<std::string> CRecordingSink::Violations()
-{
-    CSrwExclusive records(&m_srwRecords);
-    return m_Violations;
-}
-
-void CRecordingSink::ClearRecords()
-{
-    CSrwExclusive records(&m_srwRecords);
-    m_Events.clear();
-    m_Data.clear();
-    m_Violations.clear();
-    m_llBytes = 0;
-}
-
-LONG CRecordingSink::CompletesSent()
-{
-    CSrwExclusive records(&m_srwRecords);
-    return m_cCompletes;
-}
-
-HRESULT CRecordingSink::LastNotifyResult()
-{
-    CSrwExclusive records(&m_srwRecords);
-    return m_hrLastNotify;
-}
-
-const void* CRecordingSink::NotifiedAllocator()
-{
-    CSrwExclusive records(&m_srwRecords);
-    return m_pNotifiedAllocator;
-}
-
-bool CRecordingSink::NotifiedReadOnly()
-{
-    CSrwExclusive records(&m_srwRecords);
-    return m_bNotifiedReadOnly;
-}
-
-LONG CRecordingSink::NotifyAllocatorCalls()
-{
-    CSrwExclusive records(&m_srwRecords);
-    return m_cNotifyAllocator;
 }

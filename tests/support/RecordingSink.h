@@ -36,21 +36,21 @@ public:
     struct Config
     {
         // Accepted types: audio with a WAVEFORMATEX block; each nonzero field must match.
-        const GUID* m_pSubtype = nullptr;   // null accepts any subtype
+        const GUID* m_pSubtype = nullptr;  // null accepts any subtype
         WORD m_wFormatTag = 0;
         WORD m_nChannels = 0;
         DWORD m_nSamplesPerSec = 0;
         WORD m_wBitsPerSample = 0;
-        bool m_bRefuseAll = false;          // CheckMediaType refuses every type
+        bool m_bRefuseAll = false;  // CheckMediaType refuses every type
 
-        bool m_bRecordData = false;         // keep a copy of every sample's bytes
-        bool m_bRetainSamples = false;      // keep a reference to every sample until flush or stop
+        bool m_bRecordData = false;     // keep a copy of every sample's bytes
+        bool m_bRetainSamples = false;  // keep a reference to every sample until flush or stop
         bool m_bHoldWhilePaused = false;
         DWORD m_dwHoldTimeoutMs = 30000;
 
         // Receive checks; failures are listed by Violations().
-        bool m_bCheckSizes = false;   // length is a positive whole number of frames
-        bool m_bCheckTimes = false;   // stop - start matches the length; starts follow stops
+        bool m_bCheckSizes = false;  // length is a positive whole number of frames
+        bool m_bCheckTimes = false;  // stop - start matches the length; starts follow stops
 
         // Answer of GetAllocatorRequirements; E_NOTIMPL without.
         bool m_bHasRequirements = false;
@@ -71,17 +71,17 @@ public:
         EventKind m_eKind = EventSample;
         // EventSample
         LONG m_cbData = 0;
-        HRESULT m_hrTime = VFW_E_SAMPLE_TIME_NOT_SET;        // GetTime's answer
+        HRESULT m_hrTime = VFW_E_SAMPLE_TIME_NOT_SET;  // GetTime's answer
         REFERENCE_TIME m_tStart = 0;
         REFERENCE_TIME m_tStop = 0;
-        HRESULT m_hrMediaTime = VFW_E_MEDIA_TIME_NOT_SET;    // GetMediaTime's answer
+        HRESULT m_hrMediaTime = VFW_E_MEDIA_TIME_NOT_SET;  // GetMediaTime's answer
         LONGLONG m_llMediaStart = 0;
         LONGLONG m_llMediaStop = 0;
         bool m_bSyncPoint = false;
         bool m_bPreroll = false;
         bool m_bDiscontinuity = false;
-        const void* m_pSample = nullptr;   // identity only; never dereferenced
-        size_t m_cbOffset = 0;             // into Data(), with m_bRecordData
+        const void* m_pSample = nullptr;  // identity only; never dereferenced
+        size_t m_cbOffset = 0;            // into Data(), with m_bRecordData
         // EventNewSegment
         REFERENCE_TIME m_tSegmentStart = 0;
         REFERENCE_TIME m_tSegmentStop = 0;
@@ -174,15 +174,15 @@ private:
     CCritSec m_csFilter;
     CCritSec m_csReceive;
     const Config m_Config;
-    CRecordingSinkPin* m_pPin;   // owned
-    HANDLE m_hRelease;           // manual-reset; set releases a held Receive
+    CRecordingSinkPin* m_pPin;  // owned
+    HANDLE m_hRelease;          // manual-reset; set releases a held Receive
 
     SRWLOCK m_srwRecords;
-    CONDITION_VARIABLE m_cvRecords;   // woken on every record and hold change
+    CONDITION_VARIABLE m_cvRecords;  // woken on every record and hold change
     std::vector<Event> m_Events;
     std::vector<BYTE> m_Data;
     std::vector<std::string> m_Violations;
-    std::vector<IMediaSample*> m_Retained;   // counted references
+    std::vector<IMediaSample*> m_Retained;  // counted references
     LONGLONG m_llBytes;
     StreamState m_eStreamState;
     bool m_bHoldArmed;

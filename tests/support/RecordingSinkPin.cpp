@@ -18,7 +18,8 @@ HRESULT CRecordingSinkPin::CheckMediaType(const CMediaType* pmt)
     if (!pmt) return E_POINTER;
     const CRecordingSink::Config& config = m_pSink->GetConfig();
     if (config.m_bRefuseAll) return VFW_E_TYPE_NOT_ACCEPTED;
-    if (pmt->majortype != MEDIATYPE_Audio || pmt->formattype != FORMAT_WaveFormatEx) {
+    if (pmt->majortype != MEDIATYPE_Audio || pmt->formattype != FORMAT_WaveFormatEx)
+    {
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
     if (config.m_pSubtype && pmt->subtype != *config.m_pSubtype) return VFW_E_TYPE_NOT_ACCEPTED;
@@ -26,12 +27,15 @@ HRESULT CRecordingSinkPin::CheckMediaType(const CMediaType* pmt)
 
     const WAVEFORMATEX* pwfx = reinterpret_cast<const WAVEFORMATEX*>(pmt->pbFormat);
     if (pwfx->nBlockAlign == 0 || pwfx->nSamplesPerSec == 0) return VFW_E_TYPE_NOT_ACCEPTED;
-    if (config.m_wFormatTag && pwfx->wFormatTag != config.m_wFormatTag) return VFW_E_TYPE_NOT_ACCEPTED;
+    if (config.m_wFormatTag && pwfx->wFormatTag != config.m_wFormatTag)
+        return VFW_E_TYPE_NOT_ACCEPTED;
     if (config.m_nChannels && pwfx->nChannels != config.m_nChannels) return VFW_E_TYPE_NOT_ACCEPTED;
-    if (config.m_nSamplesPerSec && pwfx->nSamplesPerSec != config.m_nSamplesPerSec) {
+    if (config.m_nSamplesPerSec && pwfx->nSamplesPerSec != config.m_nSamplesPerSec)
+    {
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
-    if (config.m_wBitsPerSample && pwfx->wBitsPerSample != config.m_wBitsPerSample) {
+    if (config.m_wBitsPerSample && pwfx->wBitsPerSample != config.m_wBitsPerSample)
+    {
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
     return S_OK;
@@ -87,7 +91,8 @@ HRESULT STDMETHODCALLTYPE CRecordingSinkPin::NewSegment(REFERENCE_TIME tStart, R
     return CBaseInputPin::NewSegment(tStart, tStop, dRate);
 }
 
-HRESULT STDMETHODCALLTYPE CRecordingSinkPin::NotifyAllocator(IMemAllocator* pAllocator, BOOL bReadOnly)
+HRESULT STDMETHODCALLTYPE CRecordingSinkPin::NotifyAllocator(IMemAllocator* pAllocator,
+                                                             BOOL bReadOnly)
 {
     const HRESULT hr = CBaseInputPin::NotifyAllocator(pAllocator, bReadOnly);
     if (SUCCEEDED(hr)) m_pSink->OnNotifyAllocator(pAllocator, bReadOnly);

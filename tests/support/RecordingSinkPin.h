@@ -29,7 +29,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps) override;
 
 private:
-    CRecordingSink* const m_pSink;   // owner
-    WORD m_nBlockAlign;              // of the connection type
+    CRecordingSink* const m_pSink;  // owner
+    WORD m_nBlockAlign;             // of the connection type
     DWORD m_nSamplesPerSec;
 };

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 void PutTag(std::vector<BYTE>* pOut, const char* pTag)
 {
@@ -15,15 +16,15 @@ void PutTag(std::vector<BYTE>* pOut, const char* pTag)
 
 void PutDword(std::vector<BYTE>* pOut, DWORD dw)
 {
-    const BYTE b[4] = {static_cast<BYTE>(dw), static_cast<BYTE>(dw >> 8), static_cast<BYTE>(dw >> 16),
-                       static_cast<BYTE>(dw >> 24)};
+    const BYTE b[4] = {static_cast<BYTE>(dw), static_cast<BYTE>(dw >> 8),
+                       static_cast<BYTE>(dw >> 16), static_cast<BYTE>(dw >> 24)};
     pOut->insert(pOut->end(), b, b + 4);
 }
 
 DWORD GetDword(const BYTE* p)
 {
-    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
-           (static_cast<DWORD>(p[3]) << 24);
+    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) |
+           (static_cast<DWORD>(p[2]) << 16) | (static_cast<DWORD>(p[3]) << 24);
 }
 
 bool IsTag(const BYTE* p, const char* pTag)
@@ -36,13 +37,12 @@ HRESULT LastError()
     return HRESULT_FROM_WIN32(GetLastError());
 }
 
-}   // namespace
+}  // namespace
 
-CWavFile::CWavFile() : m_wfx(), m_cbRiff(0), m_cbFmt(0), m_cbFile(0)
-{
-}
+CWavFile::CWavFile() : m_wfx(), m_cbRiff(0), m_cbFmt(0), m_cbFile(0) {}
 
-HRESULT CWavFile::Write(const WCHAR* pPath, const WAVEFORMATEX& wfx, const void* pData, DWORD cbData)
+HRESULT CWavFile::Write(const WCHAR* pPath, const WAVEFORMATEX& wfx, const void* pData,
+                        DWORD cbData)
 {
     if (!pPath || (!pData && cbData)) return E_POINTER;
     const DWORD cbFmt = (wfx.wFormatTag == WAVE_FORMAT_PCM && wfx.cbSize == 0)
@@ -60,14 +60,16 @@ HRESULT CWavFile::Write(const WCHAR* pPath, const WAVEFORMATEX& wfx, const void*
     PutTag(&header, "data");
     PutDword(&header, cbData);
 
-    HANDLE hFile = CreateFileW(pPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE hFile = CreateFileW(pPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE) return LastError();
     DWORD cbDone = 0;
     const BYTE zero = 0;
     HRESULT hr = S_OK;
     if (!WriteFile(hFile, header.data(), static_cast<DWORD>(header.size()), &cbDone, nullptr) ||
         (cbData && !WriteFile(hFile, pData, cbData, &cbDone, nullptr)) ||
-        (cbPad && !WriteFile(hFile, &zero, 1, &cbDone, nullptr))) {
+        (cbPad && !WriteFile(hFile, &zero, 1, &cbDone, nullptr)))
+    {
         hr = LastError();
     }
     CloseHandle(hFile);
@@ -78,21 +80,28 @@ HRESULT CWavFile::Read(const WCHAR* pPath)
 {
     if (!pPath) return E_POINTER;
     // A writer may still hold the file open, so writing is shared too.
-    HANDLE hFile = CreateFileW(pPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE hFile = CreateFileW(pPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE) return LastError();
     LARGE_INTEGER size = {};
     std::vector<BYTE> bytes;
     HRESULT hr = S_OK;
-    if (!GetFileSizeEx(hFile, &size)) {
+    if (!GetFileSizeEx(hFile, &size))
+    {
         hr = LastError();
-    } else if (size.QuadPart > 0x7FFFFFFF) {
+    }
+    else if (size.QuadPart > 0x7FFFFFFF)
+    {
         hr = VFW_E_INVALID_FILE_FORMAT;
-    } else {
+    }
+    else
+    {
         bytes.resize(static_cast<size_t>(size.QuadPart));
         DWORD cbRead = 0;
-        if (!bytes.empty() && (!ReadFile(hFile, bytes.data(), static_cast<DWORD>(bytes.size()), &cbRead, nullptr) ||
-                               cbRead != bytes.size())) {
+        if (!bytes.empty() &&
+            (!ReadFile(hFile, bytes.data(), static_cast<DWORD>(bytes.size()), &cbRead, nullptr) ||
+             cbRead != bytes.size()))
+        {
             const HRESULT hrError = LastError();
             hr = FAILED(hrError) ? hrError : E_FAIL;
         }
@@ -101,26 +110,31 @@ HRESULT CWavFile::Read(const WCHAR* pPath)
     if (FAILED(hr)) return hr;
 
     m_cbFile = static_cast<DWORD>(bytes.size());
-    if (bytes.size() < 12 || !IsTag(&bytes[0], "RIFF") || !IsTag(&bytes[8], "WAVE")) {
+    if (bytes.size() < 12 || !IsTag(&bytes[0], "RIFF") || !IsTag(&bytes[8], "WAVE"))
+    {
         return VFW_E_INVALID_FILE_FORMAT;
     }
     m_cbRiff = GetDword(&bytes[4]);
     bool bFmt = false;
     bool bData = false;
     size_t pos = 12;
-    while (pos + 8 <= bytes.size()) {
+    while (pos + 8 <= bytes.size())
+    {
         const BYTE* pChunk = &bytes[pos];
         const DWORD cbChunk = GetDword(pChunk + 4);
         if (cbChunk > bytes.size() - pos - 8) return VFW_E_INVALID_FILE_FORMAT;
         const BYTE* pBody = pChunk + 8;
-        if (IsTag(pChunk, "fmt ")) {
+        if (IsTag(pChunk, "fmt "))
+        {
             if (cbChunk < 16) return VFW_E_INVALID_FILE_FORMAT;
             m_wfx = WAVEFORMATEX{};
             std::memcpy(&m_wfx, pBody, std::min<DWORD>(cbChunk, sizeof(WAVEFORMATEX)));
             if (cbChunk < sizeof(WAVEFORMATEX)) m_wfx.cbSize = 0;
             m_cbFmt = cbChunk;
             bFmt = true;
-        } else if (IsTag(pChunk, "data")) {
+        }
+        else if (IsTag(pChunk, "data"))
+        {
             m_Data.assign(pBody, pBody + cbChunk);
             bData = true;
         }

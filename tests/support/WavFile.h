@@ -14,7 +14,8 @@ public:
 
     // Writes "RIFF" size "WAVE", a "fmt " chunk (16 bytes for WAVE_FORMAT_PCM without
     // extra bytes, else 18 + cbSize), a "data" chunk and a pad byte after odd data.
-    static HRESULT Write(const WCHAR* pPath, const WAVEFORMATEX& wfx, const void* pData, DWORD cbData);
+    static HRESULT Write(const WCHAR* pPath, const WAVEFORMATEX& wfx, const void* pData,
+                         DWORD cbData);
 
     // Parses the file: unknown chunks are skipped. The error of CreateFileW when it cannot
     // be opened; VFW_E_INVALID_FILE_FORMAT when it is not RIFF WAVE, has no "fmt " chunk

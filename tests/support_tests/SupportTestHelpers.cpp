@@ -10,11 +10,15 @@ IPin* FindPinByDirection(IBaseFilter* pFilter, PIN_DIRECTION dir)
     if (FAILED(pFilter->EnumPins(&pEnum)) || !pEnum) return nullptr;
     IPin* pFound = nullptr;
     IPin* pPin = nullptr;
-    while (!pFound && pEnum->Next(1, &pPin, nullptr) == S_OK) {
+    while (!pFound && pEnum->Next(1, &pPin, nullptr) == S_OK)
+    {
         PIN_DIRECTION d = PINDIR_INPUT;
-        if (SUCCEEDED(pPin->QueryDirection(&d)) && d == dir) {
+        if (SUCCEEDED(pPin->QueryDirection(&d)) && d == dir)
+        {
             pFound = pPin;
-        } else {
+        }
+        else
+        {
             pPin->Release();
         }
     }
@@ -26,17 +30,21 @@ std::vector<ExpectedSample> ExpectedSamples(const CPushSource::Config& config, L
                                             LONGLONG llStop)
 {
     std::vector<ExpectedSample> samples;
-    for (LONGLONG f = llStart; f < llStop; f += config.m_cFramesPerBuffer) {
-        samples.push_back({f, static_cast<LONG>(std::min<LONGLONG>(config.m_cFramesPerBuffer, llStop - f))});
+    for (LONGLONG f = llStart; f < llStop; f += config.m_cFramesPerBuffer)
+    {
+        samples.push_back(
+            {f, static_cast<LONG>(std::min<LONGLONG>(config.m_cFramesPerBuffer, llStop - f))});
     }
     return samples;
 }
 
-std::vector<BYTE> ExpectedBytes(const CPushSource::Config& config, LONGLONG llStart, LONGLONG llStop)
+std::vector<BYTE> ExpectedBytes(const CPushSource::Config& config, LONGLONG llStart,
+                                LONGLONG llStop)
 {
     const WAVEFORMATEX wfx = CPushSource::Format(config);
     std::vector<BYTE> bytes(static_cast<size_t>((llStop - llStart) * wfx.nBlockAlign));
-    if (!bytes.empty()) CPushSource::Render(config, llStart, static_cast<LONG>(llStop - llStart), bytes.data());
+    if (!bytes.empty())
+        CPushSource::Render(config, llStart, static_cast<LONG>(llStop - llStart), bytes.data());
     return bytes;
 }
 
@@ -52,13 +60,25 @@ std::wstring TempFilePath(const wchar_t* pStem)
 std::string EventLetters(const std::vector<CRecordingSink::Event>& events)
 {
     std::string letters;
-    for (const CRecordingSink::Event& e : events) {
-        switch (e.m_eKind) {
-        case CRecordingSink::EventSample: letters += 'S'; break;
-        case CRecordingSink::EventEndOfStream: letters += 'E'; break;
-        case CRecordingSink::EventBeginFlush: letters += 'B'; break;
-        case CRecordingSink::EventEndFlush: letters += 'F'; break;
-        case CRecordingSink::EventNewSegment: letters += 'N'; break;
+    for (const CRecordingSink::Event& e : events)
+    {
+        switch (e.m_eKind)
+        {
+            case CRecordingSink::EventSample:
+                letters += 'S';
+                break;
+            case CRecordingSink::EventEndOfStream:
+                letters += 'E';
+                break;
+            case CRecordingSink::EventBeginFlush:
+                letters += 'B';
+                break;
+            case CRecordingSink::EventEndFlush:
+                letters += 'F';
+                break;
+            case CRecordingSink::EventNewSegment:
+                letters += 'N';
+                break;
         }
     }
     return letters;

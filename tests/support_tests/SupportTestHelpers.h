@@ -43,7 +43,8 @@ struct ExpectedSample
 std::vector<ExpectedSample> ExpectedSamples(const CPushSource::Config& config, LONGLONG llStart,
                                             LONGLONG llStop);
 // The bytes of frames [llStart, llStop).
-std::vector<BYTE> ExpectedBytes(const CPushSource::Config& config, LONGLONG llStart, LONGLONG llStop);
+std::vector<BYTE> ExpectedBytes(const CPushSource::Config& config, LONGLONG llStart,
+                                LONGLONG llStop);
 
 // A file name in the temporary folder, unique to this process.
 std::wstring TempFilePath(const wchar_t* pStem);

@@ -10,7 +10,8 @@
 #include "SupportTestHelpers.h"
 #include "WavWriterFilter.h"
 
-namespace {
+namespace
+{
 
 // An outer object that answers no interface and counts what reaches it.
 class COuterUnknown : public IUnknown
@@ -37,21 +38,24 @@ struct AggregateCase
 
 const AggregateCase kFilters[] = {
     {"PushSource",
-     [](LPUNKNOWN pOuter, CBaseFilter** pp) {
+     [](LPUNKNOWN pOuter, CBaseFilter** pp)
+     {
          CPushSource* p = nullptr;
          const HRESULT hr = CPushSource::Create(CPushSource::Config(), pOuter, &p);
          *pp = p;
          return hr;
      }},
     {"RecordingSink",
-     [](LPUNKNOWN pOuter, CBaseFilter** pp) {
+     [](LPUNKNOWN pOuter, CBaseFilter** pp)
+     {
          CRecordingSink* p = nullptr;
          const HRESULT hr = CRecordingSink::Create(CRecordingSink::Config(), pOuter, &p);
          *pp = p;
          return hr;
      }},
     {"WavWriter",
-     [](LPUNKNOWN pOuter, CBaseFilter** pp) {
+     [](LPUNKNOWN pOuter, CBaseFilter** pp)
+     {
          CWavWriterFilter* p = nullptr;
          const HRESULT hr = CWavWriterFilter::Create(pOuter, &p);
          *pp = p;
@@ -69,7 +73,7 @@ TEST_P(AggregatedFilter, ForwardsIUnknownToTheOuterObjectAndDiesWithItsInnerUnkn
     COuterUnknown outer;
     CBaseFilter* pFilter = nullptr;
     ASSERT_EQ(S_OK, GetParam().m_pfnCreate(&outer, &pFilter));
-    EXPECT_EQ(1, outer.m_cRefs);   // the inner object holds no reference to its outer
+    EXPECT_EQ(1, outer.m_cRefs);  // the inner object holds no reference to its outer
 
     void* pv = reinterpret_cast<void*>(static_cast<uintptr_t>(0xdeadbeef));
     EXPECT_EQ(E_NOINTERFACE, pFilter->QueryInterface(IID_IMediaFilter, &pv));
@@ -77,8 +81,9 @@ TEST_P(AggregatedFilter, ForwardsIUnknownToTheOuterObjectAndDiesWithItsInnerUnkn
     EXPECT_EQ(nullptr, pv);
 
     IBaseFilter* pBase = nullptr;
-    ASSERT_EQ(S_OK, pFilter->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&pBase)));
-    EXPECT_EQ(2, outer.m_cRefs);   // the interface's reference belongs to the outer object
+    ASSERT_EQ(S_OK, pFilter->NonDelegatingQueryInterface(IID_IBaseFilter,
+                                                         reinterpret_cast<void**>(&pBase)));
+    EXPECT_EQ(2, outer.m_cRefs);  // the interface's reference belongs to the outer object
     pBase->Release();
     EXPECT_EQ(1, outer.m_cRefs);
 
@@ -87,6 +92,7 @@ TEST_P(AggregatedFilter, ForwardsIUnknownToTheOuterObjectAndDiesWithItsInnerUnkn
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, AggregatedFilter, ::testing::ValuesIn(kFilters),
-                         [](const ::testing::TestParamInfo<AggregateCase>& p) { return p.param.m_pLabel; });
+                         [](const ::testing::TestParamInfo<AggregateCase>& p)
+                         { return p.param.m_pLabel; });
 
-}   // namespace
+}  // namespace

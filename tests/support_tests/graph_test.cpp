@@ -13,7 +13,8 @@
 #include "RecordingSinkPin.h"
 #include "SupportTestHelpers.h"
 
-namespace {
+namespace
+{
 
 class SourceSinkGraph : public ::testing::Test
 {
@@ -21,23 +22,28 @@ protected:
     void SetUp() override
     {
         m_lObjects = CBaseObject::ObjectsActive();
-        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                         reinterpret_cast<void**>(&m_pGraph)));
-        ASSERT_EQ(S_OK, m_pGraph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_pControl)));
-        ASSERT_EQ(S_OK, m_pGraph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&m_pEvent)));
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_IGraphBuilder, reinterpret_cast<void**>(&m_pGraph)));
+        ASSERT_EQ(S_OK, m_pGraph->QueryInterface(IID_IMediaControl,
+                                                 reinterpret_cast<void**>(&m_pControl)));
+        ASSERT_EQ(S_OK,
+                  m_pGraph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&m_pEvent)));
     }
 
     void TearDown() override
     {
         if (m_pControl) m_pControl->Release();
         if (m_pEvent) m_pEvent->Release();
-        if (m_pGraph) {
+        if (m_pGraph)
+        {
             EXPECT_EQ(0u, m_pGraph->Release());
         }
-        if (m_pSource) {
+        if (m_pSource)
+        {
             EXPECT_EQ(0u, m_pSource->Release());
         }
-        if (m_pSink) {
+        if (m_pSink)
+        {
             EXPECT_EQ(0u, m_pSink->Release());
         }
         EXPECT_EQ(m_lObjects, CBaseObject::ObjectsActive());
@@ -61,7 +67,8 @@ protected:
         EXPECT_EQ(EC_COMPLETE, lCode);
         LONG_PTR lParam1 = 0;
         LONG_PTR lParam2 = 0;
-        while (m_pEvent->GetEvent(&lCode, &lParam1, &lParam2, 0) == S_OK) {
+        while (m_pEvent->GetEvent(&lCode, &lParam1, &lParam2, 0) == S_OK)
+        {
             m_pEvent->FreeEventParams(lCode, lParam1, lParam2);
         }
         EXPECT_EQ(S_OK, m_pControl->Stop());
@@ -69,13 +76,16 @@ protected:
 
     void ExpectWholeStream(const CPushSource::Config& config)
     {
-        const std::vector<ExpectedSample> expected = ExpectedSamples(config, 0, config.m_llTotalFrames);
+        const std::vector<ExpectedSample> expected =
+            ExpectedSamples(config, 0, config.m_llTotalFrames);
         const std::vector<CRecordingSink::Event> samples = m_pSink->Samples();
         ASSERT_EQ(expected.size(), samples.size());
-        for (size_t i = 0; i < samples.size(); ++i) {
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
             SCOPED_TRACE(testing::Message() << "sample " << i);
             EXPECT_EQ(expected[i].m_cFrames * 4, samples[i].m_cbData);
-            EXPECT_EQ(CPushSource::FrameToTime(config, expected[i].m_llFirstFrame), samples[i].m_tStart);
+            EXPECT_EQ(CPushSource::FrameToTime(config, expected[i].m_llFirstFrame),
+                      samples[i].m_tStart);
         }
         EXPECT_TRUE(ExpectedBytes(config, 0, config.m_llTotalFrames) == m_pSink->Data());
         EXPECT_TRUE(m_pSink->Violations().empty());
@@ -157,7 +167,7 @@ TEST_F(SourceSinkGraph, SecondRunAfterStopStreamsAndCompletesAgain)
 TEST_F(SourceSinkGraph, ReleasingARunningGraphStopsAndDisconnectsTheFilters)
 {
     CRecordingSink::Config sink = CheckingSink();
-    sink.m_bRetainSamples = true;   // keeps the source blocked while the graph runs
+    sink.m_bRetainSamples = true;  // keeps the source blocked while the graph runs
     CPushSource::Config source = HalfSecondSource();
     source.m_cBuffers = 2;
     AddFilters(source, sink);
@@ -185,16 +195,19 @@ TEST_F(SourceSinkGraph, SinkAnswersAsARendererAndOnlyTheSourcePinSeeks)
 {
     AddFilters(HalfSecondSource(), CheckingSink());
     IAMFilterMiscFlags* pFlags = nullptr;
-    ASSERT_EQ(S_OK, m_pSink->QueryInterface(IID_IAMFilterMiscFlags, reinterpret_cast<void**>(&pFlags)));
+    ASSERT_EQ(S_OK,
+              m_pSink->QueryInterface(IID_IAMFilterMiscFlags, reinterpret_cast<void**>(&pFlags)));
     EXPECT_EQ(static_cast<ULONG>(AM_FILTER_MISC_FLAGS_IS_RENDERER), pFlags->GetMiscFlags());
     pFlags->Release();
 
     // Seeking lives on the source's output pin only, never on a filter.
     IMediaSeeking* pSeeking = reinterpret_cast<IMediaSeeking*>(static_cast<uintptr_t>(0xdeadbeef));
-    EXPECT_EQ(E_NOINTERFACE, m_pSource->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&pSeeking)));
+    EXPECT_EQ(E_NOINTERFACE,
+              m_pSource->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&pSeeking)));
     EXPECT_EQ(nullptr, pSeeking);
-    ASSERT_EQ(S_OK, m_pSource->OutputPin()->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&pSeeking)));
+    ASSERT_EQ(S_OK, m_pSource->OutputPin()->QueryInterface(IID_IMediaSeeking,
+                                                           reinterpret_cast<void**>(&pSeeking)));
     pSeeking->Release();
 }
 
-}   // namespace
+}  // namespace

@@ -9,7 +9,8 @@
 #include "PushSourcePin.h"
 #include "SupportTestHelpers.h"
 
-namespace {
+namespace
+{
 
 struct ConfigCase
 {
@@ -23,7 +24,8 @@ const ConfigCase kBadConfigs[] = {
     {"NoBufferFrames", [](CPushSource::Config* p) { p->m_cFramesPerBuffer = 0; }},
     {"NoBuffers", [](CPushSource::Config* p) { p->m_cBuffers = 0; }},
     {"NegativeLength", [](CPushSource::Config* p) { p->m_llTotalFrames = -1; }},
-    {"UnknownFormat", [](CPushSource::Config* p) { p->m_eFormat = static_cast<CPushSource::SampleFormat>(7); }},
+    {"UnknownFormat",
+     [](CPushSource::Config* p) { p->m_eFormat = static_cast<CPushSource::SampleFormat>(7); }},
 };
 
 class PushSourceConfigs : public ::testing::TestWithParam<ConfigCase>
@@ -42,7 +44,8 @@ TEST_P(PushSourceConfigs, CreateRefusesTheConfigAndLeavesNoObject)
 }
 
 INSTANTIATE_TEST_SUITE_P(Configs, PushSourceConfigs, ::testing::ValuesIn(kBadConfigs),
-                         [](const ::testing::TestParamInfo<ConfigCase>& p) { return p.param.m_pLabel; });
+                         [](const ::testing::TestParamInfo<ConfigCase>& p)
+                         { return p.param.m_pLabel; });
 
 // A stopped, unconnected source of 1000 frames at 48 kHz: 208333 units long.
 class PushSourceSeeking : public ::testing::Test
@@ -55,14 +58,15 @@ protected:
         config.m_nSamplesPerSec = 48000;
         config.m_llTotalFrames = 1000;
         ASSERT_EQ(S_OK, CPushSource::Create(config, &m_pSource));
-        ASSERT_EQ(S_OK, m_pSource->OutputPin()->QueryInterface(IID_IMediaSeeking,
-                                                               reinterpret_cast<void**>(&m_pSeeking)));
+        ASSERT_EQ(S_OK, m_pSource->OutputPin()->QueryInterface(
+                            IID_IMediaSeeking, reinterpret_cast<void**>(&m_pSeeking)));
     }
 
     void TearDown() override
     {
         if (m_pSeeking) m_pSeeking->Release();
-        if (m_pSource) {
+        if (m_pSource)
+        {
             EXPECT_EQ(0u, m_pSource->Release());
         }
         EXPECT_EQ(m_lObjects, CBaseObject::ObjectsActive());
@@ -116,11 +120,13 @@ struct CapabilityCase
 const CapabilityCase kCapabilities[] = {
     {"AllSupported", AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanGetDuration, S_OK,
      AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanGetDuration},
-    {"SomeSupported", AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanPlayBackwards, S_FALSE, AM_SEEKING_CanSeekAbsolute},
+    {"SomeSupported", AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanPlayBackwards, S_FALSE,
+     AM_SEEKING_CanSeekAbsolute},
     {"NoneSupported", AM_SEEKING_CanPlayBackwards | AM_SEEKING_CanDoSegments, E_FAIL, 0},
 };
 
-class PushSourceCapabilities : public PushSourceSeeking, public ::testing::WithParamInterface<CapabilityCase>
+class PushSourceCapabilities : public PushSourceSeeking,
+                               public ::testing::WithParamInterface<CapabilityCase>
 {
 };
 
@@ -132,7 +138,8 @@ TEST_P(PushSourceCapabilities, CheckCapabilitiesKeepsOnlyWhatTheSourceCanDo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Capabilities, PushSourceCapabilities, ::testing::ValuesIn(kCapabilities),
-                         [](const ::testing::TestParamInfo<CapabilityCase>& p) { return p.param.m_pLabel; });
+                         [](const ::testing::TestParamInfo<CapabilityCase>& p)
+                         { return p.param.m_pLabel; });
 
 struct PositionCase
 {
@@ -141,7 +148,7 @@ struct PositionCase
     DWORD m_dwCurrentFlags;
     LONGLONG m_llStop;
     DWORD m_dwStopFlags;
-    LONGLONG m_llCurrentAfter;   // as returned with AM_SEEKING_ReturnTime
+    LONGLONG m_llCurrentAfter;  // as returned with AM_SEEKING_ReturnTime
     LONGLONG m_llStopAfter;
 };
 
@@ -151,7 +158,7 @@ const DWORD kInc = AM_SEEKING_IncrementalPositioning | AM_SEEKING_ReturnTime;
 const DWORD kNone = AM_SEEKING_NoPositioning | AM_SEEKING_ReturnTime;
 
 const PositionCase kPositions[] = {
-    {"FrameAlignedPosition", 104166, kAbs, 0, kNone, 104166, 208333},   // frame 500
+    {"FrameAlignedPosition", 104166, kAbs, 0, kNone, 104166, 208333},  // frame 500
     {"PositionInsideAFrameRoundsUp", 1, kAbs, 0, kNone, 208, 208333},
     {"NegativePositionClampsToZero", -5000, kAbs, 0, kNone, 0, 208333},
     {"PositionPastTheEndClampsToTheDuration", 900000000, kAbs, 0, kNone, 208333, 208333},
@@ -160,7 +167,8 @@ const PositionCase kPositions[] = {
     {"IncrementalStopFromTheNewPosition", 41666, kAbs, 20833, kInc, 41666, 62500},
 };
 
-class PushSourcePositions : public PushSourceSeeking, public ::testing::WithParamInterface<PositionCase>
+class PushSourcePositions : public PushSourceSeeking,
+                            public ::testing::WithParamInterface<PositionCase>
 {
 };
 
@@ -169,7 +177,8 @@ TEST_P(PushSourcePositions, SetPositionsRoundsToFramesAndReportsTheNewPositions)
     const PositionCase& c = GetParam();
     LONGLONG llCurrent = c.m_llCurrent;
     LONGLONG llStop = c.m_llStop;
-    ASSERT_EQ(S_OK, m_pSeeking->SetPositions(&llCurrent, c.m_dwCurrentFlags, &llStop, c.m_dwStopFlags));
+    ASSERT_EQ(S_OK,
+              m_pSeeking->SetPositions(&llCurrent, c.m_dwCurrentFlags, &llStop, c.m_dwStopFlags));
     EXPECT_EQ(c.m_llCurrentAfter, llCurrent);
     EXPECT_EQ(c.m_llStopAfter, llStop);
     LONGLONG llNow = 0xdeadbeef;
@@ -180,18 +189,20 @@ TEST_P(PushSourcePositions, SetPositionsRoundsToFramesAndReportsTheNewPositions)
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, PushSourcePositions, ::testing::ValuesIn(kPositions),
-                         [](const ::testing::TestParamInfo<PositionCase>& p) { return p.param.m_pLabel; });
+                         [](const ::testing::TestParamInfo<PositionCase>& p)
+                         { return p.param.m_pLabel; });
 
 TEST_F(PushSourceSeeking, SetPositionsRefusesMissingPointersAndIncrementalCurrentPositions)
 {
     LONGLONG llPosition = 0;
-    EXPECT_EQ(E_POINTER,
-              m_pSeeking->SetPositions(nullptr, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning));
-    EXPECT_EQ(E_POINTER,
-              m_pSeeking->SetPositions(nullptr, AM_SEEKING_NoPositioning, nullptr, AM_SEEKING_AbsolutePositioning));
-    EXPECT_EQ(E_INVALIDARG, m_pSeeking->SetPositions(&llPosition, AM_SEEKING_IncrementalPositioning, nullptr,
-                                                     AM_SEEKING_NoPositioning));
-    EXPECT_EQ(S_OK, m_pSeeking->SetPositions(nullptr, AM_SEEKING_NoPositioning, nullptr, AM_SEEKING_NoPositioning));
+    EXPECT_EQ(E_POINTER, m_pSeeking->SetPositions(nullptr, AM_SEEKING_AbsolutePositioning, nullptr,
+                                                  AM_SEEKING_NoPositioning));
+    EXPECT_EQ(E_POINTER, m_pSeeking->SetPositions(nullptr, AM_SEEKING_NoPositioning, nullptr,
+                                                  AM_SEEKING_AbsolutePositioning));
+    EXPECT_EQ(E_INVALIDARG, m_pSeeking->SetPositions(&llPosition, AM_SEEKING_IncrementalPositioning,
+                                                     nullptr, AM_SEEKING_NoPositioning));
+    EXPECT_EQ(S_OK, m_pSeeking->SetPositions(nullptr, AM_SEEKING_NoPositioning, nullptr,
+                                             AM_SEEKING_NoPositioning));
 }
 
-}   // namespace
+}  // namespace

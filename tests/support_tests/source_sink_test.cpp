@@ -14,7 +14,8 @@
 #include "RecordingSinkPin.h"
 #include "SupportTestHelpers.h"
 
-namespace {
+namespace
+{
 
 // Source and sink connected output to input. The filters are driven in the graph's
 // order: downstream first on every state change.
@@ -25,10 +26,12 @@ protected:
 
     void TearDown() override
     {
-        if (m_pSource) {
+        if (m_pSource)
+        {
             EXPECT_EQ(S_OK, m_pSink->Stop());
             EXPECT_EQ(S_OK, m_pSource->Stop());
-            if (m_pSource->OutputPin()->IsConnected()) {
+            if (m_pSource->OutputPin()->IsConnected())
+            {
                 EXPECT_EQ(S_OK, m_pSource->OutputPin()->Disconnect());
                 EXPECT_EQ(S_OK, m_pSink->InputPin()->Disconnect());
             }
@@ -65,8 +68,8 @@ protected:
 
     HRESULT SeekTo(REFERENCE_TIME tPosition)
     {
-        return m_pSource->OutputPin()->SetPositions(&tPosition, AM_SEEKING_AbsolutePositioning, nullptr,
-                                                    AM_SEEKING_NoPositioning);
+        return m_pSource->OutputPin()->SetPositions(&tPosition, AM_SEEKING_AbsolutePositioning,
+                                                    nullptr, AM_SEEKING_NoPositioning);
     }
 
     // Every sample of frames [llStart, llStop) with its exact size, times and flags.
@@ -77,14 +80,16 @@ protected:
         const std::vector<ExpectedSample> expected = ExpectedSamples(config, llStart, llStop);
         ASSERT_LE(iFirst + expected.size(), samples.size());
         const WORD nBlockAlign = CPushSource::Format(config).nBlockAlign;
-        for (size_t i = 0; i < expected.size(); ++i) {
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
             const CRecordingSink::Event& e = samples[iFirst + i];
             const ExpectedSample& x = expected[i];
             SCOPED_TRACE(testing::Message() << "sample " << i);
             EXPECT_EQ(x.m_cFrames * nBlockAlign, e.m_cbData);
             EXPECT_EQ(S_OK, e.m_hrTime);
             EXPECT_EQ(CPushSource::FrameToTime(config, x.m_llFirstFrame - llTimeBase), e.m_tStart);
-            EXPECT_EQ(CPushSource::FrameToTime(config, x.m_llFirstFrame + x.m_cFrames - llTimeBase), e.m_tStop);
+            EXPECT_EQ(CPushSource::FrameToTime(config, x.m_llFirstFrame + x.m_cFrames - llTimeBase),
+                      e.m_tStop);
             EXPECT_EQ(i == 0, e.m_bDiscontinuity);
             EXPECT_TRUE(e.m_bSyncPoint);
             EXPECT_FALSE(e.m_bPreroll);
@@ -126,10 +131,13 @@ struct StreamCase
 };
 
 const StreamCase kStreams[] = {
-    {"Pcm16StereoInWholeBuffers", CPushSource::FormatPcm16, CPushSource::SignalRamp, 2, 44100, 441, 4410},
-    {"FloatMonoWithAShortLastBuffer", CPushSource::FormatFloat32, CPushSource::SignalSine, 1, 48000, 480, 1000},
+    {"Pcm16StereoInWholeBuffers", CPushSource::FormatPcm16, CPushSource::SignalRamp, 2, 44100, 441,
+     4410},
+    {"FloatMonoWithAShortLastBuffer", CPushSource::FormatFloat32, CPushSource::SignalSine, 1, 48000,
+     480, 1000},
     {"Pcm16SixChannelSine", CPushSource::FormatPcm16, CPushSource::SignalSine, 6, 22050, 100, 250},
-    {"FloatStereoRampOfOneFrameBuffers", CPushSource::FormatFloat32, CPushSource::SignalRamp, 2, 8000, 1, 5},
+    {"FloatStereoRampOfOneFrameBuffers", CPushSource::FormatFloat32, CPushSource::SignalRamp, 2,
+     8000, 1, 5},
     {"EmptyStream", CPushSource::FormatPcm16, CPushSource::SignalRamp, 2, 44100, 441, 0},
 };
 
@@ -157,13 +165,14 @@ TEST_P(SourceToSinkStreams, DeliverEveryFrameWithExactTimesThenEndTheStream)
     EXPECT_TRUE(ExpectedBytes(config, 0, c.m_llTotalFrames) == m_pSink->Data());
     EXPECT_TRUE(m_pSink->Violations().empty());
     EXPECT_EQ(1, m_pSink->CompletesSent());
-    EXPECT_EQ(E_NOTIMPL, m_pSink->LastNotifyResult());   // no graph to tell
+    EXPECT_EQ(E_NOTIMPL, m_pSink->LastNotifyResult());  // no graph to tell
     EXPECT_EQ(c.m_llTotalFrames, m_pSource->OutputPin()->FramesDelivered());
     EXPECT_EQ(S_OK, m_pSource->OutputPin()->LastThreadResult());
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SourceToSinkStreams, ::testing::ValuesIn(kStreams),
-                         [](const ::testing::TestParamInfo<StreamCase>& p) { return p.param.m_pLabel; });
+                         [](const ::testing::TestParamInfo<StreamCase>& p)
+                         { return p.param.m_pLabel; });
 
 TEST_F(SourceToSink, SamplesCarryNoTimesWhenTheSourceIsToldSo)
 {
@@ -176,7 +185,8 @@ TEST_F(SourceToSink, SamplesCarryNoTimesWhenTheSourceIsToldSo)
 
     const std::vector<CRecordingSink::Event> samples = m_pSink->Samples();
     ASSERT_EQ(3u, samples.size());
-    for (const CRecordingSink::Event& e : samples) {
+    for (const CRecordingSink::Event& e : samples)
+    {
         EXPECT_EQ(VFW_E_SAMPLE_TIME_NOT_SET, e.m_hrTime);
         EXPECT_EQ(VFW_E_MEDIA_TIME_NOT_SET, e.m_hrMediaTime);
     }
@@ -194,7 +204,8 @@ TEST_F(SourceToSink, MediaTimesAreTheFrameIndicesOfEachSample)
     const std::vector<CRecordingSink::Event> samples = m_pSink->Samples();
     const LONGLONG kBounds[][2] = {{0, 441}, {441, 882}, {882, 1000}};
     ASSERT_EQ(3u, samples.size());
-    for (size_t i = 0; i < samples.size(); ++i) {
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
         EXPECT_EQ(S_OK, samples[i].m_hrMediaTime);
         EXPECT_EQ(kBounds[i][0], samples[i].m_llMediaStart);
         EXPECT_EQ(kBounds[i][1], samples[i].m_llMediaStop);
@@ -221,7 +232,8 @@ TEST_F(SourceToSink, EachRunFromStoppedDeliversTheSameStreamAgain)
 {
     const CPushSource::Config config = SourceOf(441, 1000);
     Connect(config, CheckingSink());
-    for (int iRun = 0; iRun < 3; ++iRun) {
+    for (int iRun = 0; iRun < 3; ++iRun)
+    {
         SCOPED_TRACE(testing::Message() << "run " << iRun);
         m_pSink->ClearRecords();
         Pause();
@@ -256,9 +268,8 @@ TEST_P(SourceToSinkReadOnly, NotifyAllocatorGetsTheSinksAllocatorAndTheReadOnlyF
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, SourceToSinkReadOnly, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& p) {
-                             return std::string(p.param ? "ReadOnly" : "Writable");
-                         });
+                         [](const ::testing::TestParamInfo<bool>& p)
+                         { return std::string(p.param ? "ReadOnly" : "Writable"); });
 
 TEST_F(SourceToSink, AllocatorGrantsWhatTheSinkRequiresAndSamplesKeepTheirSize)
 {
@@ -293,7 +304,8 @@ TEST_F(SourceToSink, RefusingSinkLeavesBothPinsUnconnected)
     sink.m_bRefuseAll = true;
     ASSERT_EQ(S_OK, CPushSource::Create(SourceOf(441, 441), &m_pSource));
     ASSERT_EQ(S_OK, CRecordingSink::Create(sink, &m_pSink));
-    EXPECT_EQ(VFW_E_NO_ACCEPTABLE_TYPES, m_pSource->OutputPin()->Connect(m_pSink->InputPin(), nullptr));
+    EXPECT_EQ(VFW_E_NO_ACCEPTABLE_TYPES,
+              m_pSource->OutputPin()->Connect(m_pSink->InputPin(), nullptr));
     EXPECT_FALSE(m_pSource->OutputPin()->IsConnected());
     EXPECT_FALSE(m_pSink->InputPin()->IsConnected());
     EXPECT_EQ(0, m_pSink->NotifyAllocatorCalls());
@@ -312,7 +324,7 @@ TEST_F(SourceToSink, PausedSinkHoldsTheFirstSampleUntilRun)
     Pause();
     ASSERT_EQ(S_OK, m_pSink->WaitForHold(kWaitMs));
     EXPECT_EQ(1, m_pSink->Count(CRecordingSink::EventSample));
-    EXPECT_EQ(0, m_pSource->OutputPin()->SamplesDelivered());   // Deliver has not returned
+    EXPECT_EQ(0, m_pSource->OutputPin()->SamplesDelivered());  // Deliver has not returned
 
     Run();
     ASSERT_EQ(S_OK, m_pSink->WaitForEndOfStream(kWaitMs));
@@ -369,14 +381,15 @@ TEST_F(SourceToSink, SeekWhileHeldFlushesThenHoldsTheNewPositionUntilRun)
     ExpectSamples(m_pSink->Samples(), 1, config, 22050, 44100, 0);
     const std::vector<BYTE> data = m_pSink->Data();
     ASSERT_EQ(static_cast<size_t>((4410 + 22050) * 4), data.size());
-    EXPECT_TRUE(ExpectedBytes(config, 22050, 44100) == std::vector<BYTE>(data.begin() + 4410 * 4, data.end()));
+    EXPECT_TRUE(ExpectedBytes(config, 22050, 44100) ==
+                std::vector<BYTE>(data.begin() + 4410 * 4, data.end()));
 }
 
 struct SeekCase
 {
     const char* m_pLabel;
     CPushSource::Timing m_eTiming;
-    LONGLONG m_llTimeBase;   // frame whose time is 0 after the seek
+    LONGLONG m_llTimeBase;  // frame whose time is 0 after the seek
 };
 
 const SeekCase kSeeks[] = {
@@ -412,7 +425,8 @@ TEST_P(SourceToSinkSeeks, SeekAfterTheEndWhileRunningFlushesAndStreamsTheNewSegm
 }
 
 INSTANTIATE_TEST_SUITE_P(Timing, SourceToSinkSeeks, ::testing::ValuesIn(kSeeks),
-                         [](const ::testing::TestParamInfo<SeekCase>& p) { return p.param.m_pLabel; });
+                         [](const ::testing::TestParamInfo<SeekCase>& p)
+                         { return p.param.m_pLabel; });
 
 CRecordingSink::Config RetainingSink()
 {
@@ -451,7 +465,7 @@ TEST_F(SourceToSink, StoppingTheSourceWhileStarvedReleasesGetDeliveryBuffer)
     ASSERT_EQ(S_OK, m_pSink->WaitForSamples(2, kWaitMs));
     ASSERT_EQ(S_OK, m_pSource->OutputPin()->WaitForBufferRequests(3, kWaitMs));
 
-    EXPECT_EQ(S_OK, m_pSource->Stop());   // upstream first: only decommit can free the thread
+    EXPECT_EQ(S_OK, m_pSource->Stop());  // upstream first: only decommit can free the thread
     // Decommit fails a waiting GetBuffer (Wine answers VFW_E_TIMEOUT) and a later one
     // (VFW_E_NOT_COMMITTED).
     const HRESULT hr = m_pSource->OutputPin()->LastThreadResult();
@@ -460,4 +474,4 @@ TEST_F(SourceToSink, StoppingTheSourceWhileStarvedReleasesGetDeliveryBuffer)
     EXPECT_EQ(S_OK, m_pSink->Stop());
 }
 
-}   // namespace
+}  // namespace

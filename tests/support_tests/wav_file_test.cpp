@@ -12,7 +12,8 @@
 #include "SupportTestHelpers.h"
 #include "WavFile.h"
 
-namespace {
+namespace
+{
 
 class WavFileTest : public ::testing::Test
 {
@@ -22,8 +23,8 @@ protected:
 
     void WriteRaw(const std::string& bytes)
     {
-        HANDLE h = CreateFileW(m_Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                               nullptr);
+        HANDLE h = CreateFileW(m_Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(INVALID_HANDLE_VALUE, h);
         DWORD cb = 0;
         EXPECT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &cb, nullptr));
@@ -51,7 +52,7 @@ struct FileCase
     WAVEFORMATEX m_wfx;
     DWORD m_cbData;
     DWORD m_cbFmt;
-    DWORD m_cbFile;   // 12 + 8 + fmt + 8 + data + pad
+    DWORD m_cbFile;  // 12 + 8 + fmt + 8 + data + pad
 };
 
 WAVEFORMATEX FloatFormat()
@@ -89,12 +90,13 @@ TEST_P(WavFileRoundTrip, ReadGivesBackTheWrittenFormatDataAndSizes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, WavFileRoundTrip, ::testing::ValuesIn(kFiles),
-                         [](const ::testing::TestParamInfo<FileCase>& p) { return p.param.m_pLabel; });
+                         [](const ::testing::TestParamInfo<FileCase>& p)
+                         { return p.param.m_pLabel; });
 
 std::string Dword(DWORD dw)
 {
-    return std::string{static_cast<char>(dw), static_cast<char>(dw >> 8), static_cast<char>(dw >> 16),
-                       static_cast<char>(dw >> 24)};
+    return std::string{static_cast<char>(dw), static_cast<char>(dw >> 8),
+                       static_cast<char>(dw >> 16), static_cast<char>(dw >> 24)};
 }
 
 std::string FmtChunk()
@@ -105,8 +107,8 @@ std::string FmtChunk()
 
 TEST_F(WavFileTest, ReadSkipsUnknownChunksWithTheirPadByte)
 {
-    WriteRaw("RIFF" + Dword(4 + 24 + 12 + 12) + "WAVE" + FmtChunk() + "LIST" + Dword(3) + "abc" + '\0' +
-             "data" + Dword(4) + "wxyz");
+    WriteRaw("RIFF" + Dword(4 + 24 + 12 + 12) + "WAVE" + FmtChunk() + "LIST" + Dword(3) + "abc" +
+             '\0' + "data" + Dword(4) + "wxyz");
     CWavFile file;
     ASSERT_EQ(S_OK, file.Read(m_Path.c_str()));
     EXPECT_EQ(std::vector<BYTE>({'w', 'x', 'y', 'z'}), file.Data());
@@ -125,7 +127,8 @@ const MalformedCase kMalformed[] = {
     {"NotWave", "RIFF" + Dword(4) + "AVI "},
     {"NoFmtChunk", "RIFF" + Dword(16) + "WAVE" + "data" + Dword(0)},
     {"NoDataChunk", "RIFF" + Dword(28) + "WAVE" + FmtChunk()},
-    {"ShortFmtChunk", "RIFF" + Dword(26) + "WAVE" + "fmt " + Dword(14) + std::string(14, '\1') + "data" + Dword(0)},
+    {"ShortFmtChunk",
+     "RIFF" + Dword(26) + "WAVE" + "fmt " + Dword(14) + std::string(14, '\1') + "data" + Dword(0)},
     {"DataRunsPastTheEnd", "RIFF" + Dword(40) + "WAVE" + FmtChunk() + "data" + Dword(100) + "ab"},
 };
 
@@ -141,7 +144,8 @@ TEST_P(WavFileMalformed, ReadRefusesTheFileAsAnInvalidFormat)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, WavFileMalformed, ::testing::ValuesIn(kMalformed),
-                         [](const ::testing::TestParamInfo<MalformedCase>& p) { return p.param.m_pLabel; });
+                         [](const ::testing::TestParamInfo<MalformedCase>& p)
+                         { return p.param.m_pLabel; });
 
 TEST_F(WavFileTest, ReadOfAMissingFileGivesTheFileNotFoundError)
 {
@@ -149,4 +153,4 @@ TEST_F(WavFileTest, ReadOfAMissingFileGivesTheFileNotFoundError)
     EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), file.Read(m_Path.c_str()));
 }
 
-}   // namespace
+}  // namespace

@@ -15,7 +15,8 @@
 #include "WavWriterFilter.h"
 #include "WavWriterPin.h"
 
-namespace {
+namespace
+{
 
 class WavWriter : public ::testing::Test
 {
@@ -30,21 +31,25 @@ protected:
 
     void TearDown() override
     {
-        if (m_pControl) {
+        if (m_pControl)
+        {
             EXPECT_EQ(S_OK, m_pControl->Stop());
             m_pControl->Release();
         }
         if (m_pEvent) m_pEvent->Release();
-        if (m_pGraph) {
+        if (m_pGraph)
+        {
             EXPECT_EQ(0u, m_pGraph->Release());
         }
-        if (m_pSource && m_pSource->OutputPin()->IsConnected()) {
+        if (m_pSource && m_pSource->OutputPin()->IsConnected())
+        {
             EXPECT_EQ(S_OK, m_pWriter->Stop());
             EXPECT_EQ(S_OK, m_pSource->Stop());
             EXPECT_EQ(S_OK, m_pSource->OutputPin()->Disconnect());
             EXPECT_EQ(S_OK, m_pWriter->InputPin()->Disconnect());
         }
-        if (m_pSource) {
+        if (m_pSource)
+        {
             EXPECT_EQ(0u, m_pSource->Release());
         }
         EXPECT_EQ(0u, m_pWriter->Release());
@@ -56,10 +61,12 @@ protected:
     void BuildGraph(const CPushSource::Config& config)
     {
         ASSERT_EQ(S_OK, CPushSource::Create(config, &m_pSource));
-        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                         reinterpret_cast<void**>(&m_pGraph)));
-        ASSERT_EQ(S_OK, m_pGraph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_pControl)));
-        ASSERT_EQ(S_OK, m_pGraph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&m_pEvent)));
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_IGraphBuilder, reinterpret_cast<void**>(&m_pGraph)));
+        ASSERT_EQ(S_OK, m_pGraph->QueryInterface(IID_IMediaControl,
+                                                 reinterpret_cast<void**>(&m_pControl)));
+        ASSERT_EQ(S_OK,
+                  m_pGraph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&m_pEvent)));
         ASSERT_EQ(S_OK, m_pGraph->AddFilter(m_pSource, L"Source"));
         ASSERT_EQ(S_OK, m_pGraph->AddFilter(m_pWriter, L"Writer"));
         ASSERT_EQ(S_OK, m_pGraph->Connect(m_pSource->OutputPin(), m_pWriter->InputPin()));
@@ -124,7 +131,8 @@ TEST_P(WavWriterRoundTrip, FileHoldsTheConnectionFormatAndEveryFrameOnceTheStrea
     // Complete at end of stream, and unchanged by Stop.
     const std::vector<BYTE> expected = ExpectedBytes(config, 0, c.m_llTotalFrames);
     const WAVEFORMATEX wfx = CPushSource::Format(config);
-    for (int iRead = 0; iRead < 2; ++iRead) {
+    for (int iRead = 0; iRead < 2; ++iRead)
+    {
         SCOPED_TRACE(iRead == 0 ? "at end of stream" : "after stop");
         CWavFile file;
         ASSERT_EQ(S_OK, file.Read(m_Path.c_str()));
@@ -137,7 +145,8 @@ TEST_P(WavWriterRoundTrip, FileHoldsTheConnectionFormatAndEveryFrameOnceTheStrea
         EXPECT_EQ(c.m_cbFmtChunk, file.FmtChunkSize());
         EXPECT_EQ(file.FileSize() - 8, file.RiffSize());
         EXPECT_TRUE(expected == file.Data());
-        if (iRead == 0) {
+        if (iRead == 0)
+        {
             ASSERT_EQ(S_OK, m_pControl->Stop());
         }
     }
@@ -145,7 +154,8 @@ TEST_P(WavWriterRoundTrip, FileHoldsTheConnectionFormatAndEveryFrameOnceTheStrea
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, WavWriterRoundTrip, ::testing::ValuesIn(kRoundTrips),
-                         [](const ::testing::TestParamInfo<RoundTripCase>& p) { return p.param.m_pLabel; });
+                         [](const ::testing::TestParamInfo<RoundTripCase>& p)
+                         { return p.param.m_pLabel; });
 
 TEST_F(WavWriter, PauseFailsWithThePathErrorForAMissingFolderAndStaysStopped)
 {
@@ -212,7 +222,8 @@ WAVEFORMATEX* Wfx(CMediaType* pmt)
 const TypeCase kTypes[] = {
     {"Pcm16", [](CMediaType*) {}, S_OK},
     {"Float32",
-     [](CMediaType* pmt) {
+     [](CMediaType* pmt)
+     {
          pmt->SetSubtype(&MEDIASUBTYPE_IEEE_FLOAT);
          Wfx(pmt)->wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
          Wfx(pmt)->wBitsPerSample = 32;
@@ -222,7 +233,8 @@ const TypeCase kTypes[] = {
     {"VideoMajorType", [](CMediaType* pmt) { pmt->SetType(&MEDIATYPE_Video); }, S_FALSE},
     {"NoFormatType", [](CMediaType* pmt) { pmt->SetFormatType(&FORMAT_None); }, S_FALSE},
     {"AdpcmTag", [](CMediaType* pmt) { Wfx(pmt)->wFormatTag = WAVE_FORMAT_ADPCM; }, S_FALSE},
-    {"FloatSubtypeWithPcmTag", [](CMediaType* pmt) { pmt->SetSubtype(&MEDIASUBTYPE_IEEE_FLOAT); }, S_FALSE},
+    {"FloatSubtypeWithPcmTag", [](CMediaType* pmt) { pmt->SetSubtype(&MEDIASUBTYPE_IEEE_FLOAT); },
+     S_FALSE},
     {"FormatShorterThanPcm", [](CMediaType* pmt) { pmt->ReallocFormatBuffer(14); }, S_FALSE},
     {"ZeroBlockAlign", [](CMediaType* pmt) { Wfx(pmt)->nBlockAlign = 0; }, S_FALSE},
 };
@@ -239,13 +251,14 @@ TEST_P(WavWriterTypes, QueryAcceptTakesOnlyPcmAndFloatAudio)
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, WavWriterTypes, ::testing::ValuesIn(kTypes),
-                         [](const ::testing::TestParamInfo<TypeCase>& p) { return p.param.m_pLabel; });
+                         [](const ::testing::TestParamInfo<TypeCase>& p)
+                         { return p.param.m_pLabel; });
 
 TEST_F(WavWriter, SetFileNameRefusesNullEmptyAndAnActiveFilter)
 {
     EXPECT_EQ(E_POINTER, m_pWriter->SetFileName(nullptr, nullptr));
     EXPECT_EQ(E_INVALIDARG, m_pWriter->SetFileName(L"", nullptr));
-    ASSERT_EQ(S_OK, m_pWriter->Pause());   // unconnected: no file is opened
+    ASSERT_EQ(S_OK, m_pWriter->Pause());  // unconnected: no file is opened
     EXPECT_EQ(VFW_E_NOT_STOPPED, m_pWriter->SetFileName(m_Path.c_str(), nullptr));
     ASSERT_EQ(S_OK, m_pWriter->Stop());
     EXPECT_EQ(S_OK, m_pWriter->SetFileName(m_Path.c_str(), nullptr));
@@ -263,7 +276,7 @@ TEST_F(WavWriter, GetCurFileHandsOutTheNameAndTheConnectionType)
     std::memset(&mt, 0xef, sizeof(mt));
     ASSERT_EQ(S_OK, m_pWriter->GetCurFile(&pName, &mt));
     EXPECT_EQ(m_Path, std::wstring(pName));
-    EXPECT_EQ(GUID_NULL, mt.majortype);   // unconnected
+    EXPECT_EQ(GUID_NULL, mt.majortype);  // unconnected
     EXPECT_EQ(nullptr, mt.pbFormat);
     CoTaskMemFree(pName);
 
@@ -277,12 +290,14 @@ TEST_F(WavWriter, GetCurFileHandsOutTheNameAndTheConnectionType)
 TEST_F(WavWriter, WriterAnswersAsAFileSinkAndARenderer)
 {
     IFileSinkFilter* pSinkFilter = nullptr;
-    ASSERT_EQ(S_OK, m_pWriter->QueryInterface(IID_IFileSinkFilter, reinterpret_cast<void**>(&pSinkFilter)));
+    ASSERT_EQ(S_OK, m_pWriter->QueryInterface(IID_IFileSinkFilter,
+                                              reinterpret_cast<void**>(&pSinkFilter)));
     pSinkFilter->Release();
     IAMFilterMiscFlags* pFlags = nullptr;
-    ASSERT_EQ(S_OK, m_pWriter->QueryInterface(IID_IAMFilterMiscFlags, reinterpret_cast<void**>(&pFlags)));
+    ASSERT_EQ(S_OK,
+              m_pWriter->QueryInterface(IID_IAMFilterMiscFlags, reinterpret_cast<void**>(&pFlags)));
     EXPECT_EQ(static_cast<ULONG>(AM_FILTER_MISC_FLAGS_IS_RENDERER), pFlags->GetMiscFlags());
     pFlags->Release();
 }
 
-}   // namespace
+}  // namespace

@@ -15,7 +15,8 @@
 #include "WavFile.h"
 #include "platformguids.h"
 
-namespace {
+namespace
+{
 
 class WaveParserPlayback : public ::testing::Test
 {
@@ -28,17 +29,20 @@ protected:
 
     void TearDown() override
     {
-        if (m_pControl) {
+        if (m_pControl)
+        {
             EXPECT_EQ(S_OK, m_pControl->Stop());
             m_pControl->Release();
         }
         if (m_pEvent) m_pEvent->Release();
         if (m_pReader) m_pReader->Release();
         if (m_pParser) m_pParser->Release();
-        if (m_pGraph) {
+        if (m_pGraph)
+        {
             EXPECT_EQ(0u, m_pGraph->Release());
         }
-        if (m_pSink) {
+        if (m_pSink)
+        {
             EXPECT_EQ(0u, m_pSink->Release());
         }
         EXPECT_EQ(m_lObjects, CBaseObject::ObjectsActive());
@@ -48,18 +52,21 @@ protected:
     // File Source -> WAVE Parser -> sink, each link made by IGraphBuilder::Connect.
     void BuildGraph(const CRecordingSink::Config& sink)
     {
-        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                         reinterpret_cast<void**>(&m_pGraph)));
-        ASSERT_EQ(S_OK, m_pGraph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_pControl)));
-        ASSERT_EQ(S_OK, m_pGraph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&m_pEvent)));
-        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                         reinterpret_cast<void**>(&m_pReader)));
-        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_DspWaveParser, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                         reinterpret_cast<void**>(&m_pParser)));
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_IGraphBuilder, reinterpret_cast<void**>(&m_pGraph)));
+        ASSERT_EQ(S_OK, m_pGraph->QueryInterface(IID_IMediaControl,
+                                                 reinterpret_cast<void**>(&m_pControl)));
+        ASSERT_EQ(S_OK,
+                  m_pGraph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&m_pEvent)));
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_IBaseFilter, reinterpret_cast<void**>(&m_pReader)));
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_DspWaveParser, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_IBaseFilter, reinterpret_cast<void**>(&m_pParser)));
         ASSERT_EQ(S_OK, CRecordingSink::Create(sink, &m_pSink));
 
         IFileSourceFilter* pLoad = nullptr;
-        ASSERT_EQ(S_OK, m_pReader->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&pLoad)));
+        ASSERT_EQ(S_OK, m_pReader->QueryInterface(IID_IFileSourceFilter,
+                                                  reinterpret_cast<void**>(&pLoad)));
         const HRESULT hrLoad = pLoad->Load(m_Path.c_str(), nullptr);
         pLoad->Release();
         ASSERT_EQ(S_OK, hrLoad);
@@ -120,9 +127,10 @@ TEST_F(WaveParserPlayback, SinkReceivesTheFileSamplesInOrderWithContiguousTimesF
     EXPECT_EQ(0, received.front().m_tStart);
     EXPECT_EQ(10000000, received.back().m_tStop);
     // Wine's parser cuts the stream into 0.04 s buffers.
-    for (size_t i = 0; i + 1 < received.size(); ++i) EXPECT_EQ(7056, received[i].m_cbData) << "sample " << i;
+    for (size_t i = 0; i + 1 < received.size(); ++i)
+        EXPECT_EQ(7056, received[i].m_cbData) << "sample " << i;
     EXPECT_TRUE(m_pSink->Violations().empty());
     EXPECT_EQ(1, m_pSink->Count(CRecordingSink::EventEndOfStream));
 }
 
-}   // namespace
+}  // namespace

@@ -15,9 +15,11 @@
 #include "mediatype.h"
 
 // {26E71E20-0E40-40DB-9967-2CADA962780A}
-const CLSID CLSID_DspWavWriter = {0x26e71e20, 0x0e40, 0x40db, {0x99, 0x67, 0x2c, 0xad, 0xa9, 0x62, 0x78, 0x0a}};
+const CLSID CLSID_DspWavWriter = {
+    0x26e71e20, 0x0e40, 0x40db, {0x99, 0x67, 0x2c, 0xad, 0xa9, 0x62, 0x78, 0x0a}};
 
-namespace {
+namespace
+{
 
 void PutTag(std::vector<BYTE>* pOut, const char* pTag)
 {
@@ -26,8 +28,8 @@ void PutTag(std::vector<BYTE>* pOut, const char* pTag)
 
 void PutDword(std::vector<BYTE>* pOut, DWORD dw)
 {
-    const BYTE b[4] = {static_cast<BYTE>(dw), static_cast<BYTE>(dw >> 8), static_cast<BYTE>(dw >> 16),
-                       static_cast<BYTE>(dw >> 24)};
+    const BYTE b[4] = {static_cast<BYTE>(dw), static_cast<BYTE>(dw >> 8),
+                       static_cast<BYTE>(dw >> 16), static_cast<BYTE>(dw >> 24)};
     pOut->insert(pOut->end(), b, b + 4);
 }
 
@@ -47,7 +49,7 @@ HRESULT WriteAt(HANDLE hFile, LONGLONG llOffset, const void* pData, DWORD cbData
     return cbDone == cbData ? S_OK : E_FAIL;
 }
 
-}   // namespace
+}  // namespace
 
 HRESULT CWavWriterFilter::Create(LPUNKNOWN pUnkOuter, CWavWriterFilter** ppWriter)
 {
@@ -56,7 +58,8 @@ HRESULT CWavWriterFilter::Create(LPUNKNOWN pUnkOuter, CWavWriterFilter** ppWrite
     HRESULT hr = S_OK;
     CWavWriterFilter* pWriter = new (std::nothrow) CWavWriterFilter(pUnkOuter, &hr);
     if (!pWriter) return E_OUTOFMEMORY;
-    if (FAILED(hr)) {
+    if (FAILED(hr))
+    {
         delete pWriter;
         return hr;
     }
@@ -94,7 +97,8 @@ HRESULT STDMETHODCALLTYPE CWavWriterFilter::NonDelegatingQueryInterface(REFIID r
 {
     if (!ppv) return E_POINTER;
     if (riid == IID_IFileSinkFilter) return GetInterface(static_cast<IFileSinkFilter*>(this), ppv);
-    if (riid == IID_IAMFilterMiscFlags) return GetInterface(static_cast<IAMFilterMiscFlags*>(this), ppv);
+    if (riid == IID_IAMFilterMiscFlags)
+        return GetInterface(static_cast<IAMFilterMiscFlags*>(this), ppv);
     return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -125,9 +129,11 @@ HRESULT STDMETHODCALLTYPE CWavWriterFilter::GetCurFile(LPOLESTR* ppszFileName, A
     WCHAR* pName = static_cast<WCHAR*>(CoTaskMemAlloc(cb));
     if (!pName) return E_OUTOFMEMORY;
     std::memcpy(pName, m_pFileName, cb);
-    if (pmt && m_pPin->IsConnected()) {
+    if (pmt && m_pPin->IsConnected())
+    {
         const HRESULT hr = CopyMediaType(pmt, &m_pPin->ConnectionType());
-        if (FAILED(hr)) {
+        if (FAILED(hr))
+        {
             CoTaskMemFree(pName);
             return hr;
         }
@@ -205,10 +211,11 @@ HRESULT CWavWriterFilter::OpenFile(const WAVEFORMATEX* pwfx, ULONG cbFormat)
     // Plain PCM gets the 16-byte format; anything else carries cbSize and its extra bytes.
     const WORD cbExtra = cbFormat >= sizeof(WAVEFORMATEX) ? pwfx->cbSize : 0;
     DWORD cbFmt = 16;
-    if (pwfx->wFormatTag != WAVE_FORMAT_PCM || cbExtra != 0) {
+    if (pwfx->wFormatTag != WAVE_FORMAT_PCM || cbExtra != 0)
+    {
         cbFmt = std::min<DWORD>(static_cast<DWORD>(sizeof(WAVEFORMATEX)) + cbExtra, cbFormat);
     }
-    const DWORD cbFmtPad = cbFmt & 1;   // chunks are word-aligned
+    const DWORD cbFmtPad = cbFmt & 1;  // chunks are word-aligned
     std::vector<BYTE> header;
     PutTag(&header, "RIFF");
     PutDword(&header, 4 + 8 + cbFmt + cbFmtPad + 8);
@@ -225,7 +232,8 @@ HRESULT CWavWriterFilter::OpenFile(const WAVEFORMATEX* pwfx, ULONG cbFormat)
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE) return LastError();
     const HRESULT hr = WriteAt(hFile, 0, header.data(), static_cast<DWORD>(header.size()));
-    if (FAILED(hr)) {
+    if (FAILED(hr))
+    {
         CloseHandle(hFile);
         return hr;
     }
@@ -247,7 +255,8 @@ HRESULT CWavWriterFilter::WriteData(const BYTE* pData, LONG cbData)
     if (cbData <= 0) return S_OK;
     const HRESULT hr = WriteAt(m_hFile, static_cast<LONGLONG>(m_cbHeader) + m_cbData, pData,
                                static_cast<DWORD>(cbData));
-    if (FAILED(hr)) {
+    if (FAILED(hr))
+    {
         NotifyEvent(EC_ERRORABORT, hr, 0);
         return hr;
     }

@@ -79,15 +79,15 @@ private:
 
     CCritSec m_csFilter;
     CCritSec m_csReceive;
-    CWavWriterPin* m_pPin;   // owned
-    WCHAR* m_pFileName;      // owned, or null
+    CWavWriterPin* m_pPin;  // owned
+    WCHAR* m_pFileName;     // owned, or null
 
     // Guarded by m_csReceive.
-    HANDLE m_hFile;          // INVALID_HANDLE_VALUE when closed
-    DWORD m_cbHeader;        // bytes before the data
+    HANDLE m_hFile;    // INVALID_HANDLE_VALUE when closed
+    DWORD m_cbHeader;  // bytes before the data
     DWORD m_cbData;
     WORD m_nBlockAlign;
-    volatile LONGLONG m_llFramesWritten;   // written under m_csReceive, read interlocked
+    volatile LONGLONG m_llFramesWritten;  // written under m_csReceive, read interlocked
 
     // Guarded by m_csState (never held across a call out).
     CCritSec m_csState;

@@ -6,23 +6,25 @@
 #include <uuids.h>
 
 CWavWriterPin::CWavWriterPin(CWavWriterFilter* pWriter, CCritSec* pLock, HRESULT* phr)
-    : CBaseInputPin(L"WAV writer input", pWriter, pLock, phr, L"In"),
-      m_pWriter(pWriter)
+    : CBaseInputPin(L"WAV writer input", pWriter, pLock, phr, L"In"), m_pWriter(pWriter)
 {
 }
 
 HRESULT CWavWriterPin::CheckMediaType(const CMediaType* pmt)
 {
     if (!pmt) return E_POINTER;
-    if (pmt->majortype != MEDIATYPE_Audio || pmt->formattype != FORMAT_WaveFormatEx) {
+    if (pmt->majortype != MEDIATYPE_Audio || pmt->formattype != FORMAT_WaveFormatEx)
+    {
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
     if (!pmt->pbFormat || pmt->cbFormat < sizeof(PCMWAVEFORMAT)) return VFW_E_TYPE_NOT_ACCEPTED;
     const WAVEFORMATEX* pwfx = reinterpret_cast<const WAVEFORMATEX*>(pmt->pbFormat);
     const bool bPcm = pwfx->wFormatTag == WAVE_FORMAT_PCM && pmt->subtype == MEDIASUBTYPE_PCM;
-    const bool bFloat = pwfx->wFormatTag == WAVE_FORMAT_IEEE_FLOAT && pmt->subtype == MEDIASUBTYPE_IEEE_FLOAT;
+    const bool bFloat =
+        pwfx->wFormatTag == WAVE_FORMAT_IEEE_FLOAT && pmt->subtype == MEDIASUBTYPE_IEEE_FLOAT;
     if (!bPcm && !bFloat) return VFW_E_TYPE_NOT_ACCEPTED;
-    if (pwfx->nChannels == 0 || pwfx->nSamplesPerSec == 0 || pwfx->nBlockAlign == 0) {
+    if (pwfx->nChannels == 0 || pwfx->nSamplesPerSec == 0 || pwfx->nBlockAlign == 0)
+    {
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
     return S_OK;
@@ -32,7 +34,8 @@ HRESULT CWavWriterPin::Active()
 {
     const HRESULT hr = CBaseInputPin::Active();
     if (FAILED(hr)) return hr;
-    return m_pWriter->OpenFile(reinterpret_cast<const WAVEFORMATEX*>(m_mt.Format()), m_mt.FormatLength());
+    return m_pWriter->OpenFile(reinterpret_cast<const WAVEFORMATEX*>(m_mt.Format()),
+                               m_mt.FormatLength());
 }
 
 HRESULT CWavWriterPin::Inactive()
@@ -69,7 +72,9 @@ HRESULT STDMETHODCALLTYPE CWavWriterPin::BeginFlush()
 {
     CAutoLock lock(m_pLock);
     const HRESULT hr = CBaseInputPin::BeginFlush();
-    { CAutoLock receive(&m_pWriter->m_csReceive); }
+    {
+        CAutoLock receive(&m_pWriter->m_csReceive);
+    }
     m_pWriter->ClearEndOfStream();
     return hr;
 }

@@ -27,5 +27,5 @@ public:
     const CMediaType& ConnectionType() const { return m_mt; }
 
 private:
-    CWavWriterFilter* const m_pWriter;   // owner
+    CWavWriterFilter* const m_pWriter;  // owner
 };
