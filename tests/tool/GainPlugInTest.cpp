@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "ComScope.h"
@@ -191,6 +192,65 @@ TEST_F(GainPlugIn, StateIsAVersionedSixteenByteBlockAfterTheHeader)
     const double dGainDb = -7.5;
     std::memcpy(expected + 8, &dGainDb, 8);
     EXPECT_EQ(0, std::memcmp(saved + 24, expected, 16));
+}
+
+// Sets the gain back and forth on a thread of its own until told to stop.
+DWORD WINAPI ToggleGain(void* pv)
+{
+    auto* pArgs = static_cast<std::pair<IGainControl*, volatile LONG*>*>(pv);
+    for (LONG i = 0; *pArgs->second == 0; ++i)
+    {
+        pArgs->first->SetGainDb((i & 1) != 0 ? -12.0 : -6.0);
+    }
+    return 0;
+}
+
+TEST_F(GainPlugIn, GainChangedWhileStreamingAppliesToWholeBuffers)
+{
+    ASSERT_EQ(S_OK, m_pGain->SetGainDb(-6.0));
+    CPushSource::Config config;
+    config.m_eFormat = CPushSource::FormatFloat32;
+    config.m_eSignal = CPushSource::SignalSine;
+    config.m_dFrequency = 1001.0;
+    config.m_llTotalFrames = 44100;
+    config.m_cFramesPerBuffer = 441;
+    volatile LONG lStop = 0;
+    std::pair<IGainControl*, volatile LONG*> args(m_pGain, &lStop);
+    HANDLE hThread = CreateThread(nullptr, 0, ToggleGain, &args, 0, nullptr);
+    ASSERT_NE(nullptr, hThread);
+    std::vector<BYTE> received;
+    const HRESULT hr = StreamThroughFilter(m_pFilter, config, &received);
+    InterlockedExchange(&lStop, 1);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hThread, 10000));
+    CloseHandle(hThread);
+    ASSERT_EQ(S_OK, hr);
+
+    std::vector<BYTE> sent(44100 * 8);
+    CPushSource::Render(config, 0, 44100, sent.data());
+    ASSERT_EQ(sent.size(), received.size());
+    const float fFactors[2] = {GainDbToLinear(-6.0), GainDbToLinear(-12.0)};
+    const float* pIn = reinterpret_cast<const float*>(sent.data());
+    const float* pOut = reinterpret_cast<const float*>(received.data());
+    int cForeign = 0;   // samples scaled by neither factor
+    int cMixed = 0;     // buffers with samples of both factors
+    const size_t cSamplesPerBuffer = 441 * 2;
+    for (size_t iStart = 0; iStart < sent.size() / 4; iStart += cSamplesPerBuffer)
+    {
+        bool bSeen[2] = {false, false};
+        for (size_t i = iStart; i < iStart + cSamplesPerBuffer; ++i)
+        {
+            const bool bFirst = pOut[i] == pIn[i] * fFactors[0];
+            const bool bSecond = pOut[i] == pIn[i] * fFactors[1];
+            cForeign += !bFirst && !bSecond;
+            if (bFirst != bSecond)
+            {
+                bSeen[bFirst ? 0 : 1] = true;
+            }
+        }
+        cMixed += bSeen[0] && bSeen[1];
+    }
+    EXPECT_EQ(0, cForeign);
+    EXPECT_EQ(0, cMixed);
 }
 
 // A 16-byte block: magic, version, gain.
