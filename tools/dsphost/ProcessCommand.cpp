@@ -185,6 +185,8 @@ EExitCode RunProcessCommand(int argc, wchar_t** argv, int iFirst)
     eCode = graph.Run(static_cast<DWORD>(lTimeoutSeconds) * 1000, dInputSeconds, &progress);
     if (eCode != kExitOk)
     {
+        // The stopped writer has closed the partial file; a failed run leaves no output.
+        DeleteFileW(pOutput);
         return eCode;
     }
     const LONGLONG llFrames = graph.FramesWritten();
