@@ -219,6 +219,21 @@ WAVEFORMATEX* Wfx(CMediaType* pmt)
     return reinterpret_cast<WAVEFORMATEX*>(pmt->Format());
 }
 
+// Turns the type into WAVE_FORMAT_EXTENSIBLE with the sub-format of the given subtype.
+void MakeExtensible(CMediaType* pmt, const GUID& subtype, WORD wBits)
+{
+    pmt->SetSubtype(&subtype);
+    WAVEFORMATEXTENSIBLE* p = reinterpret_cast<WAVEFORMATEXTENSIBLE*>(
+        pmt->ReallocFormatBuffer(sizeof(WAVEFORMATEXTENSIBLE)));
+    p->Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
+    p->Format.wBitsPerSample = wBits;
+    p->Format.nBlockAlign = static_cast<WORD>(p->Format.nChannels * wBits / 8);
+    p->Format.cbSize = sizeof(WAVEFORMATEXTENSIBLE) - sizeof(WAVEFORMATEX);
+    p->Samples.wValidBitsPerSample = wBits;
+    p->dwChannelMask = SPEAKER_FRONT_LEFT | SPEAKER_FRONT_RIGHT;
+    p->SubFormat = subtype;
+}
+
 const TypeCase kTypes[] = {
     {"Pcm16", [](CMediaType*) {}, S_OK},
     {"Float32",
@@ -230,6 +245,23 @@ const TypeCase kTypes[] = {
          Wfx(pmt)->nBlockAlign = 8;
      },
      S_OK},
+    {"ExtensiblePcm", [](CMediaType* pmt) { MakeExtensible(pmt, MEDIASUBTYPE_PCM, 16); }, S_OK},
+    {"ExtensibleFloat", [](CMediaType* pmt) { MakeExtensible(pmt, MEDIASUBTYPE_IEEE_FLOAT, 32); },
+     S_OK},
+    {"ExtensibleSubFormatOtherThanTheSubtype",
+     [](CMediaType* pmt)
+     {
+         MakeExtensible(pmt, MEDIASUBTYPE_IEEE_FLOAT, 32);
+         pmt->SetSubtype(&MEDIASUBTYPE_PCM);
+     },
+     S_FALSE},
+    {"ExtensibleWithoutItsExtraBytes",
+     [](CMediaType* pmt)
+     {
+         MakeExtensible(pmt, MEDIASUBTYPE_PCM, 16);
+         pmt->ReallocFormatBuffer(sizeof(WAVEFORMATEX));
+     },
+     S_FALSE},
     {"VideoMajorType", [](CMediaType* pmt) { pmt->SetType(&MEDIATYPE_Video); }, S_FALSE},
     {"NoFormatType", [](CMediaType* pmt) { pmt->SetFormatType(&FORMAT_None); }, S_FALSE},
     {"AdpcmTag", [](CMediaType* pmt) { Wfx(pmt)->wFormatTag = WAVE_FORMAT_ADPCM; }, S_FALSE},

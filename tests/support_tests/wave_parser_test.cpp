@@ -1,5 +1,5 @@
-// A WAVE file written by the test, played by the platform's File Source and WAVE Parser
-// into the recording sink: the sink must see exactly the file's samples.
+// WAVE files written by the test, played by the platform's File Source and WAVE Parser
+// into the recording sink or the WAV writer: they must get exactly the file's samples.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -13,6 +13,7 @@
 #include "RecordingSinkPin.h"
 #include "SupportTestHelpers.h"
 #include "WavFile.h"
+#include "WavWriterFilter.h"
 #include "platformguids.h"
 
 namespace
@@ -24,7 +25,8 @@ protected:
     void SetUp() override
     {
         m_lObjects = CBaseObject::ObjectsActive();
-        m_Path = TempFilePath(L"dsp-parser");
+        m_Path = TempFilePath(L"dsp-parser-in");
+        m_OutPath = TempFilePath(L"dsp-parser-out");
     }
 
     void TearDown() override
@@ -45,12 +47,17 @@ protected:
         {
             EXPECT_EQ(0u, m_pSink->Release());
         }
+        if (m_pWriter)
+        {
+            EXPECT_EQ(0u, m_pWriter->Release());
+        }
         EXPECT_EQ(m_lObjects, CBaseObject::ObjectsActive());
         DeleteFileW(m_Path.c_str());
+        DeleteFileW(m_OutPath.c_str());
     }
 
-    // File Source -> WAVE Parser -> sink, each link made by IGraphBuilder::Connect.
-    void BuildGraph(const CRecordingSink::Config& sink)
+    // File Source -> WAVE Parser -> pRenderer, each link made by IGraphBuilder::Connect.
+    void BuildGraph(IBaseFilter* pRenderer)
     {
         ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
                                          IID_IGraphBuilder, reinterpret_cast<void**>(&m_pGraph)));
@@ -62,7 +69,6 @@ protected:
                                          IID_IBaseFilter, reinterpret_cast<void**>(&m_pReader)));
         ASSERT_EQ(S_OK, CoCreateInstance(CLSID_DspWaveParser, nullptr, CLSCTX_INPROC_SERVER,
                                          IID_IBaseFilter, reinterpret_cast<void**>(&m_pParser)));
-        ASSERT_EQ(S_OK, CRecordingSink::Create(sink, &m_pSink));
 
         IFileSourceFilter* pLoad = nullptr;
         ASSERT_EQ(S_OK, m_pReader->QueryInterface(IID_IFileSourceFilter,
@@ -73,9 +79,9 @@ protected:
 
         ASSERT_EQ(S_OK, m_pGraph->AddFilter(m_pReader, L"File source"));
         ASSERT_EQ(S_OK, m_pGraph->AddFilter(m_pParser, L"Parser"));
-        ASSERT_EQ(S_OK, m_pGraph->AddFilter(m_pSink, L"Sink"));
+        ASSERT_EQ(S_OK, m_pGraph->AddFilter(pRenderer, L"Renderer"));
         Link(m_pReader, m_pParser);
-        Link(m_pParser, m_pSink);
+        Link(m_pParser, pRenderer);
     }
 
     void Link(IBaseFilter* pFrom, IBaseFilter* pTo)
@@ -89,15 +95,34 @@ protected:
         pIn->Release();
     }
 
+    void RunToCompletion()
+    {
+        ASSERT_TRUE(SUCCEEDED(m_pControl->Run()));
+        LONG lCode = 0;
+        ASSERT_EQ(S_OK, m_pEvent->WaitForCompletion(kWaitMs, &lCode));
+        EXPECT_EQ(EC_COMPLETE, lCode);
+    }
+
+    // Writes the tone to the input file and returns its samples.
+    std::vector<BYTE> WriteTone(const CPushSource::Config& tone)
+    {
+        const std::vector<BYTE> samples = ExpectedBytes(tone, 0, tone.m_llTotalFrames);
+        EXPECT_EQ(S_OK, CWavFile::Write(m_Path.c_str(), CPushSource::Format(tone), samples.data(),
+                                        static_cast<DWORD>(samples.size())));
+        return samples;
+    }
+
     CComScope m_Com;
     LONG m_lObjects = 0;
     std::wstring m_Path;
+    std::wstring m_OutPath;
     IGraphBuilder* m_pGraph = nullptr;
     IMediaControl* m_pControl = nullptr;
     IMediaEvent* m_pEvent = nullptr;
     IBaseFilter* m_pReader = nullptr;
     IBaseFilter* m_pParser = nullptr;
     CRecordingSink* m_pSink = nullptr;
+    CWavWriterFilter* m_pWriter = nullptr;
 };
 
 TEST_F(WaveParserPlayback, SinkReceivesTheFileSamplesInOrderWithContiguousTimesFromZero)
@@ -106,19 +131,15 @@ TEST_F(WaveParserPlayback, SinkReceivesTheFileSamplesInOrderWithContiguousTimesF
     tone.m_eSignal = CPushSource::SignalSine;
     tone.m_dFrequency = 440.0;
     tone.m_llTotalFrames = 44100;
-    const std::vector<BYTE> samples = ExpectedBytes(tone, 0, tone.m_llTotalFrames);
-    ASSERT_EQ(S_OK, CWavFile::Write(m_Path.c_str(), CPushSource::Format(tone), samples.data(),
-                                    static_cast<DWORD>(samples.size())));
+    const std::vector<BYTE> samples = WriteTone(tone);
 
     CRecordingSink::Config sink;
     sink.m_bRecordData = true;
     sink.m_bCheckSizes = true;
     sink.m_bCheckTimes = true;
-    BuildGraph(sink);
-    ASSERT_TRUE(SUCCEEDED(m_pControl->Run()));
-    LONG lCode = 0;
-    ASSERT_EQ(S_OK, m_pEvent->WaitForCompletion(kWaitMs, &lCode));
-    EXPECT_EQ(EC_COMPLETE, lCode);
+    ASSERT_EQ(S_OK, CRecordingSink::Create(sink, &m_pSink));
+    BuildGraph(m_pSink);
+    RunToCompletion();
 
     EXPECT_TRUE(samples == m_pSink->Data());
     const std::vector<CRecordingSink::Event> received = m_pSink->Samples();
@@ -131,6 +152,34 @@ TEST_F(WaveParserPlayback, SinkReceivesTheFileSamplesInOrderWithContiguousTimesF
         EXPECT_EQ(7056, received[i].m_cbData) << "sample " << i;
     EXPECT_TRUE(m_pSink->Violations().empty());
     EXPECT_EQ(1, m_pSink->Count(CRecordingSink::EventEndOfStream));
+}
+
+TEST_F(WaveParserPlayback, FloatFileThroughTheParserIsWrittenBackSampleForSampleByTheWavWriter)
+{
+    CPushSource::Config tone;
+    tone.m_eFormat = CPushSource::FormatFloat32;
+    tone.m_eSignal = CPushSource::SignalSine;
+    tone.m_llTotalFrames = 11025;
+    const std::vector<BYTE> samples = WriteTone(tone);
+
+    ASSERT_EQ(S_OK, CWavWriterFilter::Create(nullptr, &m_pWriter));
+    ASSERT_EQ(S_OK, m_pWriter->SetFileName(m_OutPath.c_str(), nullptr));
+    BuildGraph(m_pWriter);
+    RunToCompletion();
+    EXPECT_EQ(tone.m_llTotalFrames, m_pWriter->FramesWritten());
+    ASSERT_EQ(S_OK, m_pControl->Stop());
+
+    // The parser describes float as WAVE_FORMAT_EXTENSIBLE; the file keeps that block.
+    const WAVEFORMATEX wfx = CPushSource::Format(tone);
+    CWavFile file;
+    ASSERT_EQ(S_OK, file.Read(m_OutPath.c_str()));
+    EXPECT_TRUE(samples == file.Data());
+    EXPECT_EQ(static_cast<DWORD>(sizeof(WAVEFORMATEXTENSIBLE)), file.FmtChunkSize());
+    EXPECT_EQ(WAVE_FORMAT_EXTENSIBLE, file.Format().wFormatTag);
+    EXPECT_EQ(wfx.nChannels, file.Format().nChannels);
+    EXPECT_EQ(wfx.nSamplesPerSec, file.Format().nSamplesPerSec);
+    EXPECT_EQ(wfx.nBlockAlign, file.Format().nBlockAlign);
+    EXPECT_EQ(file.FileSize() - 8, file.RiffSize());
 }
 
 }  // namespace

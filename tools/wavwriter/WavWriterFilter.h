@@ -13,9 +13,11 @@ class CWavWriterPin;
 // {26E71E20-0E40-40DB-9967-2CADA962780A}
 extern const CLSID CLSID_DspWavWriter;
 
-// Accepts MEDIATYPE_Audio with a WAVEFORMATEX block whose tag is WAVE_FORMAT_PCM or
-// WAVE_FORMAT_IEEE_FLOAT (and the matching subtype); other types are refused with
-// VFW_E_TYPE_NOT_ACCEPTED.
+// Accepts MEDIATYPE_Audio of subtype MEDIASUBTYPE_PCM or MEDIASUBTYPE_IEEE_FLOAT with a
+// WAVEFORMATEX block whose tag matches the subtype, or is WAVE_FORMAT_EXTENSIBLE with the
+// matching sub-format (the platform's WAVE Parser describes float files that way); other
+// types are refused with VFW_E_TYPE_NOT_ACCEPTED. The file's "fmt " chunk is the
+// connection's format block.
 //
 // File life: leaving Stopped creates (or truncates) the file and writes the header with
 // the connection's format; a bad path fails Pause with CreateFileW's error, no file name

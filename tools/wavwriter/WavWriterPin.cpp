@@ -17,17 +17,29 @@ HRESULT CWavWriterPin::CheckMediaType(const CMediaType* pmt)
     {
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
+    if (pmt->subtype != MEDIASUBTYPE_PCM && pmt->subtype != MEDIASUBTYPE_IEEE_FLOAT)
+    {
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    }
     if (!pmt->pbFormat || pmt->cbFormat < sizeof(PCMWAVEFORMAT)) return VFW_E_TYPE_NOT_ACCEPTED;
     const WAVEFORMATEX* pwfx = reinterpret_cast<const WAVEFORMATEX*>(pmt->pbFormat);
-    const bool bPcm = pwfx->wFormatTag == WAVE_FORMAT_PCM && pmt->subtype == MEDIASUBTYPE_PCM;
-    const bool bFloat =
-        pwfx->wFormatTag == WAVE_FORMAT_IEEE_FLOAT && pmt->subtype == MEDIASUBTYPE_IEEE_FLOAT;
-    if (!bPcm && !bFloat) return VFW_E_TYPE_NOT_ACCEPTED;
     if (pwfx->nChannels == 0 || pwfx->nSamplesPerSec == 0 || pwfx->nBlockAlign == 0)
     {
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
-    return S_OK;
+
+    // The tag, or the extensible format's sub-format (whose GUIDs are the subtypes'),
+    // must agree with the subtype.
+    const WORD wTag = pmt->subtype == MEDIASUBTYPE_PCM ? WAVE_FORMAT_PCM : WAVE_FORMAT_IEEE_FLOAT;
+    if (pwfx->wFormatTag == wTag) return S_OK;
+    if (pwfx->wFormatTag != WAVE_FORMAT_EXTENSIBLE) return VFW_E_TYPE_NOT_ACCEPTED;
+    if (pmt->cbFormat < sizeof(WAVEFORMATEXTENSIBLE) ||
+        pwfx->cbSize < sizeof(WAVEFORMATEXTENSIBLE) - sizeof(WAVEFORMATEX))
+    {
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    const WAVEFORMATEXTENSIBLE* pwfxe = reinterpret_cast<const WAVEFORMATEXTENSIBLE*>(pwfx);
+    return pwfxe->SubFormat == pmt->subtype ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT CWavWriterPin::Active()
