@@ -18,14 +18,21 @@ CTransformOutputPin::CTransformOutputPin(const WCHAR* pObjectName, CTransformFil
 {
 }
 
+// m_pPosition is the pass-through's non-delegating unknown seen as an IUnknown; calls go
+// through the type it really has.
+static INonDelegatingUnknown* PassThru(LPUNKNOWN pPosition)
+{
+    return reinterpret_cast<INonDelegatingUnknown*>(pPosition);
+}
+
 CTransformOutputPin::~CTransformOutputPin()
 {
     if (m_pPosition)
-        m_pPosition->Release();
+        PassThru(m_pPosition)->NonDelegatingRelease();
 }
 
-// The pass-through is made on the first request without a lock; of two racing
-// requests, the one that publishes second discards its object.
+// The pass-through is made on the first request, under the filter lock; later requests
+// read the published pointer without a lock.
 HRESULT STDMETHODCALLTYPE CTransformOutputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
     if (riid != IID_IMediaSeeking)
@@ -34,22 +41,23 @@ HRESULT STDMETHODCALLTYPE CTransformOutputPin::NonDelegatingQueryInterface(REFII
         return E_POINTER;
     *ppv = nullptr;
     if (!m_pPosition) {
-        HRESULT hr = S_OK;
-        CPosPassThru* pPassThru = new (std::nothrow) CPosPassThru(
-            L"Seeking pass-through", static_cast<IPin*>(this), &hr, m_pTransformFilter->m_pInput);
-        if (!pPassThru)
-            return E_OUTOFMEMORY;
-        if (FAILED(hr)) {
-            delete pPassThru;
-            return hr;
+        CAutoLock lock(m_pLock);
+        if (!m_pPosition) {
+            HRESULT hr = S_OK;
+            CPosPassThru* pPassThru = new (std::nothrow) CPosPassThru(
+                L"Seeking pass-through", static_cast<IPin*>(this), &hr, m_pTransformFilter->m_pInput);
+            if (!pPassThru)
+                return E_OUTOFMEMORY;
+            if (FAILED(hr)) {
+                delete pPassThru;
+                return hr;
+            }
+            pPassThru->NonDelegatingAddRef();
+            MemoryBarrier();
+            m_pPosition = reinterpret_cast<LPUNKNOWN>(static_cast<INonDelegatingUnknown*>(pPassThru));
         }
-        LPUNKNOWN pUnk = reinterpret_cast<LPUNKNOWN>(static_cast<INonDelegatingUnknown*>(pPassThru));
-        pUnk->AddRef();
-        if (InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&m_pPosition), pUnk,
-                                              nullptr) != nullptr)
-            pUnk->Release();
     }
-    return m_pPosition->QueryInterface(riid, ppv);
+    return PassThru(m_pPosition)->NonDelegatingQueryInterface(riid, ppv);
 }
 
 HRESULT STDMETHODCALLTYPE CTransformOutputPin::QueryId(LPWSTR* Id)

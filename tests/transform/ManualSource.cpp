@@ -1,0 +1,172 @@
+// Test source whose samples the test pushes itself.
+#include "ManualSource.h"
+
+#include <algorithm>
+#include <new>
+#include <string.h>
+
+#include "ManualSourcePin.h"
+
+const CLSID CLSID_DspManualSource = {
+    0x0b1b0e52, 0x4a8c, 0x4a53, {0x9d, 0x6e, 0x3c, 0x1f, 0x1e, 0x6a, 0x2b, 0x03}};
+
+CManualSource* CManualSource::Make(const Config& config)
+{
+    HRESULT hr = S_OK;
+    CManualSource* pSource = new (std::nothrow) CManualSource(config, &hr);
+    if (pSource && FAILED(hr)) {
+        delete pSource;
+        return nullptr;
+    }
+    return pSource;
+}
+
+CManualSource::CManualSource(const Config& config, HRESULT* phr)
+    : CBaseFilter(L"Manual test source", nullptr, &m_csFilter, CLSID_DspManualSource),
+      m_Config(config),
+      m_pPin(nullptr)
+{
+    m_pPin = new (std::nothrow) CManualSourcePin(this, &m_csFilter, phr);
+    if (!m_pPin)
+        *phr = E_OUTOFMEMORY;
+}
+
+CManualSource::~CManualSource()
+{
+    delete m_pPin;
+}
+
+CBasePin* CManualSource::GetPin(int n)
+{
+    return n == 0 ? m_pPin : nullptr;
+}
+
+CManualSourcePin::CManualSourcePin(CManualSource* pSource, CCritSec* pLock, HRESULT* phr)
+    : CBaseOutputPin(L"Manual source pin", pSource, pLock, phr, L"Out"), m_pSource(pSource)
+{
+}
+
+HRESULT CManualSourcePin::CheckMediaType(const CMediaType* pmt)
+{
+    return *pmt == m_pSource->GetConfig().m_mt ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CManualSourcePin::GetMediaType(int iPosition, CMediaType* pmt)
+{
+    if (iPosition < 0)
+        return E_INVALIDARG;
+    if (iPosition > 0)
+        return VFW_S_NO_MORE_ITEMS;
+    *pmt = m_pSource->GetConfig().m_mt;
+    return S_OK;
+}
+
+HRESULT CManualSourcePin::Offer(IMemInputPin* pPin, IMemAllocator* pAlloc,
+                                const ALLOCATOR_PROPERTIES& request)
+{
+    ALLOCATOR_PROPERTIES props = request;
+    const HRESULT hr = DecideBufferSize(pAlloc, &props);
+    if (FAILED(hr))
+        return hr;
+    return pPin->NotifyAllocator(pAlloc, m_pSource->GetConfig().m_bReadOnly ? TRUE : FALSE);
+}
+
+// The base sequence, with the configured read-only flag and the choice of never taking
+// the peer's allocator.
+HRESULT CManualSourcePin::DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAlloc)
+{
+    *ppAlloc = nullptr;
+    ALLOCATOR_PROPERTIES request = {};
+    if (FAILED(pPin->GetAllocatorRequirements(&request)))
+        request = ALLOCATOR_PROPERTIES();
+    IMemAllocator* pAlloc = nullptr;
+    if (!m_pSource->GetConfig().m_bOwnAllocator && SUCCEEDED(pPin->GetAllocator(&pAlloc)) && pAlloc) {
+        if (SUCCEEDED(Offer(pPin, pAlloc, request))) {
+            *ppAlloc = pAlloc;
+            return S_OK;
+        }
+        pAlloc->Release();
+        pAlloc = nullptr;
+    }
+    HRESULT hr = InitAllocator(&pAlloc);
+    if (FAILED(hr))
+        return hr;
+    hr = Offer(pPin, pAlloc, request);
+    if (FAILED(hr)) {
+        pAlloc->Release();
+        return hr;
+    }
+    *ppAlloc = pAlloc;
+    return S_OK;
+}
+
+HRESULT CManualSourcePin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest)
+{
+    const CManualSource::Config& config = m_pSource->GetConfig();
+    ALLOCATOR_PROPERTIES request = *pRequest;
+    request.cBuffers = std::max(request.cBuffers, config.m_cBuffers);
+    request.cbBuffer = std::max(request.cbBuffer, config.m_cbBuffer);
+    request.cbAlign = std::max(request.cbAlign, 1L);
+    ALLOCATOR_PROPERTIES actual = {};
+    const HRESULT hr = pAlloc->SetProperties(&request, &actual);
+    if (FAILED(hr))
+        return hr;
+    return actual.cbBuffer < request.cbBuffer ? E_FAIL : S_OK;
+}
+
+// Sets the stream identifier, which only IMediaSample2 reaches.
+static HRESULT SetStreamId(IMediaSample* pSample, DWORD dwStreamId)
+{
+    IMediaSample2* pSample2 = nullptr;
+    HRESULT hr = pSample->QueryInterface(IID_IMediaSample2, reinterpret_cast<void**>(&pSample2));
+    if (FAILED(hr))
+        return hr;
+    AM_SAMPLE2_PROPERTIES props = {};
+    hr = pSample2->GetProperties(sizeof(props), reinterpret_cast<BYTE*>(&props));
+    if (SUCCEEDED(hr)) {
+        props.dwStreamId = dwStreamId;
+        hr = pSample2->SetProperties(sizeof(props), reinterpret_cast<const BYTE*>(&props));
+    }
+    pSample2->Release();
+    return hr;
+}
+
+HRESULT CManualSourcePin::Push(const SampleSpec& spec, const void** ppDelivered)
+{
+    IMediaSample* pSample = nullptr;
+    HRESULT hr = GetDeliveryBuffer(&pSample, nullptr, nullptr, 0);
+    if (FAILED(hr))
+        return hr;
+    BYTE* pData = nullptr;
+    hr = pSample->GetPointer(&pData);
+    const long cb = static_cast<long>(spec.m_Data.size());
+    if (SUCCEEDED(hr) && cb > pSample->GetSize())
+        hr = VFW_E_BUFFER_OVERFLOW;
+    if (SUCCEEDED(hr)) {
+        if (cb > 0)
+            memcpy(pData, spec.m_Data.data(), spec.m_Data.size());
+        pSample->SetActualDataLength(cb);
+        REFERENCE_TIME tStart = spec.m_tStart;
+        REFERENCE_TIME tStop = spec.m_tStop;
+        pSample->SetTime(spec.m_bTime ? &tStart : nullptr,
+                         spec.m_bTime && spec.m_bStopTime ? &tStop : nullptr);
+        LONGLONG llStart = spec.m_llMediaStart;
+        LONGLONG llStop = spec.m_llMediaStop;
+        if (spec.m_bMediaTime)
+            pSample->SetMediaTime(&llStart, &llStop);
+        else
+            pSample->SetMediaTime(nullptr, nullptr);
+        pSample->SetSyncPoint(spec.m_bSyncPoint ? TRUE : FALSE);
+        pSample->SetPreroll(spec.m_bPreroll ? TRUE : FALSE);
+        pSample->SetDiscontinuity(spec.m_bDiscontinuity ? TRUE : FALSE);
+        pSample->SetMediaType(const_cast<AM_MEDIA_TYPE*>(spec.m_pType));
+        if (spec.m_dwStreamId != AM_STREAM_MEDIA)
+            hr = SetStreamId(pSample, spec.m_dwStreamId);
+        if (ppDelivered)
+            *ppDelivered = pSample;
+        if (SUCCEEDED(hr))
+            hr = Deliver(pSample);
+    }
+    pSample->Release();
+    return hr;
+}

@@ -1,0 +1,19 @@
+// Input pin of CProbeSink: accepts 16-bit PCM, records and optionally dirties samples.
+#pragma once
+
+#include "baseinputpin.h"
+#include "ProbeSink.h"
+
+class CProbeSinkPin : public CBaseInputPin
+{
+public:
+    CProbeSinkPin(CProbeSink* pSink, CCritSec* pLock, HRESULT* phr);
+
+    HRESULT CheckMediaType(const CMediaType* pmt) override;
+    HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;
+    HRESULT STDMETHODCALLTYPE Receive(IMediaSample* pSample) override;
+    HRESULT STDMETHODCALLTYPE EndOfStream() override;
+
+private:
+    CProbeSink* const m_pSink;   // owner
+};

@@ -1,0 +1,95 @@
+// Helpers of the transform suites: the COM apartment, poison values, reference counts,
+// calls that must return in time, and a filter graph with its control interfaces.
+#pragma once
+
+#include <windows.h>
+#include <dshow.h>
+
+#include <functional>
+
+#include "basefilter.h"
+#include "basepin.h"
+
+// Out-parameters are filled with this before a call, so that "left alone" shows.
+template <typename T>
+T* Poison()
+{
+    return reinterpret_cast<T*>(static_cast<uintptr_t>(0xdeadbeef));
+}
+
+struct ComApartment
+{
+    ComApartment() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
+    ~ComApartment() { CoUninitialize(); }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+};
+
+// The object's reference count, read by an AddRef and Release pair.
+inline ULONG RefCount(IUnknown* pUnk)
+{
+    pUnk->AddRef();
+    return pUnk->Release();
+}
+
+// Runs call on a thread of its own and returns its result. A call still running after
+// dwMs has hung: the process ends at once with a message, because nothing can be
+// cleaned up while it runs, and a hung test must not hang the suite.
+HRESULT CallWithin(DWORD dwMs, const char* pWhat, std::function<HRESULT()> call);
+
+// A pin of one of our filters as a counted IPin.
+inline IPin* PinOf(CBaseFilter* pFilter, int n)
+{
+    IPin* pPin = pFilter->GetPin(n);
+    if (pPin)
+        pPin->AddRef();
+    return pPin;
+}
+
+// The first pin of a platform filter with the given direction, counted, or null.
+IPin* FindPinByDirection(IBaseFilter* pFilter, PIN_DIRECTION dir);
+
+// The platform's filter graph with the interfaces the tests drive it through. The graph
+// runs without a reference clock, so renderers do not wait for sample times.
+class CTestGraph
+{
+public:
+    CTestGraph();
+    ~CTestGraph();
+    CTestGraph(const CTestGraph&) = delete;
+    CTestGraph& operator=(const CTestGraph&) = delete;
+
+    HRESULT Created() const { return m_hrCreate; }
+    HRESULT Add(IBaseFilter* pFilter, LPCWSTR pName);
+    // Fully released graph: the final Release's answer (0 when nothing else holds it).
+    ULONG Release();
+
+    IGraphBuilder* Builder() const { return m_pBuilder; }
+    IFilterGraph2* Graph2() const { return m_pGraph2; }
+    IMediaControl* Control() const { return m_pControl; }
+    IMediaEvent* Events() const { return m_pEvent; }
+    IMediaSeeking* Seeking() const { return m_pSeeking; }
+
+    // Waits (at most dwMs) for EC_COMPLETE; the event code seen, or 0.
+    long WaitForCompletion(DWORD dwMs);
+    // Takes every queued event and counts those with code lEventCode.
+    LONG CountQueuedEvents(long lEventCode);
+
+private:
+    HRESULT m_hrCreate;
+    IGraphBuilder* m_pBuilder;
+    IFilterGraph2* m_pGraph2;
+    IMediaControl* m_pControl;
+    IMediaEvent* m_pEvent;
+    IMediaSeeking* m_pSeeking;
+};
+
+// The first reference to a new filter of ours, taken as the creator does.
+inline IBaseFilter* TakeFirstReference(CBaseFilter* pFilter)
+{
+    IBaseFilter* pBase = nullptr;
+    if (!pFilter || FAILED(pFilter->NonDelegatingQueryInterface(IID_IBaseFilter,
+                                                               reinterpret_cast<void**>(&pBase))))
+        return nullptr;
+    return pBase;
+}
