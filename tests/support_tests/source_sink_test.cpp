@@ -311,6 +311,46 @@ TEST_F(SourceToSink, RefusingSinkLeavesBothPinsUnconnected)
     EXPECT_EQ(0, m_pSink->NotifyAllocatorCalls());
 }
 
+TEST_F(SourceToSink, EndOfStreamWhilePausedCompletesOnlyOnRun)
+{
+    Connect(SourceOf(441, 882), CheckingSink());
+    Pause();
+    ASSERT_EQ(S_OK, m_pSink->WaitForEndOfStream(kWaitMs));
+    EXPECT_EQ(0, m_pSink->CompletesSent());
+
+    ASSERT_EQ(S_OK, m_pSink->Run(0));
+    EXPECT_EQ(1, m_pSink->CompletesSent());  // sent inside Run
+}
+
+TEST_F(SourceToSink, SampleAfterEndOfStreamIsRefusedUntilAFlush)
+{
+    Connect(SourceOf(441, 441), CheckingSink());
+    Pause();
+    Run();
+    ASSERT_EQ(S_OK, m_pSink->WaitForEndOfStream(kWaitMs));
+    Stop();  // the source is done; restart only the sink
+    ASSERT_EQ(S_OK, m_pSink->Pause());
+    ASSERT_EQ(S_OK, m_pSink->InputPin()->EndOfStream());
+
+    IMemAllocator* pAllocator = nullptr;
+    ASSERT_EQ(S_OK, m_pSink->InputPin()->GetAllocator(&pAllocator));
+    ASSERT_EQ(S_OK, pAllocator->Commit());
+    IMediaSample* pSample = nullptr;
+    ASSERT_EQ(S_OK, pAllocator->GetBuffer(&pSample, nullptr, nullptr, 0));
+    ASSERT_EQ(S_OK, pSample->SetActualDataLength(4));
+    EXPECT_EQ(VFW_E_SAMPLE_REJECTED_EOS, m_pSink->InputPin()->Receive(pSample));
+    EXPECT_EQ(S_OK, m_pSink->InputPin()->BeginFlush());
+    EXPECT_EQ(S_FALSE, m_pSink->InputPin()->Receive(pSample));
+    EXPECT_EQ(S_OK, m_pSink->InputPin()->EndFlush());
+    EXPECT_EQ(S_OK, m_pSink->InputPin()->Receive(pSample));
+    pSample->Release();
+    pAllocator->Release();
+
+    EXPECT_EQ("SEEBFS", EventLetters(m_pSink->Events()));
+    EXPECT_EQ(std::vector<std::string>{"sample received after end of stream"},
+              m_pSink->Violations());
+}
+
 CRecordingSink::Config HoldingSink()
 {
     CRecordingSink::Config config = CheckingSink();

@@ -23,13 +23,14 @@ extern const CLSID CLSID_DspWavWriter;
 // the connection's format; a bad path fails Pause with CreateFileW's error, no file name
 // with E_UNEXPECTED. Receive appends the sample's bytes. End of stream patches the RIFF
 // and data sizes (the file is complete from then on) and sends EC_COMPLETE, at once when
-// running or on Run when paused; Stop patches the sizes again and closes the file. Sizes
-// are 32-bit, so files stay below 4 GB. A write failure fails Receive with the error and
-// sends EC_ERRORABORT.
+// running or on Run when paused; Stop patches the sizes again and closes the file. The
+// sizes are 32-bit: streams of 4 GB or more are not supported. A write failure fails
+// Receive with the error and sends EC_ERRORABORT.
 //
 // Locks: m_csFilter is the filter lock (state changes, IFileSinkFilter); m_csReceive
-// serialises Receive, EndOfStream and the file. All file writes hold m_csReceive only:
-// from the streaming thread, and from Stop after the streaming thread has been released.
+// serialises Receive, EndOfStream and every file operation. The streaming thread writes
+// under m_csReceive only, never the filter lock; Pause (header) and Stop (sizes, close)
+// write on the application thread, Stop after the streaming thread has been released.
 // The renderer is counted by the graph: IAMFilterMiscFlags says so.
 class CWavWriterFilter : public CBaseFilter, public IFileSinkFilter, public IAMFilterMiscFlags
 {
