@@ -45,6 +45,7 @@ const SGainCase kGainCases[] = {
     {"16-bit mono at -0.5 dB", Pcm16(1), 0.9, -0.5},
     {"16-bit stereo at +12 dB saturates", Pcm16(2), 0.9, 12.0},
     {"16-bit extensible stereo at -3 dB", Pcm16(2, true), 0.7, -3.0},
+    {"16-bit six channels at -1 dB", Pcm16(6), 0.7, -1.0},
     {"float stereo at -6 dB", Float32(2), 0.5, -6.0},
     {"float mono at +9.5 dB goes past full scale unclipped", Float32(1), 0.9, 9.5},
     {"float extensible stereo at -20 dB", Float32(2, true), 0.8, -20.0},
