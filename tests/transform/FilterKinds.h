@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "PassThroughFilter.h"
@@ -12,34 +13,41 @@
 struct FilterKind
 {
     const char* m_pLabel;
-    CBaseFilter* (*m_pfnMake)(LPUNKNOWN pUnkOuter);
+    // nDropEvery: Transform drops every nth sample (0: none).
+    CBaseFilter* (*m_pfnMake)(LPUNKNOWN pUnkOuter, LONG nDropEvery);
     const WCHAR* m_pInputName;
     const WCHAR* m_pOutputName;
-    LONG (*m_pfnStarts)(CBaseFilter* pFilter);
-    LONG (*m_pfnStops)(CBaseFilter* pFilter);
+    StreamingCounters& (*m_pfnCounts)(CBaseFilter* pFilter);
 };
 
 inline const FilterKind kStereoToMono = {
     "StereoToMono",
-    [](LPUNKNOWN pUnkOuter) -> CBaseFilter* {
-        return CStereoToMonoFilter::Make(CStereoToMonoFilter::Config(), pUnkOuter);
+    [](LPUNKNOWN pUnkOuter, LONG nDropEvery) -> CBaseFilter* {
+        CStereoToMonoFilter::Config config;
+        config.m_nDropEvery = nDropEvery;
+        return CStereoToMonoFilter::Make(config, pUnkOuter);
     },
     L"XForm In",
     L"XForm Out",
-    [](CBaseFilter* p) -> LONG { return static_cast<CStereoToMonoFilter*>(p)->m_cStartStreaming; },
-    [](CBaseFilter* p) -> LONG { return static_cast<CStereoToMonoFilter*>(p)->m_cStopStreaming; },
+    [](CBaseFilter* p) -> StreamingCounters& { return static_cast<CStereoToMonoFilter*>(p)->m_Counts; },
 };
 
 inline const FilterKind kPassThrough = {
     "PassThrough",
-    [](LPUNKNOWN pUnkOuter) -> CBaseFilter* {
-        return CPassThroughFilter::Make(CPassThroughFilter::Config(), pUnkOuter);
+    [](LPUNKNOWN pUnkOuter, LONG nDropEvery) -> CBaseFilter* {
+        CPassThroughFilter::Config config;
+        config.m_nDropEvery = nDropEvery;
+        return CPassThroughFilter::Make(config, pUnkOuter);
     },
     L"Input",
     L"Output",
-    [](CBaseFilter* p) -> LONG { return static_cast<CPassThroughFilter*>(p)->m_cStartStreaming; },
-    [](CBaseFilter* p) -> LONG { return static_cast<CPassThroughFilter*>(p)->m_cStopStreaming; },
+    [](CBaseFilter* p) -> StreamingCounters& { return static_cast<CPassThroughFilter*>(p)->m_Counts; },
 };
+
+inline void PrintTo(const FilterKind& kind, std::ostream* pStream)
+{
+    *pStream << kind.m_pLabel;
+}
 
 inline std::string KindName(const ::testing::TestParamInfo<FilterKind>& info)
 {

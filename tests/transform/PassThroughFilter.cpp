@@ -54,9 +54,9 @@ HRESULT CPassThroughFilter::Receive(IMediaSample* pSample)
 
 HRESULT CPassThroughFilter::Transform(IMediaSample* pSample)
 {
-    const LONG n = ++m_cTransform;
+    const LONG n = ++m_Counts.m_cTransform;
     if (pSample != m_pReceived)
-        ++m_cCopies;
+        ++m_Counts.m_cCopies;
     if (m_Config.m_nDropEvery > 0 && n % m_Config.m_nDropEvery == 0)
         return S_FALSE;
     BYTE* pData = nullptr;
@@ -69,31 +69,37 @@ HRESULT CPassThroughFilter::Transform(IMediaSample* pSample)
 
 HRESULT CPassThroughFilter::StartStreaming()
 {
-    ++m_cStartStreaming;
-    return m_hrStartStreaming;
+    ++m_Counts.m_cStartStreaming;
+    return m_Counts.m_hrStartStreaming;
 }
 
 HRESULT CPassThroughFilter::StopStreaming()
 {
-    ++m_cStopStreaming;
-    return S_OK;
+    ++m_Counts.m_cStopStreaming;
+    return m_Counts.m_hrStopStreaming;
+}
+
+HRESULT CPassThroughFilter::EndOfStream()
+{
+    ++m_Counts.m_cEndOfStream;
+    return CTransInPlaceFilter::EndOfStream();
 }
 
 HRESULT CPassThroughFilter::BeginFlush()
 {
-    ++m_cBeginFlush;
+    ++m_Counts.m_cBeginFlush;
     return CTransInPlaceFilter::BeginFlush();
 }
 
 HRESULT CPassThroughFilter::EndFlush()
 {
-    ++m_cEndFlush;
+    ++m_Counts.m_cEndFlush;
     return CTransInPlaceFilter::EndFlush();
 }
 
 HRESULT CPassThroughFilter::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate)
 {
-    ++m_cNewSegment;
+    ++m_Counts.m_cNewSegment;
     return CTransInPlaceFilter::NewSegment(tStart, tStop, dRate);
 }
 

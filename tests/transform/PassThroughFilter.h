@@ -5,8 +5,8 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include <atomic>
 
+#include "StreamingCounters.h"
 #include "transinplacefilter.h"
 
 // {0B1B0E52-4A8C-4A53-9D6E-3C1F1E6A2B01}
@@ -37,21 +37,14 @@ public:
     HRESULT StopStreaming() override;
     HRESULT BeginFlush() override;
     HRESULT EndFlush() override;
+    HRESULT EndOfStream() override;
     HRESULT NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
 
     // Borrowed, or null.
     IMemAllocator* InputAllocator() const;
     IMemAllocator* OutputAllocator() const;
 
-    std::atomic<HRESULT> m_hrStartStreaming{S_OK};   // StartStreaming's answer
-
-    std::atomic<LONG> m_cStartStreaming{0};
-    std::atomic<LONG> m_cStopStreaming{0};
-    std::atomic<LONG> m_cTransform{0};
-    std::atomic<LONG> m_cCopies{0};        // Transform given a copy, not the received sample
-    std::atomic<LONG> m_cBeginFlush{0};
-    std::atomic<LONG> m_cEndFlush{0};
-    std::atomic<LONG> m_cNewSegment{0};
+    StreamingCounters m_Counts;
 
 private:
     CPassThroughFilter(const Config& config, LPUNKNOWN pUnkOuter, HRESULT* phr);

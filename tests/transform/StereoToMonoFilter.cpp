@@ -78,7 +78,7 @@ HRESULT CStereoToMonoFilter::GetMediaType(int iPosition, CMediaType* pMediaType)
 
 HRESULT CStereoToMonoFilter::Transform(IMediaSample* pIn, IMediaSample* pOut)
 {
-    const LONG n = ++m_cTransform;
+    const LONG n = ++m_Counts.m_cTransform;
     if (m_Config.m_nDropEvery > 0 && n % m_Config.m_nDropEvery == 0)
         return S_FALSE;
     const long cbIn = pIn->GetActualDataLength();
@@ -97,36 +97,36 @@ HRESULT CStereoToMonoFilter::Transform(IMediaSample* pIn, IMediaSample* pOut)
 
 HRESULT CStereoToMonoFilter::StartStreaming()
 {
-    ++m_cStartStreaming;
-    return m_hrStartStreaming;
+    ++m_Counts.m_cStartStreaming;
+    return m_Counts.m_hrStartStreaming;
 }
 
 HRESULT CStereoToMonoFilter::StopStreaming()
 {
-    ++m_cStopStreaming;
-    return m_hrStopStreaming;
+    ++m_Counts.m_cStopStreaming;
+    return m_Counts.m_hrStopStreaming;
 }
 
 HRESULT CStereoToMonoFilter::BeginFlush()
 {
-    ++m_cBeginFlush;
+    ++m_Counts.m_cBeginFlush;
     return CTransformFilter::BeginFlush();
 }
 
 HRESULT CStereoToMonoFilter::EndFlush()
 {
-    ++m_cEndFlush;
+    ++m_Counts.m_cEndFlush;
     return CTransformFilter::EndFlush();
 }
 
 HRESULT CStereoToMonoFilter::EndOfStream()
 {
-    ++m_cEndOfStream;
+    ++m_Counts.m_cEndOfStream;
     return CTransformFilter::EndOfStream();
 }
 
 HRESULT CStereoToMonoFilter::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate)
 {
-    ++m_cNewSegment;
+    ++m_Counts.m_cNewSegment;
     return CTransformFilter::NewSegment(tStart, tStop, dRate);
 }

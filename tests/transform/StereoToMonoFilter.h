@@ -5,8 +5,8 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include <atomic>
 
+#include "StreamingCounters.h"
 #include "transformfilter.h"
 
 // {0B1B0E52-4A8C-4A53-9D6E-3C1F1E6A2B02}
@@ -43,16 +43,7 @@ public:
     HRESULT EndOfStream() override;
     HRESULT NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
 
-    std::atomic<HRESULT> m_hrStartStreaming{S_OK};   // StartStreaming's answer
-    std::atomic<HRESULT> m_hrStopStreaming{S_OK};    // StopStreaming's answer
-
-    std::atomic<LONG> m_cStartStreaming{0};
-    std::atomic<LONG> m_cStopStreaming{0};
-    std::atomic<LONG> m_cTransform{0};
-    std::atomic<LONG> m_cBeginFlush{0};
-    std::atomic<LONG> m_cEndFlush{0};
-    std::atomic<LONG> m_cEndOfStream{0};
-    std::atomic<LONG> m_cNewSegment{0};
+    StreamingCounters m_Counts;
 
 private:
     CStereoToMonoFilter(const Config& config, LPUNKNOWN pUnkOuter);

@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         m_cObjectsBefore = CBaseObject::ObjectsActive();
-        m_pObject = GetParam().m_pfnMake(nullptr);
+        m_pObject = GetParam().m_pfnMake(nullptr, 0);
         ASSERT_NE(nullptr, m_pObject);
         m_pFilter = TakeFirstReference(m_pObject);
         ASSERT_NE(nullptr, m_pFilter);
@@ -174,7 +174,7 @@ TEST(TransformAggregation, InnerFilterDelegatesItsInterfacesToTheOuterUnknown)
         ComApartment com;
         const LONG cObjectsBefore = CBaseObject::ObjectsActive();
         COuterUnknown outer;
-        CBaseFilter* pObject = kind.m_pfnMake(&outer);
+        CBaseFilter* pObject = kind.m_pfnMake(&outer, 0);
         ASSERT_NE(nullptr, pObject) << kind.m_pLabel;
         INonDelegatingUnknown* pInner = pObject;
         EXPECT_EQ(1u, pInner->NonDelegatingAddRef()) << kind.m_pLabel;
@@ -246,8 +246,8 @@ TEST_P(TransformShape, UnconnectedFilterChangesStateWithoutStartingToStream)
         EXPECT_EQ(S_OK, pMedia->GetState(0, &state)) << step.m_pLabel;
         EXPECT_EQ(step.m_state, state) << step.m_pLabel;
     }
-    EXPECT_EQ(0, GetParam().m_pfnStarts(m_pObject));
-    EXPECT_EQ(0, GetParam().m_pfnStops(m_pObject));
+    EXPECT_EQ(0, GetParam().m_pfnCounts(m_pObject).m_cStartStreaming);
+    EXPECT_EQ(0, GetParam().m_pfnCounts(m_pObject).m_cStopStreaming);
 }
 
 TEST_P(TransformShape, EnumPinsListsTheInputThenTheOutput)
