@@ -1,0 +1,245 @@
+// An in-place plug-in built for Microsoft's ABI (clang, x86_64-pc-windows-msvc) with no
+// system headers and no C run time: it binds to DShowProxy.dll's decorated names only.
+// The types below mirror the layouts of the library's public header.
+typedef long HRESULT;
+typedef long LONG;
+typedef unsigned long ULONG;
+typedef unsigned long DWORD;
+typedef int BOOL;
+typedef unsigned char BYTE;
+typedef wchar_t WCHAR;
+
+struct _GUID
+{
+    unsigned long Data1;
+    unsigned short Data2;
+    unsigned short Data3;
+    unsigned char Data4[8];
+};
+
+const HRESULT S_OK = 0;
+const HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002L);
+const HRESULT E_POINTER = static_cast<HRESULT>(0x80004003L);
+
+// {00000000-0000-0000-C000-000000000046}
+const _GUID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+// {F7FDEB83-B94C-11CF-BBF8-00AA00A8658E}
+const _GUID IID_IPlugInProcessor = {
+    0xF7FDEB83, 0xB94C, 0x11CF, {0xBB, 0xF8, 0x00, 0xAA, 0x00, 0xA8, 0x65, 0x8E}};
+// The class this plug-in serves. {5B2E4D71-93A0-4C6F-8E15-7A0B3C9D2E48}
+const _GUID CLSID_MsvcInPlace = {
+    0x5B2E4D71, 0x93A0, 0x4C6F, {0x8E, 0x15, 0x7A, 0x0B, 0x3C, 0x9D, 0x2E, 0x48}};
+// The plug-in's own interface, reached through the filter. {C4A3F0D2-1B7E-4E59-A6C8-2F0D91B47E63}
+const _GUID IID_IMsvcProbe = {
+    0xC4A3F0D2, 0x1B7E, 0x4E59, {0xA6, 0xC8, 0x2F, 0x0D, 0x91, 0xB4, 0x7E, 0x63}};
+
+bool SameGuid(const _GUID& a, const _GUID& b)
+{
+    const unsigned char* pa = reinterpret_cast<const unsigned char*>(&a);
+    const unsigned char* pb = reinterpret_cast<const unsigned char*>(&b);
+    for (int i = 0; i < 16; ++i)
+        if (pa[i] != pb[i]) return false;
+    return true;
+}
+
+struct IUnknown
+{
+    virtual HRESULT __stdcall QueryInterface(const _GUID& riid, void** ppv) = 0;
+    virtual ULONG __stdcall AddRef() = 0;
+    virtual ULONG __stdcall Release() = 0;
+};
+
+struct IPlugInInfo
+{
+    virtual const WCHAR* __stdcall GetDescription() = 0;
+    virtual const WCHAR* __stdcall GetHelpFilePath() = 0;
+    virtual DWORD __stdcall GetHelpFileTopic() = 0;
+};
+
+struct IFilterFactory
+{
+    virtual const _GUID* __stdcall GetClsid() = 0;
+    virtual const WCHAR* __stdcall GetName() = 0;
+    virtual IUnknown* __stdcall CreateInstance() = 0;
+};
+
+struct IInPlaceFactory : public IFilterFactory, public IPlugInInfo
+{
+};
+
+struct CAUUID
+{
+    ULONG cElems;
+    _GUID* pElems;
+};
+
+struct IPlugInProcessor : public IUnknown
+{
+    virtual HRESULT __stdcall GetPages(CAUUID* pPages) = 0;
+    virtual HRESULT __stdcall Reserved4() = 0;
+    virtual HRESULT __stdcall Reserved5() = 0;
+    virtual LONG __stdcall GetStateSize() = 0;
+    virtual BOOL __stdcall GetState(BYTE* pState, LONG cbState) = 0;
+    virtual BOOL __stdcall SetState(const BYTE* pState, LONG cbState) = 0;
+    virtual BOOL __stdcall CheckInputFormat(const void* pwfx) = 0;
+    virtual BOOL __stdcall SetInputFormat(const void* pwfx) = 0;
+    virtual BOOL __stdcall StartProcessing() = 0;
+    virtual BOOL __stdcall RenderTail(BYTE* pBuffer, LONG cFrames, LONG* pcWritten) = 0;
+    virtual BOOL __stdcall StopProcessing() = 0;
+};
+
+struct IInPlaceProcessor : public IPlugInProcessor
+{
+    virtual BOOL __stdcall ProcessInPlace(BYTE* pBuffer, LONG cFrames) = 0;
+};
+
+// Counters of the processor's calls, read by the test through the filter.
+struct IMsvcProbe : public IUnknown
+{
+    virtual LONG __stdcall Calls(int nWhich) = 0;  // a MsvcProbeCall
+    virtual LONG __stdcall References() = 0;
+};
+
+enum MsvcProbeCall
+{
+    CALL_CREATE_INSTANCE,
+    CALL_GET_PAGES,
+    CALL_START,
+    CALL_PROCESS,
+    CALL_FRAMES,
+    CALL_STOP,
+    CALL_COUNT,
+};
+
+class __declspec(dllimport) CActiveMovieManager
+{
+public:
+    static long AddFactory(IInPlaceFactory* pFactory);
+    static long GetClassObject(const _GUID& rclsid, const _GUID& riid, void** ppv);
+    static long CanUnloadNow();
+};
+
+LONG g_cCalls[CALL_COUNT];
+
+// One processor object, made once: without a C run time there is no heap. It negates
+// every 16-bit sample it is given.
+class CProcessor final : public IInPlaceProcessor, public IMsvcProbe
+{
+public:
+    constexpr CProcessor() {}
+
+    HRESULT __stdcall QueryInterface(const _GUID& riid, void** ppv) override
+    {
+        if (!ppv) return E_POINTER;
+        if (SameGuid(riid, IID_IUnknown) || SameGuid(riid, IID_IPlugInProcessor))
+            *ppv = static_cast<IInPlaceProcessor*>(this);
+        else if (SameGuid(riid, IID_IMsvcProbe))
+            *ppv = static_cast<IMsvcProbe*>(this);
+        else
+        {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        ++m_cRef;
+        return S_OK;
+    }
+    ULONG __stdcall AddRef() override { return static_cast<ULONG>(++m_cRef); }
+    ULONG __stdcall Release() override { return static_cast<ULONG>(--m_cRef); }
+
+    HRESULT __stdcall GetPages(CAUUID* pPages) override
+    {
+        ++g_cCalls[CALL_GET_PAGES];
+        pPages->cElems = 0;
+        pPages->pElems = nullptr;
+        return S_OK;
+    }
+    HRESULT __stdcall Reserved4() override { return S_OK; }
+    HRESULT __stdcall Reserved5() override { return S_OK; }
+    LONG __stdcall GetStateSize() override { return 0; }
+    BOOL __stdcall GetState(BYTE*, LONG) override { return 1; }
+    BOOL __stdcall SetState(const BYTE*, LONG) override { return 1; }
+    BOOL __stdcall CheckInputFormat(const void*) override { return 1; }
+    BOOL __stdcall SetInputFormat(const void*) override { return 1; }
+    BOOL __stdcall StartProcessing() override
+    {
+        ++g_cCalls[CALL_START];
+        return 1;
+    }
+    BOOL __stdcall RenderTail(BYTE*, LONG, LONG* pcWritten) override
+    {
+        *pcWritten = 0;
+        return 0;
+    }
+    BOOL __stdcall StopProcessing() override
+    {
+        ++g_cCalls[CALL_STOP];
+        return 1;
+    }
+    BOOL __stdcall ProcessInPlace(BYTE* pBuffer, LONG cFrames) override
+    {
+        ++g_cCalls[CALL_PROCESS];
+        g_cCalls[CALL_FRAMES] += cFrames;
+        short* pSamples = reinterpret_cast<short*>(pBuffer);
+        for (LONG i = 0; i < 2 * cFrames; ++i) pSamples[i] = static_cast<short>(-pSamples[i]);
+        return 1;
+    }
+
+    LONG __stdcall Calls(int nWhich) override
+    {
+        return (nWhich >= 0 && nWhich < CALL_COUNT) ? g_cCalls[nWhich] : -1;
+    }
+    LONG __stdcall References() override { return m_cRef; }
+
+private:
+    LONG m_cRef = 0;
+};
+
+class CFactory final : public IInPlaceFactory
+{
+public:
+    constexpr CFactory() {}
+
+    const _GUID* __stdcall GetClsid() override { return &CLSID_MsvcInPlace; }
+    const WCHAR* __stdcall GetName() override { return L"Microsoft-ABI in-place plug-in"; }
+    IUnknown* __stdcall CreateInstance() override
+    {
+        ++g_cCalls[CALL_CREATE_INSTANCE];
+        return static_cast<IInPlaceProcessor*>(&m_processor);
+    }
+    const WCHAR* __stdcall GetDescription() override { return nullptr; }
+    const WCHAR* __stdcall GetHelpFilePath() override { return nullptr; }
+    DWORD __stdcall GetHelpFileTopic() override { return 0; }
+
+private:
+    CProcessor m_processor;
+};
+
+constinit CFactory g_factory;
+HRESULT g_hrAdded = -1;
+
+extern "C"
+{
+    // The module's entry (no C run time): adds the factory on process attach.
+    int __stdcall MsvcPlugInEntry(void*, unsigned long ulReason, void*)
+    {
+        if (ulReason == 1) g_hrAdded = CActiveMovieManager::AddFactory(&g_factory);
+        return 1;
+    }
+
+    __declspec(dllexport) HRESULT
+        __stdcall DllGetClassObject(const _GUID& rclsid, const _GUID& riid, void** ppv)
+    {
+        return CActiveMovieManager::GetClassObject(rclsid, riid, ppv);
+    }
+
+    __declspec(dllexport) HRESULT __stdcall DllCanUnloadNow()
+    {
+        return CActiveMovieManager::CanUnloadNow();
+    }
+
+    // The result of the AddFactory made on load.
+    __declspec(dllexport) HRESULT __stdcall MsvcPlugInAddResult()
+    {
+        return g_hrAdded;
+    }
+}
