@@ -57,24 +57,35 @@ HRESULT STDMETHODCALLTYPE CTransInPlaceInputPin::GetAllocator(IMemAllocator** pp
 
 // Shared: downstream learns of the allocator too and the output pin adopts it. Read-only
 // samples that Transform would modify are copied into the output allocator's buffers,
-// so such an allocator must not be the output's own.
+// so such an allocator must not be the output's own, and the output's buffers are sized
+// anew to hold the copies (an output connected first has only the placeholder size).
 HRESULT STDMETHODCALLTYPE CTransInPlaceInputPin::NotifyAllocator(IMemAllocator* pAllocator, BOOL bReadOnly)
 {
     if (!pAllocator)
         return E_POINTER;
     CAutoLock lock(m_pLock);
     CTransInPlaceOutputPin* const pOutput = m_pTIPFilter->OutputPin();
-    if (pOutput->IsConnected()) {
-        IMemAllocator* const pOutputAllocator = pOutput->PeekAllocator();
-        if (bReadOnly && m_pTIPFilter->m_bModifiesData) {
-            if (pAllocator == pOutputAllocator)
-                return E_FAIL;
-        } else if (pAllocator != pOutputAllocator) {
-            const HRESULT hr = pOutput->ConnectedIMemInputPin()->NotifyAllocator(pAllocator, bReadOnly);
-            if (FAILED(hr))
-                return hr;
-            pOutput->SetAllocator(pAllocator);
-        }
+    if (!pOutput->IsConnected())
+        return CBaseInputPin::NotifyAllocator(pAllocator, bReadOnly);
+
+    IMemAllocator* const pOutputAllocator = pOutput->PeekAllocator();
+    IMemInputPin* const pDownstream = pOutput->ConnectedIMemInputPin();
+    if (bReadOnly && m_pTIPFilter->m_bModifiesData) {
+        if (pAllocator == pOutputAllocator)
+            return E_FAIL;
+        HRESULT hr = CBaseInputPin::NotifyAllocator(pAllocator, bReadOnly);
+        if (FAILED(hr) || !pOutputAllocator)
+            return hr;
+        ALLOCATOR_PROPERTIES request = {};
+        if (FAILED(pDownstream->GetAllocatorRequirements(&request)))
+            request = ALLOCATOR_PROPERTIES();
+        return m_pTIPFilter->DecideBufferSize(pOutputAllocator, &request);
+    }
+    if (pAllocator != pOutputAllocator) {
+        const HRESULT hr = pDownstream->NotifyAllocator(pAllocator, bReadOnly);
+        if (FAILED(hr))
+            return hr;
+        pOutput->SetAllocator(pAllocator);
     }
     return CBaseInputPin::NotifyAllocator(pAllocator, bReadOnly);
 }

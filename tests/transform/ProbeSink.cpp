@@ -72,7 +72,7 @@ CProbeSinkPin::CProbeSinkPin(CProbeSink* pSink, CCritSec* pLock, HRESULT* phr)
 
 HRESULT CProbeSinkPin::CheckMediaType(const CMediaType* pmt)
 {
-    return IsPcm16(pmt, 0) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    return IsPcm16(pmt, m_pSink->GetConfig().m_nChannels) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT CProbeSinkPin::GetMediaType(int iPosition, CMediaType* pmt)
@@ -135,5 +135,15 @@ HRESULT STDMETHODCALLTYPE CProbeSinkPin::EndOfStream()
     if (hr != S_OK)
         return hr;
     m_pSink->RecordEndOfStream();
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CProbeSinkPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps)
+{
+    if (!pProps)
+        return E_POINTER;
+    if (!m_pSink->GetConfig().m_bHasRequirements)
+        return E_NOTIMPL;
+    *pProps = m_pSink->GetConfig().m_Requirements;
     return S_OK;
 }

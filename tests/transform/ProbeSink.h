@@ -45,6 +45,9 @@ public:
     {
         bool m_bDirty = false;   // leave every received sample dirty
         CMediaType m_mtPreferred;   // the pin's one enumerated type; none while GUID_NULL
+        WORD m_nChannels = 0;       // accepted channel count; 0 accepts any
+        bool m_bHasRequirements = false;   // GetAllocatorRequirements answers m_Requirements
+        ALLOCATOR_PROPERTIES m_Requirements = {};
     };
 
     // A new filter with no reference: the caller takes the first through QueryInterface.
