@@ -200,6 +200,85 @@ TEST_F(Allocators, DeliveredSampleReachesReceiveWithItsProperties)
     pSample->Release();
 }
 
+// A sample with IMediaSample only, whose getters answer from its fields.
+class CPlainSample : public IMediaSample
+{
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IMediaSample)) {
+            *ppv = static_cast<IMediaSample*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++m_cRef); }
+    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--m_cRef); }
+    HRESULT STDMETHODCALLTYPE GetPointer(BYTE** ppBuffer) override
+    {
+        *ppBuffer = m_Buffer;
+        return S_OK;
+    }
+    long STDMETHODCALLTYPE GetSize() override { return sizeof(m_Buffer); }
+    HRESULT STDMETHODCALLTYPE GetTime(REFERENCE_TIME* pStart, REFERENCE_TIME* pEnd) override
+    {
+        *pStart = 100;
+        *pEnd = 200;
+        return m_hrTime;
+    }
+    HRESULT STDMETHODCALLTYPE SetTime(REFERENCE_TIME*, REFERENCE_TIME*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE IsSyncPoint() override { return S_FALSE; }
+    HRESULT STDMETHODCALLTYPE SetSyncPoint(BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE IsPreroll() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetPreroll(BOOL) override { return E_NOTIMPL; }
+    long STDMETHODCALLTYPE GetActualDataLength() override { return 12; }
+    HRESULT STDMETHODCALLTYPE SetActualDataLength(long) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetMediaType(AM_MEDIA_TYPE** ppMediaType) override
+    {
+        const CMediaType mt = MakeTestType(3);
+        *ppMediaType = CreateMediaType(&mt);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetMediaType(AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE IsDiscontinuity() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetDiscontinuity(BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetMediaTime(LONGLONG*, LONGLONG*) override { return VFW_E_MEDIA_TIME_NOT_SET; }
+    HRESULT STDMETHODCALLTYPE SetMediaTime(LONGLONG*, LONGLONG*) override { return E_NOTIMPL; }
+
+    LONG m_cRef = 1;
+    HRESULT m_hrTime = VFW_S_NO_STOP_TIME;
+    BYTE m_Buffer[64] = {};
+};
+
+TEST_F(Allocators, SampleWithoutMediaSample2IsReadThroughItsGetters)
+{
+    Connect();
+    Start();
+    CPlainSample sample;
+
+    EXPECT_EQ(S_OK, In()->Receive(&sample));
+
+    const AM_SAMPLE2_PROPERTIES& props = Sink().lastProps;
+    EXPECT_EQ(sizeof(AM_SAMPLE2_PROPERTIES), props.cbData);
+    EXPECT_EQ(100, props.tStart);
+    EXPECT_EQ(static_cast<DWORD>(AM_SAMPLE_TIMEVALID | AM_SAMPLE_PREROLL | AM_SAMPLE_DATADISCONTINUITY |
+                                 AM_SAMPLE_TYPECHANGED),
+              props.dwSampleFlags);
+    EXPECT_EQ(12, props.lActual);
+    EXPECT_EQ(64, props.cbBuffer);
+    EXPECT_EQ(sample.m_Buffer, props.pbBuffer);
+    EXPECT_EQ(nullptr, props.pMediaType);
+    EXPECT_EQ(static_cast<DWORD>(AM_STREAM_MEDIA), props.dwStreamId);
+
+    sample.m_hrTime = S_OK;
+    EXPECT_EQ(S_OK, In()->Receive(&sample));
+    EXPECT_EQ(200, Sink().lastProps.tStop);
+    EXPECT_TRUE(Sink().lastProps.dwSampleFlags & AM_SAMPLE_STOPVALID);
+    EXPECT_EQ(1, sample.m_cRef);
+}
+
 TEST_F(Allocators, ReceiveRefusesSamplesWhileStoppedOrFlushing)
 {
     Connect();

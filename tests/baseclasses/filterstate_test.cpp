@@ -133,6 +133,58 @@ TEST_F(FilterState, PauseThatFailsInActiveLeavesTheFilterStopped)
     EXPECT_EQ(State_Paused, State(m_pSource));
 }
 
+// A filter with an input and an output pin, each with its own script.
+class CTwoPinFilter : public CBaseFilter
+{
+public:
+    CTwoPinFilter() : CBaseFilter(L"Two-pin filter", nullptr, &m_csFilter, GUID_NULL)
+    {
+        HRESULT hr = S_OK;
+        m_pInput = new CTestInputPin(this, &m_csFilter, &m_InputScript, &hr);
+        m_pOutput = new CTestOutputPin(this, &m_csFilter, &m_OutputScript, &hr);
+        m_OutputScript.offered = {MakeTestType(1)};
+        NonDelegatingAddRef();
+    }
+    ~CTwoPinFilter() override
+    {
+        delete m_pInput;
+        delete m_pOutput;
+    }
+    int GetPinCount() override { return 2; }
+    CBasePin* GetPin(int n) override
+    {
+        return n == 0 ? static_cast<CBasePin*>(m_pInput) : n == 1 ? m_pOutput : nullptr;
+    }
+
+    CCritSec m_csFilter;
+    CPinScript m_InputScript;
+    CPinScript m_OutputScript;
+    CTestInputPin* m_pInput;
+    CTestOutputPin* m_pOutput;
+};
+
+TEST_F(FilterState, PauseThatFailsOnALaterPinDeactivatesTheEarlierOnes)
+{
+    CTwoPinFilter* pMiddle = new CTwoPinFilter();
+    ASSERT_EQ(S_OK, m_pSource->Pin()->Connect(pMiddle->m_pInput, nullptr));
+    ASSERT_EQ(S_OK, pMiddle->m_pOutput->Connect(m_pSink->Pin(), nullptr));
+    pMiddle->m_OutputScript.hrActive = E_ACCESSDENIED;
+
+    EXPECT_EQ(E_ACCESSDENIED, pMiddle->Pause());
+
+    EXPECT_EQ(State_Stopped, State(pMiddle));
+    EXPECT_EQ(1, pMiddle->m_InputScript.cActive);
+    EXPECT_EQ(1, pMiddle->m_InputScript.cInactive);
+    EXPECT_EQ(1, pMiddle->m_OutputScript.cActive);
+    EXPECT_EQ(0, pMiddle->m_OutputScript.cInactive);
+
+    EXPECT_EQ(S_OK, m_pSource->Pin()->Disconnect());
+    EXPECT_EQ(S_OK, pMiddle->m_pInput->Disconnect());
+    EXPECT_EQ(S_OK, pMiddle->m_pOutput->Disconnect());
+    EXPECT_EQ(S_OK, m_pSink->Pin()->Disconnect());
+    EXPECT_EQ(0u, pMiddle->Release());
+}
+
 TEST_F(FilterState, StreamTimeNeedsAClock)
 {
     REFERENCE_TIME t = 0;

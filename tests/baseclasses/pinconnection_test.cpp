@@ -202,6 +202,28 @@ TEST_F(PinConnection, ConnectingWhileNotStoppedFailsWithNotStopped)
     ExpectUnconnected(In());
 }
 
+TEST_F(PinConnection, ReceiveConnectionChecksInTheDocumentedOrder)
+{
+    const CMediaType mt = MakeTestType(1);
+    CTestFilter* pOtherSource = CTestFilter::Create(PINDIR_OUTPUT);
+
+    // Not stopped comes before CheckConnect.
+    Sink().hrCheckConnect = E_ACCESSDENIED;
+    ASSERT_EQ(S_OK, m_pSink->Pause());
+    EXPECT_EQ(VFW_E_NOT_STOPPED, In()->ReceiveConnection(Out(), &mt));
+    EXPECT_EQ(0, Sink().cBreakConnect);
+    ASSERT_EQ(S_OK, m_pSink->Stop());
+
+    // Already connected comes before not stopped.
+    Sink().hrCheckConnect = S_OK;
+    ASSERT_EQ(S_OK, Out()->Connect(In(), nullptr));
+    ASSERT_EQ(S_OK, m_pSink->Pause());
+    EXPECT_EQ(VFW_E_ALREADY_CONNECTED, In()->ReceiveConnection(pOtherSource->Pin(), &mt));
+    ASSERT_EQ(S_OK, m_pSink->Stop());
+
+    EXPECT_EQ(0u, pOtherSource->Release());
+}
+
 TEST_F(PinConnection, ConnectingToAPinOfTheSameDirectionFails)
 {
     CTestFilter* pOther = CTestFilter::Create(PINDIR_OUTPUT);
