@@ -13,16 +13,23 @@
 static void CopyName(WCHAR* pDest, size_t cchDest, const WCHAR* pSource)
 {
     size_t i = 0;
-    if (pSource) {
-        for (; i + 1 < cchDest && pSource[i]; i++)
-            pDest[i] = pSource[i];
+    if (pSource)
+    {
+        for (; i + 1 < cchDest && pSource[i]; i++) pDest[i] = pSource[i];
     }
     pDest[i] = L'\0';
 }
 
 CBaseFilter::CBaseFilter(const WCHAR* pName, LPUNKNOWN pUnk, CCritSec* pLock, REFCLSID clsid)
-    : CUnknown(pName, pUnk), m_State(State_Stopped), m_pClock(nullptr), m_tStart(0),
-      m_clsid(clsid), m_pLock(pLock), m_pName(nullptr), m_pGraph(nullptr), m_pSink(nullptr),
+    : CUnknown(pName, pUnk),
+      m_State(State_Stopped),
+      m_pClock(nullptr),
+      m_tStart(0),
+      m_clsid(clsid),
+      m_pLock(pLock),
+      m_pName(nullptr),
+      m_pGraph(nullptr),
+      m_pSink(nullptr),
       m_PinVersion(1)
 {
 }
@@ -36,14 +43,12 @@ CBaseFilter::CBaseFilter(const WCHAR* pName, LPUNKNOWN pUnk, CCritSec* pLock, RE
 CBaseFilter::~CBaseFilter()
 {
     delete[] m_pName;
-    if (m_pClock)
-        m_pClock->Release();
+    if (m_pClock) m_pClock->Release();
 }
 
 HRESULT STDMETHODCALLTYPE CBaseFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    if (!ppv)
-        return E_POINTER;
+    if (!ppv) return E_POINTER;
     if (IsEqualIID(riid, IID_IBaseFilter) || IsEqualIID(riid, IID_IMediaFilter) ||
         IsEqualIID(riid, IID_IPersist))
         return GetInterface(static_cast<IBaseFilter*>(this), ppv);
@@ -54,16 +59,14 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::NonDelegatingQueryInterface(REFIID riid, 
 
 HRESULT STDMETHODCALLTYPE CBaseFilter::GetClassID(CLSID* pClsID)
 {
-    if (!pClsID)
-        return E_POINTER;
+    if (!pClsID) return E_POINTER;
     *pClsID = m_clsid;
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CBaseFilter::GetState(DWORD /*dwMSecs*/, FILTER_STATE* State)
 {
-    if (!State)
-        return E_POINTER;
+    if (!State) return E_POINTER;
     *State = m_State;
     return S_OK;
 }
@@ -71,22 +74,18 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::GetState(DWORD /*dwMSecs*/, FILTER_STATE*
 HRESULT STDMETHODCALLTYPE CBaseFilter::SetSyncSource(IReferenceClock* pClock)
 {
     CAutoLock lock(m_pLock);
-    if (pClock)
-        pClock->AddRef();
-    if (m_pClock)
-        m_pClock->Release();
+    if (pClock) pClock->AddRef();
+    if (m_pClock) m_pClock->Release();
     m_pClock = pClock;
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CBaseFilter::GetSyncSource(IReferenceClock** pClock)
 {
-    if (!pClock)
-        return E_POINTER;
+    if (!pClock) return E_POINTER;
     CAutoLock lock(m_pLock);
     *pClock = m_pClock;
-    if (m_pClock)
-        m_pClock->AddRef();
+    if (m_pClock) m_pClock->AddRef();
     return S_OK;
 }
 
@@ -96,15 +95,15 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::Stop()
 {
     CAutoLock lock(m_pLock);
     HRESULT hrResult = S_OK;
-    if (m_State != State_Stopped) {
+    if (m_State != State_Stopped)
+    {
         const int cPins = GetPinCount();
-        for (int i = 0; i < cPins; i++) {
+        for (int i = 0; i < cPins; i++)
+        {
             CBasePin* pPin = GetPin(i);
-            if (!pPin || !pPin->IsConnected())
-                continue;
+            if (!pPin || !pPin->IsConnected()) continue;
             const HRESULT hr = pPin->Inactive();
-            if (FAILED(hr) && SUCCEEDED(hrResult))
-                hrResult = hr;
+            if (FAILED(hr) && SUCCEEDED(hrResult)) hrResult = hr;
         }
     }
     m_State = State_Stopped;
@@ -116,18 +115,20 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::Stop()
 HRESULT STDMETHODCALLTYPE CBaseFilter::Pause()
 {
     CAutoLock lock(m_pLock);
-    if (m_State == State_Stopped) {
+    if (m_State == State_Stopped)
+    {
         const int cPins = GetPinCount();
-        for (int i = 0; i < cPins; i++) {
+        for (int i = 0; i < cPins; i++)
+        {
             CBasePin* pPin = GetPin(i);
-            if (!pPin || !pPin->IsConnected())
-                continue;
+            if (!pPin || !pPin->IsConnected()) continue;
             const HRESULT hr = pPin->Active();
-            if (FAILED(hr)) {
-                for (int j = 0; j < i; j++) {
+            if (FAILED(hr))
+            {
+                for (int j = 0; j < i; j++)
+                {
                     CBasePin* pDone = GetPin(j);
-                    if (pDone && pDone->IsConnected())
-                        pDone->Inactive();
+                    if (pDone && pDone->IsConnected()) pDone->Inactive();
                 }
                 return hr;
             }
@@ -141,20 +142,20 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::Run(REFERENCE_TIME tStart)
 {
     CAutoLock lock(m_pLock);
     m_tStart = tStart;
-    if (m_State == State_Stopped) {
+    if (m_State == State_Stopped)
+    {
         const HRESULT hr = Pause();
-        if (FAILED(hr))
-            return hr;
+        if (FAILED(hr)) return hr;
     }
-    if (m_State != State_Running) {
+    if (m_State != State_Running)
+    {
         const int cPins = GetPinCount();
-        for (int i = 0; i < cPins; i++) {
+        for (int i = 0; i < cPins; i++)
+        {
             CBasePin* pPin = GetPin(i);
-            if (!pPin || !pPin->IsConnected())
-                continue;
+            if (!pPin || !pPin->IsConnected()) continue;
             const HRESULT hr = pPin->Run(tStart);
-            if (FAILED(hr))
-                return hr;
+            if (FAILED(hr)) return hr;
         }
     }
     m_State = State_Running;
@@ -164,12 +165,10 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::Run(REFERENCE_TIME tStart)
 HRESULT CBaseFilter::StreamTime(REFERENCE_TIME& rtStream)
 {
     IReferenceClock* pClock = m_pClock;
-    if (!pClock)
-        return VFW_E_NO_CLOCK;
+    if (!pClock) return VFW_E_NO_CLOCK;
     REFERENCE_TIME rtNow = 0;
     const HRESULT hr = pClock->GetTime(&rtNow);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     rtStream = rtNow - m_tStart;
     return S_OK;
 }
@@ -187,10 +186,10 @@ BOOL CBaseFilter::IsStopped()
 
 HRESULT STDMETHODCALLTYPE CBaseFilter::EnumPins(IEnumPins** ppEnum)
 {
-    if (!ppEnum)
-        return E_POINTER;
+    if (!ppEnum) return E_POINTER;
     CEnumPins* pEnum = new (std::nothrow) CEnumPins(this, nullptr);
-    if (!pEnum) {
+    if (!pEnum)
+    {
         *ppEnum = nullptr;
         return E_OUTOFMEMORY;
     }
@@ -200,16 +199,16 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::EnumPins(IEnumPins** ppEnum)
 
 HRESULT STDMETHODCALLTYPE CBaseFilter::FindPin(LPCWSTR Id, IPin** ppPin)
 {
-    if (!ppPin)
-        return E_POINTER;
+    if (!ppPin) return E_POINTER;
     *ppPin = nullptr;
-    if (!Id)
-        return E_POINTER;
+    if (!Id) return E_POINTER;
     CAutoLock lock(m_pLock);
     const int cPins = GetPinCount();
-    for (int i = 0; i < cPins; i++) {
+    for (int i = 0; i < cPins; i++)
+    {
         CBasePin* pPin = GetPin(i);
-        if (pPin && pPin->Name() && wcscmp(pPin->Name(), Id) == 0) {
+        if (pPin && pPin->Name() && wcscmp(pPin->Name(), Id) == 0)
+        {
             pPin->AddRef();
             *ppPin = pPin;
             return S_OK;
@@ -220,13 +219,11 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::FindPin(LPCWSTR Id, IPin** ppPin)
 
 HRESULT STDMETHODCALLTYPE CBaseFilter::QueryFilterInfo(FILTER_INFO* pInfo)
 {
-    if (!pInfo)
-        return E_POINTER;
+    if (!pInfo) return E_POINTER;
     CAutoLock lock(m_pLock);
     CopyName(pInfo->achName, sizeof(pInfo->achName) / sizeof(pInfo->achName[0]), m_pName);
     pInfo->pGraph = m_pGraph;
-    if (m_pGraph)
-        m_pGraph->AddRef();
+    if (m_pGraph) m_pGraph->AddRef();
     return S_OK;
 }
 
@@ -236,17 +233,17 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::JoinFilterGraph(IFilterGraph* pGraph, LPC
 {
     CAutoLock lock(m_pLock);
     WCHAR* pNewName = nullptr;
-    if (pName) {
+    if (pName)
+    {
         const size_t cch = wcslen(pName) + 1;
         pNewName = new (std::nothrow) WCHAR[cch];
-        if (!pNewName)
-            return E_OUTOFMEMORY;
+        if (!pNewName) return E_OUTOFMEMORY;
         memcpy(pNewName, pName, cch * sizeof(WCHAR));
     }
 
     IMediaEventSink* pSink = nullptr;
-    if (pGraph && SUCCEEDED(pGraph->QueryInterface(IID_IMediaEventSink,
-                                                   reinterpret_cast<void**>(&pSink))) &&
+    if (pGraph &&
+        SUCCEEDED(pGraph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&pSink))) &&
         pSink)
         pSink->Release();
     else
@@ -267,8 +264,7 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::QueryVendorInfo(LPWSTR* /*pVendorInfo*/)
 HRESULT CBaseFilter::NotifyEvent(long EventCode, LONG_PTR EventParam1, LONG_PTR EventParam2)
 {
     IMediaEventSink* pSink = m_pSink;
-    if (!pSink)
-        return E_NOTIMPL;
+    if (!pSink) return E_NOTIMPL;
     if (EventCode == EC_COMPLETE && EventParam2 == 0)
         EventParam2 = reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this));
     return pSink->Notify(EventCode, EventParam1, EventParam2);
@@ -276,14 +272,13 @@ HRESULT CBaseFilter::NotifyEvent(long EventCode, LONG_PTR EventParam1, LONG_PTR 
 
 HRESULT CBaseFilter::ReconnectPin(IPin* pPin, const AM_MEDIA_TYPE* pmt)
 {
-    if (!pPin)
-        return E_POINTER;
+    if (!pPin) return E_POINTER;
     IFilterGraph* pGraph = m_pGraph;
-    if (!pGraph)
-        return E_NOINTERFACE;
+    if (!pGraph) return E_NOINTERFACE;
     IFilterGraph2* pGraph2 = nullptr;
     if (SUCCEEDED(pGraph->QueryInterface(IID_IFilterGraph2, reinterpret_cast<void**>(&pGraph2))) &&
-        pGraph2) {
+        pGraph2)
+    {
         const HRESULT hr = pGraph2->ReconnectEx(pPin, pmt);
         pGraph2->Release();
         return hr;
@@ -306,7 +301,8 @@ static HRESULT SetupWithMapper(const AMOVIESETUP_FILTER* pSetup, BOOL bRegister)
     IFilterMapper2* pMapper2 = nullptr;
     HRESULT hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_IFilterMapper2, reinterpret_cast<void**>(&pMapper2));
-    if (SUCCEEDED(hr) && pMapper2) {
+    if (SUCCEEDED(hr) && pMapper2)
+    {
         hr = AMovieSetupRegisterFilter2(pSetup, pMapper2, bRegister);
         pMapper2->Release();
         return hr;
@@ -314,8 +310,7 @@ static HRESULT SetupWithMapper(const AMOVIESETUP_FILTER* pSetup, BOOL bRegister)
     IFilterMapper* pMapper = nullptr;
     hr = CoCreateInstance(CLSID_FilterMapper, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper,
                           reinterpret_cast<void**>(&pMapper));
-    if (FAILED(hr) || !pMapper)
-        return FAILED(hr) ? hr : E_NOINTERFACE;
+    if (FAILED(hr) || !pMapper) return FAILED(hr) ? hr : E_NOINTERFACE;
     hr = AMovieSetupRegisterFilter(pSetup, pMapper, bRegister);
     pMapper->Release();
     return hr;
@@ -324,16 +319,14 @@ static HRESULT SetupWithMapper(const AMOVIESETUP_FILTER* pSetup, BOOL bRegister)
 HRESULT STDMETHODCALLTYPE CBaseFilter::Register()
 {
     const AMOVIESETUP_FILTER* pSetup = GetSetupData();
-    if (!pSetup)
-        return E_NOTIMPL;
+    if (!pSetup) return E_NOTIMPL;
     return SetupWithMapper(pSetup, TRUE);
 }
 
 HRESULT STDMETHODCALLTYPE CBaseFilter::Unregister()
 {
     const AMOVIESETUP_FILTER* pSetup = GetSetupData();
-    if (!pSetup)
-        return E_NOTIMPL;
+    if (!pSetup) return E_NOTIMPL;
     return SetupWithMapper(pSetup, FALSE);
 }
 

@@ -10,12 +10,23 @@
 
 CBasePin::CBasePin(const WCHAR* pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr,
                    LPCWSTR pName, PIN_DIRECTION dir)
-    : CUnknown(pObjectName, nullptr), m_pName(nullptr), m_Connected(nullptr), m_dir(dir),
-      m_pLock(pLock), m_bRunTimeError(false), m_bCanReconnectWhenActive(false),
-      m_bTryMyTypesFirst(false), m_pFilter(pFilter), m_pQSink(nullptr), m_TypeVersion(1),
-      m_tStart(0), m_tStop(MAXLONGLONG), m_dRate(1.0)
+    : CUnknown(pObjectName, nullptr),
+      m_pName(nullptr),
+      m_Connected(nullptr),
+      m_dir(dir),
+      m_pLock(pLock),
+      m_bRunTimeError(false),
+      m_bCanReconnectWhenActive(false),
+      m_bTryMyTypesFirst(false),
+      m_pFilter(pFilter),
+      m_pQSink(nullptr),
+      m_TypeVersion(1),
+      m_tStart(0),
+      m_tStop(MAXLONGLONG),
+      m_dRate(1.0)
 {
-    if (pName) {
+    if (pName)
+    {
         const size_t cch = wcslen(pName) + 1;
         m_pName = new (std::nothrow) WCHAR[cch];
         if (m_pName)
@@ -29,17 +40,14 @@ CBasePin::CBasePin(const WCHAR* pObjectName, CBaseFilter* pFilter, CCritSec* pLo
 // held here is released so that it does not leak.
 CBasePin::~CBasePin()
 {
-    if (m_Connected)
-        m_Connected->Release();
+    if (m_Connected) m_Connected->Release();
     delete[] m_pName;
 }
 
 HRESULT STDMETHODCALLTYPE CBasePin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    if (!ppv)
-        return E_POINTER;
-    if (IsEqualIID(riid, IID_IPin))
-        return GetInterface(static_cast<IPin*>(this), ppv);
+    if (!ppv) return E_POINTER;
+    if (IsEqualIID(riid, IID_IPin)) return GetInterface(static_cast<IPin*>(this), ppv);
     if (IsEqualIID(riid, IID_IQualityControl))
         return GetInterface(static_cast<IQualityControl*>(this), ppv);
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);
@@ -48,15 +56,13 @@ HRESULT STDMETHODCALLTYPE CBasePin::NonDelegatingQueryInterface(REFIID riid, voi
 // The pin's lifetime is its filter's: references are counted on the filter's owner.
 ULONG STDMETHODCALLTYPE CBasePin::NonDelegatingAddRef()
 {
-    if (!m_pFilter)
-        return CUnknown::NonDelegatingAddRef();
+    if (!m_pFilter) return CUnknown::NonDelegatingAddRef();
     return m_pFilter->AddRef();
 }
 
 ULONG STDMETHODCALLTYPE CBasePin::NonDelegatingRelease()
 {
-    if (!m_pFilter)
-        return CUnknown::NonDelegatingRelease();
+    if (!m_pFilter) return CUnknown::NonDelegatingRelease();
     return m_pFilter->Release();
 }
 
@@ -64,25 +70,22 @@ ULONG STDMETHODCALLTYPE CBasePin::NonDelegatingRelease()
 // BreakConnect releases what it (and any failed CompleteConnect) acquired.
 HRESULT STDMETHODCALLTYPE CBasePin::Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt)
 {
-    if (!pReceivePin)
-        return E_POINTER;
+    if (!pReceivePin) return E_POINTER;
     CAutoLock lock(m_pLock);
-    if (m_Connected)
-        return VFW_E_ALREADY_CONNECTED;
-    if (!IsStopped() && !m_bCanReconnectWhenActive)
-        return VFW_E_NOT_STOPPED;
+    if (m_Connected) return VFW_E_ALREADY_CONNECTED;
+    if (!IsStopped() && !m_bCanReconnectWhenActive) return VFW_E_NOT_STOPPED;
 
     CMediaType mt;
-    if (pmt) {
+    if (pmt)
+    {
         const HRESULT hrCopy = mt.Set(*pmt);
-        if (FAILED(hrCopy))
-            return hrCopy;
+        if (FAILED(hrCopy)) return hrCopy;
     }
 
     HRESULT hr = CheckConnect(pReceivePin);
-    if (SUCCEEDED(hr))
-        hr = AgreeMediaType(pReceivePin, pmt ? &mt : nullptr);
-    if (FAILED(hr)) {
+    if (SUCCEEDED(hr)) hr = AgreeMediaType(pReceivePin, pmt ? &mt : nullptr);
+    if (FAILED(hr))
+    {
         BreakConnect();
         return hr;
     }
@@ -95,19 +98,17 @@ HRESULT STDMETHODCALLTYPE CBasePin::Connect(IPin* pReceivePin, const AM_MEDIA_TY
 HRESULT CBasePin::AttemptConnection(IPin* pReceivePin, const CMediaType* pmt)
 {
     HRESULT hr = CheckMediaType(pmt);
-    if (hr != S_OK)
-        return VFW_E_TYPE_NOT_ACCEPTED;
+    if (hr != S_OK) return VFW_E_TYPE_NOT_ACCEPTED;
     hr = SetMediaType(pmt);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
 
     pReceivePin->AddRef();
     m_Connected = pReceivePin;
     hr = pReceivePin->ReceiveConnection(this, pmt);
-    if (SUCCEEDED(hr)) {
+    if (SUCCEEDED(hr))
+    {
         hr = CompleteConnect(pReceivePin);
-        if (SUCCEEDED(hr))
-            return S_OK;
+        if (SUCCEEDED(hr)) return S_OK;
         pReceivePin->Disconnect();
     }
     m_Connected->Release();
@@ -126,23 +127,19 @@ static bool IsTypeRefusal(HRESULT hr)
 HRESULT CBasePin::TryMediaTypes(IPin* pReceivePin, const CMediaType* pmt, IEnumMediaTypes* pEnum)
 {
     HRESULT hrFailure = VFW_E_NO_ACCEPTABLE_TYPES;
-    for (;;) {
+    for (;;)
+    {
         AM_MEDIA_TYPE* pCandidate = nullptr;
         ULONG cFetched = 0;
-        if (pEnum->Next(1, &pCandidate, &cFetched) != S_OK || cFetched != 1 || !pCandidate)
-            break;
+        if (pEnum->Next(1, &pCandidate, &cFetched) != S_OK || cFetched != 1 || !pCandidate) break;
         HRESULT hrCopy = S_OK;
         CMediaType candidate(*pCandidate, &hrCopy);
         DeleteMediaType(pCandidate);
-        if (FAILED(hrCopy))
-            return hrCopy;
-        if (pmt && !candidate.MatchesPartial(pmt))
-            continue;
+        if (FAILED(hrCopy)) return hrCopy;
+        if (pmt && !candidate.MatchesPartial(pmt)) continue;
         const HRESULT hr = AttemptConnection(pReceivePin, &candidate);
-        if (SUCCEEDED(hr))
-            return S_OK;
-        if (!IsTypeRefusal(hr))
-            hrFailure = hr;
+        if (SUCCEEDED(hr)) return S_OK;
+        if (!IsTypeRefusal(hr)) hrFailure = hr;
     }
     return hrFailure;
 }
@@ -151,48 +148,42 @@ HRESULT CBasePin::TryMediaTypes(IPin* pReceivePin, const CMediaType* pmt, IEnumM
 // ours (the other way round with m_bTryMyTypesFirst), each filtered by the wildcard.
 HRESULT CBasePin::AgreeMediaType(IPin* pReceivePin, const CMediaType* pmt)
 {
-    if (pmt && !pmt->IsPartiallySpecified())
-        return AttemptConnection(pReceivePin, pmt);
+    if (pmt && !pmt->IsPartiallySpecified()) return AttemptConnection(pReceivePin, pmt);
 
     HRESULT hrFailure = VFW_E_NO_ACCEPTABLE_TYPES;
-    for (int i = 0; i < 2; i++) {
+    for (int i = 0; i < 2; i++)
+    {
         const bool bMine = (i == 0) == m_bTryMyTypesFirst;
         IEnumMediaTypes* pEnum = nullptr;
         HRESULT hr = bMine ? EnumMediaTypes(&pEnum) : pReceivePin->EnumMediaTypes(&pEnum);
-        if (FAILED(hr) || !pEnum)
-            continue;
+        if (FAILED(hr) || !pEnum) continue;
         hr = TryMediaTypes(pReceivePin, pmt, pEnum);
         pEnum->Release();
-        if (SUCCEEDED(hr))
-            return S_OK;
-        if (hr != VFW_E_NO_ACCEPTABLE_TYPES)
-            hrFailure = hr;
+        if (SUCCEEDED(hr)) return S_OK;
+        if (hr != VFW_E_NO_ACCEPTABLE_TYPES) hrFailure = hr;
     }
     return hrFailure;
 }
 
 HRESULT STDMETHODCALLTYPE CBasePin::ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* pmt)
 {
-    if (!pConnector || !pmt)
-        return E_POINTER;
+    if (!pConnector || !pmt) return E_POINTER;
     CAutoLock lock(m_pLock);
-    if (m_Connected)
-        return VFW_E_ALREADY_CONNECTED;
-    if (!IsStopped() && !m_bCanReconnectWhenActive)
-        return VFW_E_NOT_STOPPED;
+    if (m_Connected) return VFW_E_ALREADY_CONNECTED;
+    if (!IsStopped() && !m_bCanReconnectWhenActive) return VFW_E_NOT_STOPPED;
 
     HRESULT hr = CheckConnect(pConnector);
-    if (FAILED(hr)) {
+    if (FAILED(hr))
+    {
         BreakConnect();
         return hr;
     }
     CMediaType mt;
     hr = mt.Set(*pmt);
-    if (SUCCEEDED(hr) && CheckMediaType(&mt) != S_OK)
-        hr = VFW_E_TYPE_NOT_ACCEPTED;
-    if (SUCCEEDED(hr))
-        hr = SetMediaType(&mt);
-    if (FAILED(hr)) {
+    if (SUCCEEDED(hr) && CheckMediaType(&mt) != S_OK) hr = VFW_E_TYPE_NOT_ACCEPTED;
+    if (SUCCEEDED(hr)) hr = SetMediaType(&mt);
+    if (FAILED(hr))
+    {
         BreakConnect();
         return hr;
     }
@@ -200,7 +191,8 @@ HRESULT STDMETHODCALLTYPE CBasePin::ReceiveConnection(IPin* pConnector, const AM
     pConnector->AddRef();
     m_Connected = pConnector;
     hr = CompleteConnect(pConnector);
-    if (FAILED(hr)) {
+    if (FAILED(hr))
+    {
         m_Connected->Release();
         m_Connected = nullptr;
         m_mt.InitMediaType();
@@ -213,18 +205,15 @@ HRESULT STDMETHODCALLTYPE CBasePin::ReceiveConnection(IPin* pConnector, const AM
 HRESULT STDMETHODCALLTYPE CBasePin::Disconnect()
 {
     CAutoLock lock(m_pLock);
-    if (!IsStopped())
-        return VFW_E_NOT_STOPPED;
+    if (!IsStopped()) return VFW_E_NOT_STOPPED;
     return DisconnectInternal();
 }
 
 HRESULT CBasePin::DisconnectInternal()
 {
-    if (!m_Connected)
-        return S_FALSE;
+    if (!m_Connected) return S_FALSE;
     const HRESULT hr = BreakConnect();
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     m_Connected->Release();
     m_Connected = nullptr;
     m_mt.InitMediaType();
@@ -235,10 +224,10 @@ HRESULT CBasePin::DisconnectInternal()
 // may call these from inside Receive while Stop holds the filter lock.
 HRESULT STDMETHODCALLTYPE CBasePin::ConnectedTo(IPin** pPin)
 {
-    if (!pPin)
-        return E_POINTER;
+    if (!pPin) return E_POINTER;
     IPin* pConnected = m_Connected;
-    if (!pConnected) {
+    if (!pConnected)
+    {
         *pPin = nullptr;
         return VFW_E_NOT_CONNECTED;
     }
@@ -250,9 +239,9 @@ HRESULT STDMETHODCALLTYPE CBasePin::ConnectedTo(IPin** pPin)
 // The caller's structure is overwritten, not freed; unconnected, it is zeroed.
 HRESULT STDMETHODCALLTYPE CBasePin::ConnectionMediaType(AM_MEDIA_TYPE* pmt)
 {
-    if (!pmt)
-        return E_POINTER;
-    if (!m_Connected) {
+    if (!pmt) return E_POINTER;
+    if (!m_Connected)
+    {
         memset(pmt, 0, sizeof(*pmt));
         return VFW_E_NOT_CONNECTED;
     }
@@ -261,16 +250,14 @@ HRESULT STDMETHODCALLTYPE CBasePin::ConnectionMediaType(AM_MEDIA_TYPE* pmt)
 
 HRESULT STDMETHODCALLTYPE CBasePin::QueryPinInfo(PIN_INFO* pInfo)
 {
-    if (!pInfo)
-        return E_POINTER;
+    if (!pInfo) return E_POINTER;
     pInfo->pFilter = m_pFilter;
-    if (m_pFilter)
-        m_pFilter->AddRef();
+    if (m_pFilter) m_pFilter->AddRef();
     size_t i = 0;
     const size_t cchMax = sizeof(pInfo->achName) / sizeof(pInfo->achName[0]);
-    if (m_pName) {
-        for (; i + 1 < cchMax && m_pName[i]; i++)
-            pInfo->achName[i] = m_pName[i];
+    if (m_pName)
+    {
+        for (; i + 1 < cchMax && m_pName[i]; i++) pInfo->achName[i] = m_pName[i];
     }
     pInfo->achName[i] = L'\0';
     pInfo->dir = m_dir;
@@ -279,20 +266,19 @@ HRESULT STDMETHODCALLTYPE CBasePin::QueryPinInfo(PIN_INFO* pInfo)
 
 HRESULT STDMETHODCALLTYPE CBasePin::QueryDirection(PIN_DIRECTION* pPinDir)
 {
-    if (!pPinDir)
-        return E_POINTER;
+    if (!pPinDir) return E_POINTER;
     *pPinDir = m_dir;
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CBasePin::QueryId(LPWSTR* Id)
 {
-    if (!Id)
-        return E_POINTER;
+    if (!Id) return E_POINTER;
     const WCHAR* pName = m_pName ? m_pName : L"";
     const size_t cb = (wcslen(pName) + 1) * sizeof(WCHAR);
     WCHAR* pCopy = static_cast<WCHAR*>(CoTaskMemAlloc(cb));
-    if (!pCopy) {
+    if (!pCopy)
+    {
         *Id = nullptr;
         return E_OUTOFMEMORY;
     }
@@ -304,21 +290,19 @@ HRESULT STDMETHODCALLTYPE CBasePin::QueryId(LPWSTR* Id)
 // No lock, for the same reason as ConnectionMediaType; CheckMediaType is pure.
 HRESULT STDMETHODCALLTYPE CBasePin::QueryAccept(const AM_MEDIA_TYPE* pmt)
 {
-    if (!pmt)
-        return E_POINTER;
+    if (!pmt) return E_POINTER;
     HRESULT hr = S_OK;
     CMediaType mt(*pmt, &hr);
-    if (FAILED(hr))
-        return S_FALSE;
+    if (FAILED(hr)) return S_FALSE;
     return CheckMediaType(&mt) == S_OK ? S_OK : S_FALSE;
 }
 
 HRESULT STDMETHODCALLTYPE CBasePin::EnumMediaTypes(IEnumMediaTypes** ppEnum)
 {
-    if (!ppEnum)
-        return E_POINTER;
+    if (!ppEnum) return E_POINTER;
     CEnumMediaTypes* pEnum = new (std::nothrow) CEnumMediaTypes(this, nullptr);
-    if (!pEnum) {
+    if (!pEnum)
+    {
         *ppEnum = nullptr;
         return E_OUTOFMEMORY;
     }
@@ -365,14 +349,11 @@ BOOL CBasePin::IsStopped()
 
 HRESULT CBasePin::CheckConnect(IPin* pPin)
 {
-    if (!pPin)
-        return E_POINTER;
+    if (!pPin) return E_POINTER;
     PIN_DIRECTION dir = PINDIR_INPUT;
     const HRESULT hr = pPin->QueryDirection(&dir);
-    if (FAILED(hr))
-        return hr;
-    if (dir == m_dir)
-        return VFW_E_INVALID_DIRECTION;
+    if (FAILED(hr)) return hr;
+    if (dir == m_dir) return VFW_E_INVALID_DIRECTION;
     return S_OK;
 }
 
@@ -388,8 +369,7 @@ HRESULT CBasePin::CompleteConnect(IPin* /*pReceivePin*/)
 
 HRESULT CBasePin::SetMediaType(const CMediaType* pmt)
 {
-    if (!pmt)
-        return E_POINTER;
+    if (!pmt) return E_POINTER;
     return m_mt.Set(*pmt);
 }
 

@@ -12,9 +12,9 @@ CClassFactory::CClassFactory(const CFactoryTemplate* pTemplate)
 
 HRESULT STDMETHODCALLTYPE CClassFactory::QueryInterface(REFIID riid, void** ppv)
 {
-    if (!ppv)
-        return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
+    if (!ppv) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory))
+    {
         *ppv = static_cast<IClassFactory*>(this);
         AddRef();
         return S_OK;
@@ -31,8 +31,7 @@ ULONG STDMETHODCALLTYPE CClassFactory::AddRef()
 ULONG STDMETHODCALLTYPE CClassFactory::Release()
 {
     const ULONG cRef = --m_cRef;
-    if (cRef == 0)
-        delete this;
+    if (cRef == 0) delete this;
     return cRef;
 }
 
@@ -40,18 +39,15 @@ ULONG STDMETHODCALLTYPE CClassFactory::Release()
 HRESULT STDMETHODCALLTYPE CClassFactory::CreateInstance(LPUNKNOWN pUnkOuter, REFIID riid,
                                                         void** ppv)
 {
-    if (!ppv)
-        return E_POINTER;
-    if (pUnkOuter && !IsEqualIID(riid, IID_IUnknown))
-        return E_NOINTERFACE;
-    if (!m_pTemplate)
-        return E_UNEXPECTED;
+    if (!ppv) return E_POINTER;
+    if (pUnkOuter && !IsEqualIID(riid, IID_IUnknown)) return E_NOINTERFACE;
+    if (!m_pTemplate) return E_UNEXPECTED;
 
     HRESULT hr = S_OK;
     CUnknown* pObj = m_pTemplate->CreateInstance(pUnkOuter, &hr);
-    if (!pObj)
-        return FAILED(hr) ? hr : E_OUTOFMEMORY;
-    if (FAILED(hr)) {
+    if (!pObj) return FAILED(hr) ? hr : E_OUTOFMEMORY;
+    if (FAILED(hr))
+    {
         delete pObj;
         return hr;
     }

@@ -26,20 +26,17 @@ static LPUNKNOWN NonDelegating(INonDelegatingUnknown* pUnk)
 }
 
 CUnknown::CUnknown(const WCHAR* pName, LPUNKNOWN pUnk)
-    : CBaseObject(pName), m_cRef(0),
+    : CBaseObject(pName),
+      m_cRef(0),
       m_pUnknown(pUnk ? pUnk : NonDelegating(static_cast<INonDelegatingUnknown*>(this)))
 {
 }
 
-CUnknown::CUnknown(const WCHAR* pName, LPUNKNOWN pUnk, HRESULT* /*phr*/)
-    : CUnknown(pName, pUnk)
-{
-}
+CUnknown::CUnknown(const WCHAR* pName, LPUNKNOWN pUnk, HRESULT* /*phr*/) : CUnknown(pName, pUnk) {}
 
 HRESULT STDMETHODCALLTYPE CUnknown::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    if (!ppv)
-        return E_POINTER;
+    if (!ppv) return E_POINTER;
     if (IsEqualIID(riid, IID_IUnknown))
         return GetInterface(NonDelegating(static_cast<INonDelegatingUnknown*>(this)), ppv);
     *ppv = nullptr;
@@ -54,8 +51,7 @@ ULONG STDMETHODCALLTYPE CUnknown::NonDelegatingAddRef()
 ULONG STDMETHODCALLTYPE CUnknown::NonDelegatingRelease()
 {
     const LONG cRef = InterlockedDecrement(&m_cRef);
-    if (cRef != 0)
-        return static_cast<ULONG>(cRef);
+    if (cRef != 0) return static_cast<ULONG>(cRef);
     // A destructor that hands out and drops a reference must not delete us twice.
     m_cRef = 1;
     delete this;
@@ -64,9 +60,9 @@ ULONG STDMETHODCALLTYPE CUnknown::NonDelegatingRelease()
 
 HRESULT GetInterface(LPUNKNOWN pUnk, void** ppv)
 {
-    if (!ppv)
-        return E_POINTER;
-    if (!pUnk) {
+    if (!ppv) return E_POINTER;
+    if (!pUnk)
+    {
         *ppv = nullptr;
         return E_NOINTERFACE;
     }
@@ -82,9 +78,9 @@ BOOL CFactoryTemplate::IsClassID(REFCLSID rclsid) const
 
 CUnknown* CFactoryTemplate::CreateInstance(LPUNKNOWN pUnkOuter, HRESULT* phr) const
 {
-    if (!m_lpfnNew) {
-        if (phr)
-            *phr = E_UNEXPECTED;
+    if (!m_lpfnNew)
+    {
+        if (phr) *phr = E_UNEXPECTED;
         return nullptr;
     }
     return m_lpfnNew(pUnkOuter, phr);

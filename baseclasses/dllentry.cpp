@@ -12,15 +12,15 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv)
 {
     if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory))
         return E_NOINTERFACE;
-    if (!ppv)
-        return E_POINTER;
+    if (!ppv) return E_POINTER;
 
-    for (int i = 0; i < g_cTemplates; i++) {
+    for (int i = 0; i < g_cTemplates; i++)
+    {
         const CFactoryTemplate* pTemplate = &g_Templates[i];
-        if (!pTemplate->IsClassID(rclsid))
-            continue;
+        if (!pTemplate->IsClassID(rclsid)) continue;
         CClassFactory* pFactory = new (std::nothrow) CClassFactory(pTemplate);
-        if (!pFactory) {
+        if (!pFactory)
+        {
             *ppv = nullptr;
             return E_OUTOFMEMORY;
         }
@@ -33,33 +33,33 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv)
 
 STDAPI DllCanUnloadNow()
 {
-    if (CClassFactory::IsLocked() || CBaseObject::ObjectsActive() != 0)
-        return S_FALSE;
+    if (CClassFactory::IsLocked() || CBaseObject::ObjectsActive() != 0) return S_FALSE;
     return S_OK;
 }
 
 static void CallInitRoutines(BOOL bLoading)
 {
-    for (int i = 0; i < g_cTemplates; i++) {
+    for (int i = 0; i < g_cTemplates; i++)
+    {
         const CFactoryTemplate* pTemplate = &g_Templates[i];
-        if (pTemplate->m_lpfnInit)
-            pTemplate->m_lpfnInit(bLoading, pTemplate->m_ClsID);
+        if (pTemplate->m_lpfnInit) pTemplate->m_lpfnInit(bLoading, pTemplate->m_ClsID);
     }
 }
 
 extern "C" BOOL WINAPI DllEntryPoint(HINSTANCE hInstance, ULONG ulReason, LPVOID /*pv*/)
 {
-    switch (ulReason) {
-    case DLL_PROCESS_ATTACH:
-        DisableThreadLibraryCalls(hInstance);
-        g_hInst = hInstance;
-        CallInitRoutines(TRUE);
-        break;
-    case DLL_PROCESS_DETACH:
-        CallInitRoutines(FALSE);
-        break;
-    default:
-        break;
+    switch (ulReason)
+    {
+        case DLL_PROCESS_ATTACH:
+            DisableThreadLibraryCalls(hInstance);
+            g_hInst = hInstance;
+            CallInitRoutines(TRUE);
+            break;
+        case DLL_PROCESS_DETACH:
+            CallInitRoutines(FALSE);
+            break;
+        default:
+            break;
     }
     return TRUE;
 }

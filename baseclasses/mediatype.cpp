@@ -11,24 +11,21 @@ CMediaType::CMediaType() : AM_MEDIA_TYPE()
 CMediaType::CMediaType(const GUID* majortype_) : AM_MEDIA_TYPE()
 {
     InitMediaType();
-    if (majortype_)
-        majortype = *majortype_;
+    if (majortype_) majortype = *majortype_;
 }
 
 CMediaType::CMediaType(const AM_MEDIA_TYPE& mt, HRESULT* phr) : AM_MEDIA_TYPE()
 {
     InitMediaType();
     const HRESULT hr = Set(mt);
-    if (FAILED(hr) && phr)
-        *phr = hr;
+    if (FAILED(hr) && phr) *phr = hr;
 }
 
 CMediaType::CMediaType(const CMediaType& mt, HRESULT* phr) : AM_MEDIA_TYPE()
 {
     InitMediaType();
     const HRESULT hr = Set(mt);
-    if (FAILED(hr) && phr)
-        *phr = hr;
+    if (FAILED(hr) && phr) *phr = hr;
 }
 
 CMediaType::~CMediaType()
@@ -53,10 +50,8 @@ bool CMediaType::operator==(const CMediaType& mt) const
     if (!IsEqualGUID(majortype, mt.majortype) || !IsEqualGUID(subtype, mt.subtype) ||
         !IsEqualGUID(formattype, mt.formattype) || cbFormat != mt.cbFormat)
         return false;
-    if (cbFormat == 0)
-        return true;
-    if (!pbFormat || !mt.pbFormat)
-        return pbFormat == mt.pbFormat;
+    if (cbFormat == 0) return true;
+    if (!pbFormat || !mt.pbFormat) return pbFormat == mt.pbFormat;
     return memcmp(pbFormat, mt.pbFormat, cbFormat) == 0;
 }
 
@@ -73,11 +68,11 @@ HRESULT CMediaType::Set(const CMediaType& mt)
 // On failure the type is left initialised (no format), never half-copied.
 HRESULT CMediaType::Set(const AM_MEDIA_TYPE& mt)
 {
-    if (&mt == static_cast<const AM_MEDIA_TYPE*>(this))
-        return S_OK;
+    if (&mt == static_cast<const AM_MEDIA_TYPE*>(this)) return S_OK;
     FreeMediaType(*this);
     const HRESULT hr = CopyMediaType(this, &mt);
-    if (FAILED(hr)) {
+    if (FAILED(hr))
+    {
         InitMediaType();
         return E_OUTOFMEMORY;
     }
@@ -106,23 +101,21 @@ void CMediaType::SetFormatType(const GUID* ptype)
 
 BOOL CMediaType::SetFormat(const BYTE* pFormat, ULONG length)
 {
-    if (length == 0) {
+    if (length == 0)
+    {
         ResetFormatBuffer();
         return TRUE;
     }
-    if (!pFormat)
-        return FALSE;
+    if (!pFormat) return FALSE;
     BYTE* pBuffer = AllocFormatBuffer(length);
-    if (!pBuffer)
-        return FALSE;
+    if (!pBuffer) return FALSE;
     memcpy(pBuffer, pFormat, length);
     return TRUE;
 }
 
 void CMediaType::ResetFormatBuffer()
 {
-    if (pbFormat)
-        CoTaskMemFree(pbFormat);
+    if (pbFormat) CoTaskMemFree(pbFormat);
     pbFormat = nullptr;
     cbFormat = 0;
 }
@@ -130,13 +123,13 @@ void CMediaType::ResetFormatBuffer()
 // Null (old block kept) when the allocation fails; null for length 0, with no block.
 BYTE* CMediaType::AllocFormatBuffer(ULONG length)
 {
-    if (length == 0) {
+    if (length == 0)
+    {
         ResetFormatBuffer();
         return nullptr;
     }
     BYTE* pBuffer = static_cast<BYTE*>(CoTaskMemAlloc(length));
-    if (!pBuffer)
-        return nullptr;
+    if (!pBuffer) return nullptr;
     memset(pBuffer, 0, length);
     ResetFormatBuffer();
     pbFormat = pBuffer;
@@ -146,16 +139,15 @@ BYTE* CMediaType::AllocFormatBuffer(ULONG length)
 
 BYTE* CMediaType::ReallocFormatBuffer(ULONG length)
 {
-    if (length == 0) {
+    if (length == 0)
+    {
         ResetFormatBuffer();
         return nullptr;
     }
     BYTE* pBuffer = static_cast<BYTE*>(CoTaskMemAlloc(length));
-    if (!pBuffer)
-        return nullptr;
+    if (!pBuffer) return nullptr;
     memset(pBuffer, 0, length);
-    if (pbFormat && cbFormat)
-        memcpy(pBuffer, pbFormat, cbFormat < length ? cbFormat : length);
+    if (pbFormat && cbFormat) memcpy(pBuffer, pbFormat, cbFormat < length ? cbFormat : length);
     ResetFormatBuffer();
     pbFormat = pBuffer;
     cbFormat = length;
@@ -164,7 +156,8 @@ BYTE* CMediaType::ReallocFormatBuffer(ULONG length)
 
 void CMediaType::SetSampleSize(ULONG sz)
 {
-    if (sz == 0) {
+    if (sz == 0)
+    {
         SetVariableSize();
         return;
     }
@@ -205,21 +198,17 @@ void CMediaType::InitMediaType()
 // match together with the format block.
 BOOL CMediaType::MatchesPartial(const CMediaType* ppartial) const
 {
-    if (!ppartial)
-        return FALSE;
+    if (!ppartial) return FALSE;
     if (!IsEqualGUID(ppartial->majortype, GUID_NULL) &&
         !IsEqualGUID(ppartial->majortype, majortype))
         return FALSE;
     if (!IsEqualGUID(ppartial->subtype, GUID_NULL) && !IsEqualGUID(ppartial->subtype, subtype))
         return FALSE;
-    if (IsEqualGUID(ppartial->formattype, GUID_NULL))
-        return TRUE;
+    if (IsEqualGUID(ppartial->formattype, GUID_NULL)) return TRUE;
     if (!IsEqualGUID(ppartial->formattype, formattype) || ppartial->cbFormat != cbFormat)
         return FALSE;
-    if (cbFormat == 0)
-        return TRUE;
-    if (!pbFormat || !ppartial->pbFormat)
-        return FALSE;
+    if (cbFormat == 0) return TRUE;
+    if (!pbFormat || !ppartial->pbFormat) return FALSE;
     return memcmp(pbFormat, ppartial->pbFormat, cbFormat) == 0;
 }
 
@@ -232,11 +221,11 @@ BOOL CMediaType::IsPartiallySpecified() const
 
 void WINAPI FreeMediaType(AM_MEDIA_TYPE& mt)
 {
-    if (mt.pbFormat)
-        CoTaskMemFree(mt.pbFormat);
+    if (mt.pbFormat) CoTaskMemFree(mt.pbFormat);
     mt.cbFormat = 0;
     mt.pbFormat = nullptr;
-    if (mt.pUnk) {
+    if (mt.pUnk)
+    {
         mt.pUnk->Release();
         mt.pUnk = nullptr;
     }
@@ -244,20 +233,18 @@ void WINAPI FreeMediaType(AM_MEDIA_TYPE& mt)
 
 void WINAPI DeleteMediaType(AM_MEDIA_TYPE* pmt)
 {
-    if (!pmt)
-        return;
+    if (!pmt) return;
     FreeMediaType(*pmt);
     CoTaskMemFree(pmt);
 }
 
 AM_MEDIA_TYPE* WINAPI CreateMediaType(const AM_MEDIA_TYPE* pSrc)
 {
-    if (!pSrc)
-        return nullptr;
+    if (!pSrc) return nullptr;
     AM_MEDIA_TYPE* pmt = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
-    if (!pmt)
-        return nullptr;
-    if (FAILED(CopyMediaType(pmt, pSrc))) {
+    if (!pmt) return nullptr;
+    if (FAILED(CopyMediaType(pmt, pSrc)))
+    {
         CoTaskMemFree(pmt);
         return nullptr;
     }
@@ -268,16 +255,16 @@ AM_MEDIA_TYPE* WINAPI CreateMediaType(const AM_MEDIA_TYPE* pSrc)
 // length but has no block is copied without a format.
 HRESULT WINAPI CopyMediaType(AM_MEDIA_TYPE* pmtTarget, const AM_MEDIA_TYPE* pmtSource)
 {
-    if (!pmtTarget || !pmtSource)
-        return E_POINTER;
-    if (pmtTarget == pmtSource)
-        return S_OK;
+    if (!pmtTarget || !pmtSource) return E_POINTER;
+    if (pmtTarget == pmtSource) return S_OK;
     *pmtTarget = *pmtSource;
     pmtTarget->cbFormat = 0;
     pmtTarget->pbFormat = nullptr;
-    if (pmtSource->cbFormat != 0 && pmtSource->pbFormat) {
+    if (pmtSource->cbFormat != 0 && pmtSource->pbFormat)
+    {
         BYTE* pBuffer = static_cast<BYTE*>(CoTaskMemAlloc(pmtSource->cbFormat));
-        if (!pBuffer) {
+        if (!pBuffer)
+        {
             pmtTarget->pUnk = nullptr;
             return E_OUTOFMEMORY;
         }
@@ -285,7 +272,6 @@ HRESULT WINAPI CopyMediaType(AM_MEDIA_TYPE* pmtTarget, const AM_MEDIA_TYPE* pmtS
         pmtTarget->pbFormat = pBuffer;
         pmtTarget->cbFormat = pmtSource->cbFormat;
     }
-    if (pmtTarget->pUnk)
-        pmtTarget->pUnk->AddRef();
+    if (pmtTarget->pUnk) pmtTarget->pUnk->AddRef();
     return S_OK;
 }

@@ -17,33 +17,27 @@ HRESULT STDMETHODCALLTYPE CPersistStream::IsDirty()
 
 HRESULT STDMETHODCALLTYPE CPersistStream::Load(LPSTREAM pStm)
 {
-    if (!pStm)
-        return E_POINTER;
+    if (!pStm) return E_POINTER;
     HRESULT hr = S_OK;
     mPS_dwFileVersion = static_cast<DWORD>(ReadInt(pStm, hr));
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     return ReadFromStream(pStm);
 }
 
 HRESULT STDMETHODCALLTYPE CPersistStream::Save(LPSTREAM pStm, BOOL fClearDirty)
 {
-    if (!pStm)
-        return E_POINTER;
+    if (!pStm) return E_POINTER;
     HRESULT hr = WriteInt(pStm, static_cast<int>(GetSoftwareVersion()));
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     hr = WriteToStream(pStm);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     mPS_fDirty = !fClearDirty;
     return hr;
 }
 
 HRESULT STDMETHODCALLTYPE CPersistStream::GetSizeMax(ULARGE_INTEGER* pcbSize)
 {
-    if (!pcbSize)
-        return E_POINTER;
+    if (!pcbSize) return E_POINTER;
     pcbSize->QuadPart = static_cast<ULONGLONG>(24LL + static_cast<LONGLONG>(SizeMax()));
     return S_OK;
 }
@@ -72,19 +66,18 @@ HRESULT CPersistStream::ReadFromStream(IStream* /*pStream*/)
 // -2147483648, takes exactly 11 characters.
 HRESULT WriteInt(IStream* pIStream, int n)
 {
-    if (!pIStream)
-        return E_POINTER;
+    if (!pIStream) return E_POINTER;
     WCHAR text[12];
-    unsigned int magnitude = n < 0 ? 0u - static_cast<unsigned int>(n) : static_cast<unsigned int>(n);
+    unsigned int magnitude =
+        n < 0 ? 0u - static_cast<unsigned int>(n) : static_cast<unsigned int>(n);
     int pos = 10;
-    do {
+    do
+    {
         text[pos--] = static_cast<WCHAR>(L'0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0 && pos >= 0);
-    while (pos >= 0)
-        text[pos--] = L'0';
-    if (n < 0)
-        text[0] = L'-';
+    while (pos >= 0) text[pos--] = L'0';
+    if (n < 0) text[0] = L'-';
     text[11] = L' ';
     return pIStream->Write(text, sizeof(text), nullptr);
 }
@@ -98,32 +91,43 @@ static bool IsTerminator(WCHAR wch)
 // ended inside the number, which fails like a bad character.
 int ReadInt(IStream* pIStream, HRESULT& hr)
 {
-    if (!pIStream) {
+    if (!pIStream)
+    {
         hr = E_POINTER;
         return 0;
     }
     bool bNegative = false;
     bool bFirst = true;
     unsigned int value = 0;
-    for (;;) {
+    for (;;)
+    {
         WCHAR wch = 0;
         ULONG cbRead = 0;
         const HRESULT hrRead = pIStream->Read(&wch, sizeof(wch), &cbRead);
-        if (FAILED(hrRead)) {
+        if (FAILED(hrRead))
+        {
             hr = hrRead;
             return 0;
         }
-        if (cbRead != sizeof(wch)) {
+        if (cbRead != sizeof(wch))
+        {
             hr = VFW_E_INVALID_FILE_FORMAT;
             return 0;
         }
-        if (bFirst && wch == L'-') {
+        if (bFirst && wch == L'-')
+        {
             bNegative = true;
-        } else if (wch >= L'0' && wch <= L'9') {
+        }
+        else if (wch >= L'0' && wch <= L'9')
+        {
             value = value * 10u + static_cast<unsigned int>(wch - L'0');
-        } else if (IsTerminator(wch)) {
+        }
+        else if (IsTerminator(wch))
+        {
             break;
-        } else {
+        }
+        else
+        {
             hr = VFW_E_INVALID_FILE_FORMAT;
             return 0;
         }

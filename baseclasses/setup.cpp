@@ -14,13 +14,11 @@ static HRESULT UnregisteredResult(HRESULT hr)
 HRESULT AMovieSetupRegisterFilter2(const AMOVIESETUP_FILTER* psetupdata, IFilterMapper2* pIFM2,
                                    BOOL bRegister)
 {
-    if (!psetupdata || !pIFM2 || !psetupdata->clsID)
-        return E_POINTER;
+    if (!psetupdata || !pIFM2 || !psetupdata->clsID) return E_POINTER;
 
     HRESULT hr = UnregisteredResult(
         pIFM2->UnregisterFilter(&CLSID_LegacyAmFilterCategory, nullptr, *psetupdata->clsID));
-    if (!bRegister)
-        return hr;
+    if (!bRegister) return hr;
 
     REGFILTER2 rf2 = {};
     rf2.dwVersion = 1;
@@ -35,20 +33,20 @@ HRESULT AMovieSetupRegisterFilter2(const AMOVIESETUP_FILTER* psetupdata, IFilter
 static HRESULT RegisterPins(const AMOVIESETUP_FILTER* psetupdata, IFilterMapper* pIFM)
 {
     const CLSID& clsid = *psetupdata->clsID;
-    for (UINT i = 0; psetupdata->lpPin && i < psetupdata->nPins; i++) {
+    for (UINT i = 0; psetupdata->lpPin && i < psetupdata->nPins; i++)
+    {
         const AMOVIESETUP_PIN& pin = psetupdata->lpPin[i];
         const CLSID connectsTo = pin.clsConnectsToFilter ? *pin.clsConnectsToFilter : GUID_NULL;
-        HRESULT hr = pIFM->RegisterPin(clsid, pin.strName, pin.bRendered, pin.bOutput,
-                                       pin.bZero, pin.bMany, connectsTo, pin.strConnectsToPin);
-        if (FAILED(hr))
-            return hr;
-        for (UINT j = 0; pin.lpMediaType && j < pin.nMediaTypes; j++) {
+        HRESULT hr = pIFM->RegisterPin(clsid, pin.strName, pin.bRendered, pin.bOutput, pin.bZero,
+                                       pin.bMany, connectsTo, pin.strConnectsToPin);
+        if (FAILED(hr)) return hr;
+        for (UINT j = 0; pin.lpMediaType && j < pin.nMediaTypes; j++)
+        {
             const AMOVIESETUP_MEDIATYPE& type = pin.lpMediaType[j];
             hr = pIFM->RegisterPinType(clsid, pin.strName,
                                        type.clsMajorType ? *type.clsMajorType : GUID_NULL,
                                        type.clsMinorType ? *type.clsMinorType : GUID_NULL);
-            if (FAILED(hr))
-                return hr;
+            if (FAILED(hr)) return hr;
         }
     }
     return S_OK;
@@ -59,18 +57,16 @@ static HRESULT RegisterPins(const AMOVIESETUP_FILTER* psetupdata, IFilterMapper*
 HRESULT AMovieSetupRegisterFilter(const AMOVIESETUP_FILTER* psetupdata, IFilterMapper* pIFM,
                                   BOOL bRegister)
 {
-    if (!psetupdata || !pIFM || !psetupdata->clsID)
-        return E_POINTER;
+    if (!psetupdata || !pIFM || !psetupdata->clsID) return E_POINTER;
 
     HRESULT hr = UnregisteredResult(pIFM->UnregisterFilter(*psetupdata->clsID));
-    if (!bRegister)
-        return hr;
+    if (!bRegister) return hr;
 
     hr = pIFM->RegisterFilter(*psetupdata->clsID, psetupdata->strName, psetupdata->dwMerit);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     hr = RegisterPins(psetupdata, pIFM);
-    if (FAILED(hr)) {
+    if (FAILED(hr))
+    {
         pIFM->UnregisterFilter(*psetupdata->clsID);
         return hr;
     }

@@ -4,7 +4,8 @@
 
 #include "testfilters.h"
 
-namespace {
+namespace
+{
 
 class Allocators : public ::testing::Test
 {
@@ -161,6 +162,16 @@ TEST_F(Allocators, DeliveryWithoutConnectionFailsWithNotConnected)
     EXPECT_EQ(E_POINTER, Out()->Deliver(nullptr));
 }
 
+TEST_F(Allocators, InputPinAllocatorCallsRefuseNullPointers)
+{
+    IMemInputPin* pMemInput = In();
+    EXPECT_EQ(E_POINTER, pMemInput->GetAllocator(nullptr));
+    EXPECT_EQ(E_POINTER, pMemInput->NotifyAllocator(nullptr, FALSE));
+    EXPECT_EQ(E_POINTER, pMemInput->GetAllocatorRequirements(nullptr));
+    ALLOCATOR_PROPERTIES props = {};
+    EXPECT_EQ(E_NOTIMPL, pMemInput->GetAllocatorRequirements(&props));
+}
+
 TEST_F(Allocators, OutputPinRefusesStreamingCallsFromUpstream)
 {
     EXPECT_EQ(E_UNEXPECTED, Out()->EndOfStream());
@@ -206,7 +217,8 @@ class CPlainSample : public IMediaSample
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
     {
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IMediaSample)) {
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IMediaSample))
+        {
             *ppv = static_cast<IMediaSample*>(this);
             AddRef();
             return S_OK;
@@ -228,7 +240,10 @@ public:
         *pEnd = 200;
         return m_hrTime;
     }
-    HRESULT STDMETHODCALLTYPE SetTime(REFERENCE_TIME*, REFERENCE_TIME*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetTime(REFERENCE_TIME*, REFERENCE_TIME*) override
+    {
+        return E_NOTIMPL;
+    }
     HRESULT STDMETHODCALLTYPE IsSyncPoint() override { return S_FALSE; }
     HRESULT STDMETHODCALLTYPE SetSyncPoint(BOOL) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE IsPreroll() override { return S_OK; }
@@ -244,7 +259,10 @@ public:
     HRESULT STDMETHODCALLTYPE SetMediaType(AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE IsDiscontinuity() override { return S_OK; }
     HRESULT STDMETHODCALLTYPE SetDiscontinuity(BOOL) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetMediaTime(LONGLONG*, LONGLONG*) override { return VFW_E_MEDIA_TIME_NOT_SET; }
+    HRESULT STDMETHODCALLTYPE GetMediaTime(LONGLONG*, LONGLONG*) override
+    {
+        return VFW_E_MEDIA_TIME_NOT_SET;
+    }
     HRESULT STDMETHODCALLTYPE SetMediaTime(LONGLONG*, LONGLONG*) override { return E_NOTIMPL; }
 
     LONG m_cRef = 1;
@@ -263,8 +281,8 @@ TEST_F(Allocators, SampleWithoutMediaSample2IsReadThroughItsGetters)
     const AM_SAMPLE2_PROPERTIES& props = Sink().lastProps;
     EXPECT_EQ(sizeof(AM_SAMPLE2_PROPERTIES), props.cbData);
     EXPECT_EQ(100, props.tStart);
-    EXPECT_EQ(static_cast<DWORD>(AM_SAMPLE_TIMEVALID | AM_SAMPLE_PREROLL | AM_SAMPLE_DATADISCONTINUITY |
-                                 AM_SAMPLE_TYPECHANGED),
+    EXPECT_EQ(static_cast<DWORD>(AM_SAMPLE_TIMEVALID | AM_SAMPLE_PREROLL |
+                                 AM_SAMPLE_DATADISCONTINUITY | AM_SAMPLE_TYPECHANGED),
               props.dwSampleFlags);
     EXPECT_EQ(12, props.lActual);
     EXPECT_EQ(64, props.cbBuffer);
@@ -335,12 +353,12 @@ TEST_F(Allocators, StopReleasesASenderBlockedInGetBuffer)
     } blocked = {Out(), S_OK};
     HANDLE hThread = CreateThread(
         nullptr, 0,
-        [](void* pv) -> DWORD {
+        [](void* pv) -> DWORD
+        {
             Blocked* p = static_cast<Blocked*>(pv);
             IMediaSample* pSample = nullptr;
             p->hr = p->pPin->GetDeliveryBuffer(&pSample, nullptr, nullptr, 0);
-            if (pSample)
-                pSample->Release();
+            if (pSample) pSample->Release();
             return 0;
         },
         &blocked, 0, nullptr);
@@ -349,8 +367,9 @@ TEST_F(Allocators, StopReleasesASenderBlockedInGetBuffer)
 
     EXPECT_EQ(S_OK, m_pSource->Stop());
     const DWORD dwWait = WaitForSingleObject(hThread, 10000);
-    if (dwWait != WAIT_OBJECT_0) {
-        held[0]->Release();   // frees a buffer so that the thread can end
+    if (dwWait != WAIT_OBJECT_0)
+    {
+        held[0]->Release();  // frees a buffer so that the thread can end
         WaitForSingleObject(hThread, 10000);
         held[0] = nullptr;
     }
@@ -358,9 +377,9 @@ TEST_F(Allocators, StopReleasesASenderBlockedInGetBuffer)
 
     EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), dwWait);
     EXPECT_TRUE(FAILED(blocked.hr));
-    for (IMediaSample* p : held) {
-        if (p)
-            p->Release();
+    for (IMediaSample* p : held)
+    {
+        if (p) p->Release();
     }
 }
 

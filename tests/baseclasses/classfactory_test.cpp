@@ -7,11 +7,15 @@
 #include "classfactory.h"
 #include "dllentry.h"
 
-namespace {
+namespace
+{
 
 CLSID MakeClsid(int n)
 {
-    return {0xc1a55000u + static_cast<unsigned>(n), 0xabcd, 0x4ef0, {0x90, 0, 0, 0, 0, 0, 0, static_cast<BYTE>(n)}};
+    return {0xc1a55000u + static_cast<unsigned>(n),
+            0xabcd,
+            0x4ef0,
+            {0x90, 0, 0, 0, 0, 0, 0, static_cast<BYTE>(n)}};
 }
 
 const CLSID kClsidObject = MakeClsid(1);
@@ -28,7 +32,9 @@ int g_lastCreator = 0;
 class CObject : public CUnknown, public IPersist
 {
 public:
-    CObject(LPUNKNOWN pOuter, int nCreator) : CUnknown(L"Test object", pOuter), m_nCreator(nCreator) {}
+    CObject(LPUNKNOWN pOuter, int nCreator) : CUnknown(L"Test object", pOuter), m_nCreator(nCreator)
+    {
+    }
     DECLARE_IUNKNOWN
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override
     {
@@ -103,7 +109,8 @@ CFactoryTemplate g_Templates[] = {
 };
 int g_cTemplates = 5;
 
-namespace {
+namespace
+{
 
 class ClassFactory : public ::testing::Test
 {
@@ -119,7 +126,8 @@ protected:
     IClassFactory* GetFactory(REFCLSID clsid)
     {
         IClassFactory* pFactory = nullptr;
-        EXPECT_EQ(S_OK, DllGetClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&pFactory)));
+        EXPECT_EQ(S_OK,
+                  DllGetClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&pFactory)));
         return pFactory;
     }
 
@@ -166,7 +174,8 @@ TEST_F(ClassFactory, FirstTemplateOfADuplicatedClsidServesTheRequest)
 {
     IClassFactory* pFactory = GetFactory(kClsidObject);
     IPersist* pPersist = nullptr;
-    ASSERT_EQ(S_OK, pFactory->CreateInstance(nullptr, IID_IPersist, reinterpret_cast<void**>(&pPersist)));
+    ASSERT_EQ(S_OK,
+              pFactory->CreateInstance(nullptr, IID_IPersist, reinterpret_cast<void**>(&pPersist)));
     EXPECT_EQ(1, g_lastCreator);
     EXPECT_EQ(0u, pPersist->Release());
     EXPECT_EQ(0u, pFactory->Release());
@@ -176,7 +185,8 @@ TEST_F(ClassFactory, CreatedObjectCarriesTheQueriedReferenceOnly)
 {
     IClassFactory* pFactory = GetFactory(kClsidObject);
     IPersist* pPersist = nullptr;
-    ASSERT_EQ(S_OK, pFactory->CreateInstance(nullptr, IID_IPersist, reinterpret_cast<void**>(&pPersist)));
+    ASSERT_EQ(S_OK,
+              pFactory->CreateInstance(nullptr, IID_IPersist, reinterpret_cast<void**>(&pPersist)));
     EXPECT_EQ(m_cObjects + 2, CBaseObject::ObjectsActive());
     EXPECT_EQ(2u, pPersist->AddRef());
     EXPECT_EQ(1u, pPersist->Release());
@@ -202,7 +212,8 @@ TEST_F(ClassFactory, CreateInstanceFailuresLeaveTheOutputAlone)
         {"null result with a failure", &kClsidNullFailure, false, &IID_IUnknown, E_ACCESSDENIED, 0},
         {"object with a failure", &kClsidObjectAndFailure, false, &IID_IUnknown, E_ABORT, 0},
     };
-    for (const CreateCase& c : cases) {
+    for (const CreateCase& c : cases)
+    {
         SCOPED_TRACE(c.label);
         g_cCreated = 0;
         IClassFactory* pFactory = GetFactory(*c.pClsid);
@@ -248,14 +259,15 @@ TEST_F(ClassFactory, AggregationHandsOutTheNonDelegatingUnknown)
     COuter outer;
     IClassFactory* pFactory = GetFactory(kClsidObject);
     IUnknown* pInner = nullptr;
-    ASSERT_EQ(S_OK, pFactory->CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(&pInner)));
+    ASSERT_EQ(S_OK,
+              pFactory->CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(&pInner)));
     ASSERT_NE(nullptr, pInner);
     EXPECT_NE(static_cast<IUnknown*>(&outer), pInner);
     EXPECT_EQ(1, outer.m_cRef);
 
     IPersist* pPersist = nullptr;
     ASSERT_EQ(S_OK, pInner->QueryInterface(IID_IPersist, reinterpret_cast<void**>(&pPersist)));
-    EXPECT_EQ(2, outer.m_cRef);   // the inner interface counts on the outer
+    EXPECT_EQ(2, outer.m_cRef);  // the inner interface counts on the outer
     pPersist->Release();
     EXPECT_EQ(0u, pInner->Release());
     EXPECT_EQ(0u, pFactory->Release());

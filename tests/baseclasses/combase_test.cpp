@@ -4,10 +4,12 @@
 #include "combase.h"
 #include "testfilters.h"
 
-namespace {
+namespace
+{
 
 // {7A3C1D20-5E57-4B1D-9C70-2D0F6B1E0001}
-const IID IID_ITestThing = {0x7a3c1d20, 0x5e57, 0x4b1d, {0x9c, 0x70, 0x2d, 0x0f, 0x6b, 0x1e, 0x00, 0x01}};
+const IID IID_ITestThing = {
+    0x7a3c1d20, 0x5e57, 0x4b1d, {0x9c, 0x70, 0x2d, 0x0f, 0x6b, 0x1e, 0x00, 0x01}};
 
 struct ITestThing : public IUnknown
 {
@@ -46,7 +48,8 @@ public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
     {
         m_cQueries++;
-        if (IsEqualIID(riid, IID_IUnknown)) {
+        if (IsEqualIID(riid, IID_IUnknown))
+        {
             *ppv = static_cast<IUnknown*>(this);
             AddRef();
             return S_OK;
@@ -70,7 +73,8 @@ TEST(CUnknownTest, ObjectStartsWithoutAReferenceAndDiesWithTheLast)
     EXPECT_EQ(cObjects + 1, CBaseObject::ObjectsActive());
 
     ITestThing* pItf = nullptr;
-    ASSERT_EQ(S_OK, pThing->NonDelegatingQueryInterface(IID_ITestThing, reinterpret_cast<void**>(&pItf)));
+    ASSERT_EQ(S_OK,
+              pThing->NonDelegatingQueryInterface(IID_ITestThing, reinterpret_cast<void**>(&pItf)));
     EXPECT_EQ(42, pItf->Value());
     EXPECT_EQ(2u, pItf->AddRef());
     EXPECT_EQ(1u, pItf->Release());
@@ -86,7 +90,8 @@ TEST(CUnknownTest, UnknownInterfaceIsTheNonDelegatingUnknown)
     int cDestroyed = 0;
     CThing* pThing = new CThing(nullptr, &cDestroyed);
     IUnknown* pUnk = nullptr;
-    ASSERT_EQ(S_OK, pThing->NonDelegatingQueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pUnk)));
+    ASSERT_EQ(S_OK,
+              pThing->NonDelegatingQueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pUnk)));
     EXPECT_EQ(pThing->GetOwner(), pUnk);
 
     ITestThing* pItf = nullptr;
@@ -114,7 +119,7 @@ TEST(CUnknownTest, AggregatedObjectDelegatesItsInterfacesToTheOuter)
     CThing* pThing = new CThing(&outer, &cDestroyed);
     outer.m_pInner = pThing;
     EXPECT_EQ(static_cast<IUnknown*>(&outer), pThing->GetOwner());
-    EXPECT_EQ(1u, pThing->NonDelegatingAddRef());   // the outer's hold on the inner
+    EXPECT_EQ(1u, pThing->NonDelegatingAddRef());  // the outer's hold on the inner
 
     // The inner interface's references are the outer's, never the inner's.
     ITestThing* pItf = nullptr;

@@ -4,7 +4,8 @@
 
 #include "testfilters.h"
 
-namespace {
+namespace
+{
 
 class FilterState : public ::testing::Test
 {
@@ -47,7 +48,8 @@ TEST_F(FilterState, FilterAnswersItsInterfacesAndNoOthers)
 {
     const IID* supported[] = {&IID_IUnknown, &IID_IBaseFilter, &IID_IMediaFilter, &IID_IPersist,
                               &IID_IAMovieSetup};
-    for (const IID* piid : supported) {
+    for (const IID* piid : supported)
+    {
         IUnknown* pUnk = nullptr;
         EXPECT_EQ(S_OK, m_pSource->QueryInterface(*piid, reinterpret_cast<void**>(&pUnk)));
         ASSERT_NE(nullptr, pUnk);

@@ -6,7 +6,8 @@
 
 #include "mediatype.h"
 
-namespace {
+namespace
+{
 
 const GUID kSubA = {0x11111111, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
 const GUID kSubB = {0x22222222, 0, 0, {0, 0, 0, 0, 0, 0, 0, 2}};
@@ -75,7 +76,8 @@ TEST(CMediaTypeTest, EqualityNeedsEveryComparedFieldToAgree)
         {"no format", [](CMediaType& mt) { mt.ResetFormatBuffer(); }},
     };
     const CMediaType reference = MakeType();
-    for (const EqualityCase& c : cases) {
+    for (const EqualityCase& c : cases)
+    {
         SCOPED_TRACE(c.label);
         CMediaType changed = reference;
         c.change(changed);
@@ -165,13 +167,13 @@ TEST(CMediaTypeTest, PartialTypeTreatsNullFieldsAsWildcards)
         {"other format type", &GUID_NULL, &GUID_NULL, &FORMAT_VideoInfo, true, FALSE},
     };
     const CMediaType full = MakeType();
-    for (const PartialCase& c : cases) {
+    for (const PartialCase& c : cases)
+    {
         SCOPED_TRACE(c.label);
         CMediaType partial(c.major);
         partial.SetSubtype(c.sub);
         partial.SetFormatType(c.format);
-        if (c.bWithBlock)
-            partial.SetFormat(full.Format(), full.FormatLength());
+        if (c.bWithBlock) partial.SetFormat(full.Format(), full.FormatLength());
         EXPECT_EQ(c.expected, full.MatchesPartial(&partial));
     }
     EXPECT_FALSE(full.MatchesPartial(nullptr));

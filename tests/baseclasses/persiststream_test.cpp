@@ -9,7 +9,8 @@
 
 #include "persiststream.h"
 
-namespace {
+namespace
+{
 
 // In-memory stream that can fail its reads or writes; reads past the end deliver
 // fewer bytes than asked, as IStream does.
@@ -21,8 +22,7 @@ public:
     static CMemStream FromUnits(const std::vector<WCHAR>& units)
     {
         std::vector<BYTE> bytes(units.size() * sizeof(WCHAR));
-        if (!units.empty())
-            memcpy(bytes.data(), units.data(), bytes.size());
+        if (!units.empty()) memcpy(bytes.data(), units.data(), bytes.size());
         return CMemStream(bytes);
     }
 
@@ -37,37 +37,42 @@ public:
     HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) override
     {
         m_cReads++;
-        if (FAILED(m_hrRead))
-            return m_hrRead;
+        if (FAILED(m_hrRead)) return m_hrRead;
         const size_t cLeft = m_Data.size() - m_Pos;
         const ULONG cbCopy = cb < cLeft ? cb : static_cast<ULONG>(cLeft);
-        if (cbCopy)
-            memcpy(pv, m_Data.data() + m_Pos, cbCopy);
+        if (cbCopy) memcpy(pv, m_Data.data() + m_Pos, cbCopy);
         m_Pos += cbCopy;
-        if (pcbRead)
-            *pcbRead = cbCopy;
+        if (pcbRead) *pcbRead = cbCopy;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Write(const void* pv, ULONG cb, ULONG* pcbWritten) override
     {
-        if (FAILED(m_hrWrite))
-            return m_hrWrite;
+        if (FAILED(m_hrWrite)) return m_hrWrite;
         const BYTE* p = static_cast<const BYTE*>(pv);
         m_Data.insert(m_Data.end(), p, p + cb);
-        if (pcbWritten)
-            *pcbWritten = cb;
+        if (pcbWritten) *pcbWritten = cb;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override
+    {
+        return E_NOTIMPL;
+    }
     HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override
+    HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*,
+                                     ULARGE_INTEGER*) override
     {
         return E_NOTIMPL;
     }
     HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override
+    {
+        return E_NOTIMPL;
+    }
     HRESULT STDMETHODCALLTYPE Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
 
@@ -100,8 +105,7 @@ public:
     int SizeMax() override { return m_cbSize; }
     HRESULT WriteToStream(IStream* pStream) override
     {
-        if (FAILED(m_hrWriteBody))
-            return m_hrWriteBody;
+        if (FAILED(m_hrWriteBody)) return m_hrWriteBody;
         return pStream->Write(m_Body, sizeof(m_Body), nullptr);
     }
     HRESULT ReadFromStream(IStream* pStream) override
@@ -121,7 +125,8 @@ public:
 std::vector<BYTE> Utf16(const wchar_t* pText)
 {
     std::vector<BYTE> bytes;
-    for (; *pText; ++pText) {
+    for (; *pText; ++pText)
+    {
         bytes.push_back(static_cast<BYTE>(*pText & 0xff));
         bytes.push_back(static_cast<BYTE>(*pText >> 8));
     }
@@ -137,13 +142,11 @@ struct WriteIntCase
 TEST(PersistStreamTest, WriteIntWritesElevenPaddedCharactersAndASpace)
 {
     const WriteIntCase cases[] = {
-        {0, L"00000000000 "},
-        {5, L"00000000005 "},
-        {-5, L"-0000000005 "},
-        {INT_MAX, L"02147483647 "},
-        {INT_MIN, L"-2147483648 "},
+        {0, L"00000000000 "},       {5, L"00000000005 "},       {-5, L"-0000000005 "},
+        {INT_MAX, L"02147483647 "}, {INT_MIN, L"-2147483648 "},
     };
-    for (const WriteIntCase& c : cases) {
+    for (const WriteIntCase& c : cases)
+    {
         SCOPED_TRACE(c.n);
         CMemStream stream;
         EXPECT_EQ(S_OK, WriteInt(&stream, c.n));
@@ -163,7 +166,7 @@ struct ReadIntCase
     std::vector<WCHAR> units;
     int value;
     HRESULT hr;
-    size_t consumed;   // bytes read, terminator included
+    size_t consumed;  // bytes read, terminator included
 };
 
 TEST(PersistStreamTest, ReadIntFollowsTheReadingRule)
@@ -176,8 +179,16 @@ TEST(PersistStreamTest, ReadIntFollowsTheReadingRule)
         {"NUL ends", {L'3', 0}, 3, S_OK, 4},
         {"terminator alone", {L' '}, 0, S_OK, 2},
         {"lone minus", {L'-', L' '}, 0, S_OK, 4},
-        {"wraps in 32 bits", {L'4', L'2', L'9', L'4', L'9', L'6', L'7', L'2', L'9', L'7', L' '}, 1, S_OK, 22},
-        {"most negative", {L'-', L'2', L'1', L'4', L'7', L'4', L'8', L'3', L'6', L'4', L'8', L' '}, INT_MIN, S_OK, 24},
+        {"wraps in 32 bits",
+         {L'4', L'2', L'9', L'4', L'9', L'6', L'7', L'2', L'9', L'7', L' '},
+         1,
+         S_OK,
+         22},
+        {"most negative",
+         {L'-', L'2', L'1', L'4', L'7', L'4', L'8', L'3', L'6', L'4', L'8', L' '},
+         INT_MIN,
+         S_OK,
+         24},
         {"letter first", {L'A', L' '}, 0, VFW_E_INVALID_FILE_FORMAT, 2},
         {"letter after digits", {L'1', L'x', L' '}, 0, VFW_E_INVALID_FILE_FORMAT, 4},
         {"minus after a digit", {L'1', L'-', L'2', L' '}, 0, VFW_E_INVALID_FILE_FORMAT, 4},
@@ -186,7 +197,8 @@ TEST(PersistStreamTest, ReadIntFollowsTheReadingRule)
         {"ends after digits", {L'1', L'2'}, 0, VFW_E_INVALID_FILE_FORMAT, 4},
         {"ends after the minus", {L'-'}, 0, VFW_E_INVALID_FILE_FORMAT, 2},
     };
-    for (const ReadIntCase& c : cases) {
+    for (const ReadIntCase& c : cases)
+    {
         SCOPED_TRACE(c.label);
         CMemStream stream = CMemStream::FromUnits(c.units);
         HRESULT hr = S_OK;
@@ -198,7 +210,7 @@ TEST(PersistStreamTest, ReadIntFollowsTheReadingRule)
 
 TEST(PersistStreamTest, ReadIntStopsAtAStreamEndingInsideAUnit)
 {
-    CMemStream stream({L'1', 0, L'2'});   // one unit and half of the next
+    CMemStream stream({L'1', 0, L'2'});  // one unit and half of the next
     HRESULT hr = S_OK;
     EXPECT_EQ(0, ReadInt(&stream, hr));
     EXPECT_EQ(VFW_E_INVALID_FILE_FORMAT, hr);
@@ -306,7 +318,8 @@ TEST(PersistStreamTest, LoadReadsTheVersionThenTheBody)
 TEST(PersistStreamTest, LoadOfABadHeaderDoesNotReadTheBody)
 {
     const std::vector<BYTE> headers[] = {Utf16(L"A0000000000 "), Utf16(L"000"), {}};
-    for (const std::vector<BYTE>& header : headers) {
+    for (const std::vector<BYTE>& header : headers)
+    {
         CTestPersist persist;
         CMemStream stream(header);
         EXPECT_EQ(VFW_E_INVALID_FILE_FORMAT, persist.Load(&stream));

@@ -3,7 +3,8 @@
 
 #include "testfilters.h"
 
-namespace {
+namespace
+{
 
 class PinConnection : public ::testing::Test
 {
@@ -48,7 +49,8 @@ protected:
         pPeer->Release();
 
         const CMediaType expected = MakeTestType(nType);
-        for (IPin* pPin : {Out(), In()}) {
+        for (IPin* pPin : {Out(), In()})
+        {
             AM_MEDIA_TYPE mt;
             memset(&mt, 0xcc, sizeof(mt));
             ASSERT_EQ(S_OK, pPin->ConnectionMediaType(&mt));
@@ -104,7 +106,8 @@ TEST_F(PinConnection, TypesThePinRefusesItselfAreNeverProposed)
 
     ExpectConnectedWith(2);
     EXPECT_EQ((std::vector<GUID>{TestSubtype(2)}), Sink().received);
-    EXPECT_EQ((std::vector<GUID>{TestSubtype(3), TestSubtype(1), TestSubtype(2)}), Source().checked);
+    EXPECT_EQ((std::vector<GUID>{TestSubtype(3), TestSubtype(1), TestSubtype(2)}),
+              Source().checked);
 }
 
 TEST_F(PinConnection, PartialTypeSelectsTheMatchingCandidate)
@@ -385,7 +388,8 @@ TEST_F(PinConnection, QueryAcceptAnswersExactlySOkOrSFalse)
         {"other success code", static_cast<HRESULT>(2), S_FALSE},
     };
     const CMediaType mt = MakeTestType(4);
-    for (const QueryAcceptCase& c : cases) {
+    for (const QueryAcceptCase& c : cases)
+    {
         SCOPED_TRACE(c.label);
         Sink().accepted = {c.hrCheck == S_OK ? TestSubtype(4) : TestSubtype(6)};
         Sink().hrRefuse = c.hrCheck;
@@ -408,8 +412,7 @@ static DWORD WINAPI RunQueries(void* pv)
     QueryWhileLocked* p = static_cast<QueryWhileLocked*>(pv);
     IPin* pPeer = nullptr;
     p->hrConnectedTo = p->pPin->ConnectedTo(&pPeer);
-    if (pPeer)
-        pPeer->Release();
+    if (pPeer) pPeer->Release();
     AM_MEDIA_TYPE mt = {};
     p->hrMediaType = p->pPin->ConnectionMediaType(&mt);
     FreeMediaType(mt);
@@ -428,8 +431,7 @@ TEST_F(PinConnection, QueryMethodsDoNotWaitForTheFilterLock)
     ASSERT_NE(nullptr, hThread);
     const DWORD dwWait = WaitForSingleObject(hThread, 10000);
     m_pSource->Lock()->Unlock();
-    if (dwWait != WAIT_OBJECT_0)
-        WaitForSingleObject(hThread, INFINITE);
+    if (dwWait != WAIT_OBJECT_0) WaitForSingleObject(hThread, INFINITE);
     CloseHandle(hThread);
 
     EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), dwWait);
@@ -472,9 +474,11 @@ TEST_F(PinConnection, PinReferencesAreCountedOnTheFilter)
     IUnknown* pUnk = nullptr;
     ASSERT_EQ(S_OK, Out()->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pUnk)));
     IQualityControl* pQuality = nullptr;
-    ASSERT_EQ(S_OK, Out()->QueryInterface(IID_IQualityControl, reinterpret_cast<void**>(&pQuality)));
+    ASSERT_EQ(S_OK,
+              Out()->QueryInterface(IID_IQualityControl, reinterpret_cast<void**>(&pQuality)));
     IBaseFilter* pNotAPin = reinterpret_cast<IBaseFilter*>(0xdeadbeef);
-    EXPECT_EQ(E_NOINTERFACE, Out()->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&pNotAPin)));
+    EXPECT_EQ(E_NOINTERFACE,
+              Out()->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&pNotAPin)));
     EXPECT_EQ(nullptr, pNotAPin);
     EXPECT_EQ(cRef + 3, RefCount(static_cast<IBaseFilter*>(m_pSource)));
     pQuality->Release();

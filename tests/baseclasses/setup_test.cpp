@@ -10,17 +10,22 @@
 #include "setup.h"
 #include "testfilters.h"
 
-namespace {
+namespace
+{
 
-const CLSID kClsidSetupFilter = {0x5e7d0001, 0x7e57, 0x4a11, {0xb0, 0x0b, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60}};
+const CLSID kClsidSetupFilter = {
+    0x5e7d0001, 0x7e57, 0x4a11, {0xb0, 0x0b, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60}};
 const HRESULT kHrNotFound = static_cast<HRESULT>(0x80070002);
 
 const AMOVIESETUP_MEDIATYPE g_AudioType = {&MEDIATYPE_Audio, &GUID_NULL};
 AMOVIESETUP_PIN g_SetupPins[] = {
-    {const_cast<LPWSTR>(L"Input"), FALSE, FALSE, FALSE, FALSE, &GUID_NULL, nullptr, 1, &g_AudioType},
-    {const_cast<LPWSTR>(L"Output"), FALSE, TRUE, FALSE, FALSE, &GUID_NULL, nullptr, 1, &g_AudioType},
+    {const_cast<LPWSTR>(L"Input"), FALSE, FALSE, FALSE, FALSE, &GUID_NULL, nullptr, 1,
+     &g_AudioType},
+    {const_cast<LPWSTR>(L"Output"), FALSE, TRUE, FALSE, FALSE, &GUID_NULL, nullptr, 1,
+     &g_AudioType},
 };
-AMOVIESETUP_FILTER g_Setup = {&kClsidSetupFilter, L"Setup test filter", MERIT_DO_NOT_USE, 2, g_SetupPins};
+AMOVIESETUP_FILTER g_Setup = {&kClsidSetupFilter, L"Setup test filter", MERIT_DO_NOT_USE, 2,
+                              g_SetupPins};
 
 // Records the calls of the version-2 mapper; the results are scripted.
 class CFakeMapper2 : public IFilterMapper2
@@ -33,7 +38,10 @@ public:
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE CreateCategory(REFCLSID, DWORD, LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CreateCategory(REFCLSID, DWORD, LPCWSTR) override
+    {
+        return E_NOTIMPL;
+    }
     HRESULT STDMETHODCALLTYPE UnregisterFilter(const CLSID* pclsidCategory, LPCOLESTR szInstance,
                                                REFCLSID Filter) override
     {
@@ -43,22 +51,24 @@ public:
         m_Unregistered = Filter;
         return m_hrUnregister;
     }
-    HRESULT STDMETHODCALLTYPE RegisterFilter(REFCLSID clsidFilter, LPCWSTR Name, IMoniker** ppMoniker,
-                                             const CLSID* pclsidCategory, LPCOLESTR szInstance,
-                                             const REGFILTER2* prf2) override
+    HRESULT STDMETHODCALLTYPE RegisterFilter(REFCLSID clsidFilter, LPCWSTR Name,
+                                             IMoniker** ppMoniker, const CLSID* pclsidCategory,
+                                             LPCOLESTR szInstance, const REGFILTER2* prf2) override
     {
         m_Calls.push_back("register");
         m_Registered = clsidFilter;
         m_Name = Name ? Name : L"";
-        m_bRegisterCategory = pclsidCategory && IsEqualGUID(*pclsidCategory, CLSID_LegacyAmFilterCategory);
+        m_bRegisterCategory =
+            pclsidCategory && IsEqualGUID(*pclsidCategory, CLSID_LegacyAmFilterCategory);
         m_bNoMoniker = ppMoniker == nullptr;
         m_bNullInstance = m_bNullInstance && szInstance == nullptr;
         m_rf2 = *prf2;
         return m_hrRegister;
     }
-    HRESULT STDMETHODCALLTYPE EnumMatchingFilters(IEnumMoniker**, DWORD, WINBOOL, DWORD, WINBOOL, DWORD,
-                                                  const GUID*, const REGPINMEDIUM*, const CLSID*, WINBOOL,
-                                                  WINBOOL, DWORD, const GUID*, const REGPINMEDIUM*,
+    HRESULT STDMETHODCALLTYPE EnumMatchingFilters(IEnumMoniker**, DWORD, WINBOOL, DWORD, WINBOOL,
+                                                  DWORD, const GUID*, const REGPINMEDIUM*,
+                                                  const CLSID*, WINBOOL, WINBOOL, DWORD,
+                                                  const GUID*, const REGPINMEDIUM*,
                                                   const CLSID*) override
     {
         return E_NOTIMPL;
@@ -115,7 +125,8 @@ TEST(SetupTest, RegisterFilter2ResultsFollowTheMapper)
         {"register after a missing entry", TRUE, kHrNotFound, S_OK, S_OK},
         {"register failure is returned", TRUE, S_OK, VFW_E_BAD_KEY, VFW_E_BAD_KEY},
     };
-    for (const UnregisterCase& c : cases) {
+    for (const UnregisterCase& c : cases)
+    {
         SCOPED_TRACE(c.label);
         CFakeMapper2 mapper;
         mapper.m_hrUnregister = c.hrUnregister;
@@ -144,15 +155,20 @@ public:
     {
         return Record(L"filter " + std::wstring(Name) + L" " + std::to_wstring(dwMerit));
     }
-    HRESULT STDMETHODCALLTYPE RegisterFilterInstance(CLSID, LPCWSTR, CLSID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE RegisterPin(CLSID, LPCWSTR Name, WINBOOL bRendered, WINBOOL bOutput, WINBOOL bZero,
-                                          WINBOOL bMany, CLSID ConnectsToFilter, LPCWSTR) override
+    HRESULT STDMETHODCALLTYPE RegisterFilterInstance(CLSID, LPCWSTR, CLSID*) override
     {
-        return Record(L"pin " + std::wstring(Name) + L" " + std::to_wstring(bRendered) + std::to_wstring(bOutput) +
-                      std::to_wstring(bZero) + std::to_wstring(bMany) +
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE RegisterPin(CLSID, LPCWSTR Name, WINBOOL bRendered, WINBOOL bOutput,
+                                          WINBOOL bZero, WINBOOL bMany, CLSID ConnectsToFilter,
+                                          LPCWSTR) override
+    {
+        return Record(L"pin " + std::wstring(Name) + L" " + std::to_wstring(bRendered) +
+                      std::to_wstring(bOutput) + std::to_wstring(bZero) + std::to_wstring(bMany) +
                       (IsEqualGUID(ConnectsToFilter, GUID_NULL) ? L" null" : L" other"));
     }
-    HRESULT STDMETHODCALLTYPE RegisterPinType(CLSID, LPCWSTR strName, CLSID clsMajorType, CLSID clsSubType) override
+    HRESULT STDMETHODCALLTYPE RegisterPinType(CLSID, LPCWSTR strName, CLSID clsMajorType,
+                                              CLSID clsSubType) override
     {
         return Record(L"type " + std::wstring(strName) +
                       (IsEqualGUID(clsMajorType, MEDIATYPE_Audio) ? L" audio" : L" other") +
@@ -161,8 +177,8 @@ public:
     HRESULT STDMETHODCALLTYPE UnregisterFilter(CLSID) override { return Record(L"unregister"); }
     HRESULT STDMETHODCALLTYPE UnregisterFilterInstance(CLSID) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE UnregisterPin(CLSID, LPCWSTR) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EnumMatchingFilters(IEnumRegFilters**, DWORD, WINBOOL, CLSID, CLSID, WINBOOL,
-                                                  WINBOOL, CLSID, CLSID) override
+    HRESULT STDMETHODCALLTYPE EnumMatchingFilters(IEnumRegFilters**, DWORD, WINBOOL, CLSID, CLSID,
+                                                  WINBOOL, WINBOOL, CLSID, CLSID) override
     {
         return E_NOTIMPL;
     }
@@ -170,14 +186,13 @@ public:
     HRESULT Record(const std::wstring& call)
     {
         m_Calls.push_back(call);
-        if (m_Calls.size() == 1)
-            return m_hrFirstUnregister;
+        if (m_Calls.size() == 1) return m_hrFirstUnregister;
         return m_Calls.size() == m_nFailingCall ? E_ACCESSDENIED : S_OK;
     }
 
     std::vector<std::wstring> m_Calls;
     HRESULT m_hrFirstUnregister = kHrNotFound;
-    size_t m_nFailingCall = 0;   // 1-based; 0: none
+    size_t m_nFailingCall = 0;  // 1-based; 0: none
 };
 
 TEST(SetupTest, RegisterFilterRegistersEveryPinAndType)
@@ -187,12 +202,9 @@ TEST(SetupTest, RegisterFilterRegistersEveryPinAndType)
     EXPECT_EQ(S_OK, AMovieSetupRegisterFilter(&g_Setup, &mapper, TRUE));
 
     const std::vector<std::wstring> expected = {
-        L"unregister",
-        L"filter Setup test filter 2097152",
-        L"pin Input 0000 null",
-        L"type Input audio null",
-        L"pin Output 0100 null",
-        L"type Output audio null",
+        L"unregister",           L"filter Setup test filter 2097152",
+        L"pin Input 0000 null",  L"type Input audio null",
+        L"pin Output 0100 null", L"type Output audio null",
     };
     EXPECT_EQ(expected, mapper.m_Calls);
 }
@@ -200,7 +212,7 @@ TEST(SetupTest, RegisterFilterRegistersEveryPinAndType)
 TEST(SetupTest, RegisterFilterThatFailsPartWayIsRemovedAgain)
 {
     CFakeMapper mapper;
-    mapper.m_nFailingCall = 5;   // the second pin
+    mapper.m_nFailingCall = 5;  // the second pin
 
     EXPECT_EQ(E_ACCESSDENIED, AMovieSetupRegisterFilter(&g_Setup, &mapper, TRUE));
 
@@ -232,12 +244,13 @@ std::wstring InstanceKey()
 bool InstanceRegistered(std::wstring* pName)
 {
     HKEY hKey = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, InstanceKey().c_str(), 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, InstanceKey().c_str(), 0, KEY_READ, &hKey) !=
+        ERROR_SUCCESS)
         return false;
     WCHAR name[256] = {};
     DWORD cb = sizeof(name) - sizeof(WCHAR);
-    if (RegQueryValueExW(hKey, L"FriendlyName", nullptr, nullptr, reinterpret_cast<BYTE*>(name), &cb) ==
-        ERROR_SUCCESS)
+    if (RegQueryValueExW(hKey, L"FriendlyName", nullptr, nullptr, reinterpret_cast<BYTE*>(name),
+                         &cb) == ERROR_SUCCESS)
         *pName = name;
     RegCloseKey(hKey);
     return true;
@@ -269,12 +282,12 @@ TEST_F(MapperRegistration, FilterRegistersAndUnregistersItselfWithThePlatformMap
     EXPECT_TRUE(InstanceRegistered(&name));
     EXPECT_EQ(L"Setup test filter", name);
 
-    EXPECT_EQ(S_OK, pSetup->Register());   // registering again replaces the entry
+    EXPECT_EQ(S_OK, pSetup->Register());  // registering again replaces the entry
     EXPECT_TRUE(InstanceRegistered(&name));
 
     EXPECT_EQ(S_OK, pSetup->Unregister());
     EXPECT_FALSE(InstanceRegistered(&name));
-    EXPECT_EQ(S_OK, pSetup->Unregister());   // nothing left to remove is no failure
+    EXPECT_EQ(S_OK, pSetup->Unregister());  // nothing left to remove is no failure
 
     pSetup->Release();
     EXPECT_EQ(0u, pFilter->Release());
@@ -293,23 +306,25 @@ TEST_F(MapperRegistration, FilterWithoutSetupDataCannotRegister)
 TEST_F(MapperRegistration, VersionOneMapperRegistrationIsFoundByEnumeration)
 {
     IFilterMapper* pMapper = nullptr;
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterMapper, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper,
-                                     reinterpret_cast<void**>(&pMapper)));
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterMapper, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_IFilterMapper, reinterpret_cast<void**>(&pMapper)));
     AMOVIESETUP_FILTER setup = g_Setup;
-    setup.dwMerit = MERIT_NORMAL;   // enumeration skips filters below the merit asked for
+    setup.dwMerit = MERIT_NORMAL;  // enumeration skips filters below the merit asked for
 
     EXPECT_EQ(S_OK, AMovieSetupRegisterFilter(&setup, pMapper, TRUE));
 
-    auto found = [pMapper]() {
+    auto found = [pMapper]()
+    {
         IEnumRegFilters* pEnum = nullptr;
         bool bFound = false;
-        if (FAILED(pMapper->EnumMatchingFilters(&pEnum, MERIT_NORMAL, TRUE, MEDIATYPE_Audio, GUID_NULL, FALSE,
-                                                FALSE, GUID_NULL, GUID_NULL)) ||
+        if (FAILED(pMapper->EnumMatchingFilters(&pEnum, MERIT_NORMAL, TRUE, MEDIATYPE_Audio,
+                                                GUID_NULL, FALSE, FALSE, GUID_NULL, GUID_NULL)) ||
             !pEnum)
             return false;
         REGFILTER* pFilter = nullptr;
         ULONG cFetched = 0;
-        while (pEnum->Next(1, &pFilter, &cFetched) == S_OK && cFetched == 1) {
+        while (pEnum->Next(1, &pFilter, &cFetched) == S_OK && cFetched == 1)
+        {
             bFound = bFound || IsEqualCLSID(pFilter->Clsid, kClsidSetupFilter);
             CoTaskMemFree(pFilter);
         }

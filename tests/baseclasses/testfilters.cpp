@@ -13,7 +13,10 @@ const GUID& TestSubtype(int n)
 {
     static GUID s_Subtypes[8];
     GUID& guid = s_Subtypes[n & 7];
-    guid = {0x5e570000u + static_cast<unsigned>(n & 7), 0x1234, 0x4321, {0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71}};
+    guid = {0x5e570000u + static_cast<unsigned>(n & 7),
+            0x1234,
+            0x4321,
+            {0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71}};
     return guid;
 }
 
@@ -30,25 +33,23 @@ CMediaType MakeTestType(int n)
 static HRESULT ScriptCheck(CPinScript* pScript, const CMediaType* pmt)
 {
     pScript->checked.push_back(pmt->subtype);
-    if (pScript->accepted.empty())
-        return S_OK;
-    for (const GUID& guid : pScript->accepted) {
-        if (IsEqualGUID(guid, pmt->subtype))
-            return S_OK;
+    if (pScript->accepted.empty()) return S_OK;
+    for (const GUID& guid : pScript->accepted)
+    {
+        if (IsEqualGUID(guid, pmt->subtype)) return S_OK;
     }
     return pScript->hrRefuse;
 }
 
 static HRESULT ScriptType(CPinScript* pScript, int iPosition, CMediaType* pMediaType)
 {
-    if (iPosition < 0)
-        return E_INVALIDARG;
-    if (static_cast<size_t>(iPosition) >= pScript->offered.size())
-        return VFW_S_NO_MORE_ITEMS;
+    if (iPosition < 0) return E_INVALIDARG;
+    if (static_cast<size_t>(iPosition) >= pScript->offered.size()) return VFW_S_NO_MORE_ITEMS;
     return pMediaType->Set(pScript->offered[static_cast<size_t>(iPosition)]);
 }
 
-CTestOutputPin::CTestOutputPin(CBaseFilter* pFilter, CCritSec* pLock, CPinScript* pScript, HRESULT* phr)
+CTestOutputPin::CTestOutputPin(CBaseFilter* pFilter, CCritSec* pLock, CPinScript* pScript,
+                               HRESULT* phr)
     : CBaseOutputPin(L"Test output pin", pFilter, pLock, phr, L"Out"), m_pScript(pScript)
 {
 }
@@ -86,32 +87,26 @@ HRESULT CTestOutputPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPER
 {
     m_pScript->lastRequest = *pRequest;
     ALLOCATOR_PROPERTIES want = *pRequest;
-    if (want.cBuffers < m_pScript->cBuffers)
-        want.cBuffers = m_pScript->cBuffers;
-    if (want.cbBuffer < m_pScript->cbBuffer)
-        want.cbBuffer = m_pScript->cbBuffer;
+    if (want.cBuffers < m_pScript->cBuffers) want.cBuffers = m_pScript->cBuffers;
+    if (want.cbBuffer < m_pScript->cbBuffer) want.cbBuffer = m_pScript->cbBuffer;
     ALLOCATOR_PROPERTIES actual = {};
     const HRESULT hr = pAlloc->SetProperties(&want, &actual);
-    if (FAILED(hr))
-        return hr;
-    if (actual.cBuffers < want.cBuffers || actual.cbBuffer < want.cbBuffer)
-        return E_FAIL;
+    if (FAILED(hr)) return hr;
+    if (actual.cBuffers < want.cBuffers || actual.cbBuffer < want.cbBuffer) return E_FAIL;
     return S_OK;
 }
 
 HRESULT CTestOutputPin::InitAllocator(IMemAllocator** ppAlloc)
 {
     m_pScript->cInitAllocator++;
-    if (FAILED(m_pScript->hrInitAllocator))
-        return m_pScript->hrInitAllocator;
+    if (FAILED(m_pScript->hrInitAllocator)) return m_pScript->hrInitAllocator;
     return CBaseOutputPin::InitAllocator(ppAlloc);
 }
 
 HRESULT CTestOutputPin::Active()
 {
     m_pScript->cActive++;
-    if (FAILED(m_pScript->hrActive))
-        return m_pScript->hrActive;
+    if (FAILED(m_pScript->hrActive)) return m_pScript->hrActive;
     return CBaseOutputPin::Active();
 }
 
@@ -121,32 +116,34 @@ HRESULT CTestOutputPin::Inactive()
     return CBaseOutputPin::Inactive();
 }
 
-CTestInputPin::CTestInputPin(CBaseFilter* pFilter, CCritSec* pLock, CPinScript* pScript, HRESULT* phr)
+CTestInputPin::CTestInputPin(CBaseFilter* pFilter, CCritSec* pLock, CPinScript* pScript,
+                             HRESULT* phr)
     : CBaseInputPin(L"Test input pin", pFilter, pLock, phr, L"In"), m_pScript(pScript)
 {
 }
 
 HRESULT STDMETHODCALLTYPE CTestInputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    if (m_pScript->bNoMemInputPin && IsEqualIID(riid, IID_IMemInputPin)) {
+    if (m_pScript->bNoMemInputPin && IsEqualIID(riid, IID_IMemInputPin))
+    {
         *ppv = nullptr;
         return E_NOINTERFACE;
     }
     return CBaseInputPin::NonDelegatingQueryInterface(riid, ppv);
 }
 
-HRESULT STDMETHODCALLTYPE CTestInputPin::ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* pmt)
+HRESULT STDMETHODCALLTYPE CTestInputPin::ReceiveConnection(IPin* pConnector,
+                                                           const AM_MEDIA_TYPE* pmt)
 {
-    if (pmt)
-        m_pScript->received.push_back(pmt->subtype);
+    if (pmt) m_pScript->received.push_back(pmt->subtype);
     return CBaseInputPin::ReceiveConnection(pConnector, pmt);
 }
 
 HRESULT STDMETHODCALLTYPE CTestInputPin::GetAllocator(IMemAllocator** ppAllocator)
 {
-    if (FAILED(m_pScript->hrGetAllocator))
-        return m_pScript->hrGetAllocator;
-    if (m_pScript->pOfferedAllocator) {
+    if (FAILED(m_pScript->hrGetAllocator)) return m_pScript->hrGetAllocator;
+    if (m_pScript->pOfferedAllocator)
+    {
         m_pScript->pOfferedAllocator->AddRef();
         *ppAllocator = m_pScript->pOfferedAllocator;
         return S_OK;
@@ -163,8 +160,7 @@ HRESULT STDMETHODCALLTYPE CTestInputPin::NotifyAllocator(IMemAllocator* pAllocat
 
 HRESULT STDMETHODCALLTYPE CTestInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps)
 {
-    if (!m_pScript->bHasRequirements)
-        return CBaseInputPin::GetAllocatorRequirements(pProps);
+    if (!m_pScript->bHasRequirements) return CBaseInputPin::GetAllocatorRequirements(pProps);
     *pProps = m_pScript->requirements;
     return S_OK;
 }
@@ -172,7 +168,8 @@ HRESULT STDMETHODCALLTYPE CTestInputPin::GetAllocatorRequirements(ALLOCATOR_PROP
 HRESULT STDMETHODCALLTYPE CTestInputPin::Receive(IMediaSample* pSample)
 {
     const HRESULT hr = CBaseInputPin::Receive(pSample);
-    if (hr == S_OK) {
+    if (hr == S_OK)
+    {
         m_pScript->cReceived++;
         m_pScript->lastProps = m_SampleProps;
     }
@@ -217,8 +214,7 @@ HRESULT CTestInputPin::BreakConnect()
 HRESULT CTestInputPin::Active()
 {
     m_pScript->cActive++;
-    if (FAILED(m_pScript->hrActive))
-        return m_pScript->hrActive;
+    if (FAILED(m_pScript->hrActive)) return m_pScript->hrActive;
     return CBaseInputPin::Active();
 }
 
@@ -242,11 +238,16 @@ CTestFilter* CTestFilter::Create(PIN_DIRECTION dir, LPUNKNOWN pOuter, REFCLSID c
 {
     CTestFilter* pFilter = new CTestFilter(pOuter, clsid);
     HRESULT hr = S_OK;
-    if (dir == PINDIR_OUTPUT) {
-        pFilter->m_pOutput = new CTestOutputPin(pFilter, &pFilter->m_csFilter, &pFilter->m_Script, &hr);
+    if (dir == PINDIR_OUTPUT)
+    {
+        pFilter->m_pOutput =
+            new CTestOutputPin(pFilter, &pFilter->m_csFilter, &pFilter->m_Script, &hr);
         pFilter->m_pPin = pFilter->m_pOutput;
-    } else {
-        pFilter->m_pInput = new CTestInputPin(pFilter, &pFilter->m_csFilter, &pFilter->m_Script, &hr);
+    }
+    else
+    {
+        pFilter->m_pInput =
+            new CTestInputPin(pFilter, &pFilter->m_csFilter, &pFilter->m_Script, &hr);
         pFilter->m_pPin = pFilter->m_pInput;
     }
     pFilter->NonDelegatingAddRef();
@@ -255,7 +256,8 @@ CTestFilter* CTestFilter::Create(PIN_DIRECTION dir, LPUNKNOWN pOuter, REFCLSID c
 
 HRESULT STDMETHODCALLTYPE CStingyAllocator::QueryInterface(REFIID riid, void** ppv)
 {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IMemAllocator)) {
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IMemAllocator))
+    {
         *ppv = static_cast<IMemAllocator*>(this);
         AddRef();
         return S_OK;
@@ -281,11 +283,16 @@ HRESULT STDMETHODCALLTYPE CStingyAllocator::GetProperties(ALLOCATOR_PROPERTIES* 
 
 HRESULT STDMETHODCALLTYPE CFakeGraph::QueryInterface(REFIID riid, void** ppv)
 {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IFilterGraph)) {
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IFilterGraph))
+    {
         *ppv = static_cast<IFilterGraph*>(this);
-    } else if (m_bHasSink && IsEqualIID(riid, IID_IMediaEventSink)) {
+    }
+    else if (m_bHasSink && IsEqualIID(riid, IID_IMediaEventSink))
+    {
         *ppv = static_cast<IMediaEventSink*>(this);
-    } else {
+    }
+    else
+    {
         *ppv = nullptr;
         return E_NOINTERFACE;
     }
@@ -299,7 +306,8 @@ HRESULT STDMETHODCALLTYPE CFakeGraph::Reconnect(IPin* pPin)
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CFakeGraph::Notify(long EventCode, LONG_PTR EventParam1, LONG_PTR EventParam2)
+HRESULT STDMETHODCALLTYPE CFakeGraph::Notify(long EventCode, LONG_PTR EventParam1,
+                                             LONG_PTR EventParam2)
 {
     m_Events.push_back({EventCode, EventParam1, EventParam2});
     return S_OK;

@@ -22,30 +22,30 @@ const GUID& TestSubtype(int n);
 // What a test pin offers, accepts and fails, and what was asked of it.
 struct CPinScript
 {
-    std::vector<CMediaType> offered;    // GetMediaType list, in order
-    std::vector<GUID> accepted;         // subtypes CheckMediaType accepts; empty: all
-    HRESULT hrRefuse = S_FALSE;         // CheckMediaType's answer to a refused type
-    HRESULT hrCheckConnect = S_OK;      // after the base class's check succeeded
-    HRESULT hrCompleteConnect = S_OK;   // after the base class's CompleteConnect
-    HRESULT hrActive = S_OK;            // before the base class's Active
-    bool bNoMemInputPin = false;        // input pin hides IMemInputPin
-    bool bHasRequirements = false;      // input pin answers GetAllocatorRequirements
+    std::vector<CMediaType> offered;   // GetMediaType list, in order
+    std::vector<GUID> accepted;        // subtypes CheckMediaType accepts; empty: all
+    HRESULT hrRefuse = S_FALSE;        // CheckMediaType's answer to a refused type
+    HRESULT hrCheckConnect = S_OK;     // after the base class's check succeeded
+    HRESULT hrCompleteConnect = S_OK;  // after the base class's CompleteConnect
+    HRESULT hrActive = S_OK;           // before the base class's Active
+    bool bNoMemInputPin = false;       // input pin hides IMemInputPin
+    bool bHasRequirements = false;     // input pin answers GetAllocatorRequirements
     ALLOCATOR_PROPERTIES requirements = {};
-    HRESULT hrGetAllocator = S_OK;      // input pin's GetAllocator fails with this
-    IMemAllocator* pOfferedAllocator = nullptr;   // input pin proposes this one (borrowed)
-    HRESULT hrInitAllocator = S_OK;     // output pin's InitAllocator fails with this
-    long cBuffers = 2;                  // output pin's DecideBufferSize minimum
+    HRESULT hrGetAllocator = S_OK;               // input pin's GetAllocator fails with this
+    IMemAllocator* pOfferedAllocator = nullptr;  // input pin proposes this one (borrowed)
+    HRESULT hrInitAllocator = S_OK;              // output pin's InitAllocator fails with this
+    long cBuffers = 2;                           // output pin's DecideBufferSize minimum
     long cbBuffer = 4096;
 
-    std::vector<GUID> checked;          // subtypes given to CheckMediaType, in order
-    std::vector<GUID> received;         // subtypes given to ReceiveConnection, in order
+    std::vector<GUID> checked;   // subtypes given to CheckMediaType, in order
+    std::vector<GUID> received;  // subtypes given to ReceiveConnection, in order
     int cBreakConnect = 0;
     int cCompleteConnect = 0;
     int cActive = 0;
     int cInactive = 0;
     int cInitAllocator = 0;
-    ALLOCATOR_PROPERTIES lastRequest = {};   // what DecideBufferSize was given
-    IMemAllocator* pNotified = nullptr;      // NotifyAllocator's allocator (not counted)
+    ALLOCATOR_PROPERTIES lastRequest = {};  // what DecideBufferSize was given
+    IMemAllocator* pNotified = nullptr;     // NotifyAllocator's allocator (not counted)
     BOOL bNotifiedReadOnly = FALSE;
     int cReceived = 0;
     int cEndOfStream = 0;
@@ -81,7 +81,8 @@ public:
     CTestInputPin(CBaseFilter* pFilter, CCritSec* pLock, CPinScript* pScript, HRESULT* phr);
 
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
-    HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* pmt) override;
+    HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin* pConnector,
+                                                const AM_MEDIA_TYPE* pmt) override;
     HRESULT STDMETHODCALLTYPE GetAllocator(IMemAllocator** ppAllocator) override;
     HRESULT STDMETHODCALLTYPE NotifyAllocator(IMemAllocator* pAllocator, BOOL bReadOnly) override;
     HRESULT STDMETHODCALLTYPE GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps) override;
@@ -117,7 +118,7 @@ public:
     LPAMOVIESETUP_FILTER GetSetupData() override { return m_pSetup; }
 
     CPinScript& Script() { return m_Script; }
-    IPin* Pin() { return m_pPin; }   // borrowed
+    IPin* Pin() { return m_pPin; }  // borrowed
     CTestOutputPin* OutputPin() { return m_pOutput; }
     CTestInputPin* InputPin() { return m_pInput; }
     void SetSetupData(LPAMOVIESETUP_FILTER pSetup) { m_pSetup = pSetup; }
@@ -139,20 +140,27 @@ class CStingyAllocator : public IMemAllocator
 {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_cRef)); }
-    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(InterlockedDecrement(&m_cRef)); }
+    ULONG STDMETHODCALLTYPE AddRef() override
+    {
+        return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
+    }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        return static_cast<ULONG>(InterlockedDecrement(&m_cRef));
+    }
     HRESULT STDMETHODCALLTYPE SetProperties(ALLOCATOR_PROPERTIES* pRequest,
                                             ALLOCATOR_PROPERTIES* pActual) override;
     HRESULT STDMETHODCALLTYPE GetProperties(ALLOCATOR_PROPERTIES* pProps) override;
     HRESULT STDMETHODCALLTYPE Commit() override { return S_OK; }
     HRESULT STDMETHODCALLTYPE Decommit() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE GetBuffer(IMediaSample**, REFERENCE_TIME*, REFERENCE_TIME*, DWORD) override
+    HRESULT STDMETHODCALLTYPE GetBuffer(IMediaSample**, REFERENCE_TIME*, REFERENCE_TIME*,
+                                        DWORD) override
     {
         return E_FAIL;
     }
     HRESULT STDMETHODCALLTYPE ReleaseBuffer(IMediaSample*) override { return S_OK; }
 
-    LONG m_cRef = 1;   // owned by the test, which checks it returns to 1
+    LONG m_cRef = 1;  // owned by the test, which checks it returns to 1
     ALLOCATOR_PROPERTIES m_Props = {};
 };
 
@@ -161,19 +169,32 @@ class CFakeGraph : public IFilterGraph, public IMediaEventSink
 {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_cRef)); }
-    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(InterlockedDecrement(&m_cRef)); }
+    ULONG STDMETHODCALLTYPE AddRef() override
+    {
+        return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
+    }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        return static_cast<ULONG>(InterlockedDecrement(&m_cRef));
+    }
 
     HRESULT STDMETHODCALLTYPE AddFilter(IBaseFilter*, LPCWSTR) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE RemoveFilter(IBaseFilter*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE EnumFilters(IEnumFilters**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE FindFilterByName(LPCWSTR, IBaseFilter**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE ConnectDirect(IPin*, IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE FindFilterByName(LPCWSTR, IBaseFilter**) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE ConnectDirect(IPin*, IPin*, const AM_MEDIA_TYPE*) override
+    {
+        return E_NOTIMPL;
+    }
     HRESULT STDMETHODCALLTYPE Reconnect(IPin* pPin) override;
     HRESULT STDMETHODCALLTYPE Disconnect(IPin*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetDefaultSyncSource() override { return E_NOTIMPL; }
 
-    HRESULT STDMETHODCALLTYPE Notify(long EventCode, LONG_PTR EventParam1, LONG_PTR EventParam2) override;
+    HRESULT STDMETHODCALLTYPE Notify(long EventCode, LONG_PTR EventParam1,
+                                     LONG_PTR EventParam2) override;
 
     struct CEvent
     {
@@ -181,7 +202,7 @@ public:
         LONG_PTR param1;
         LONG_PTR param2;
     };
-    LONG m_cRef = 1;   // owned by the test
+    LONG m_cRef = 1;  // owned by the test
     bool m_bHasSink = true;
     std::vector<CEvent> m_Events;
     IPin* m_pReconnected = nullptr;
@@ -194,8 +215,7 @@ public:
     CComScope() : m_hr(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
     ~CComScope()
     {
-        if (SUCCEEDED(m_hr))
-            CoUninitialize();
+        if (SUCCEEDED(m_hr)) CoUninitialize();
     }
     CComScope(const CComScope&) = delete;
     CComScope& operator=(const CComScope&) = delete;
