@@ -6,15 +6,14 @@
 CPosPassThru::CPosPassThru(const WCHAR* pName, LPUNKNOWN pUnk, HRESULT* phr, IPin* pPin)
     : CUnknown(pName, pUnk), m_pPin(pPin)
 {
-    if (!pPin && phr)
-        *phr = E_POINTER;
+    if (!pPin && phr) *phr = E_POINTER;
 }
 
 HRESULT STDMETHODCALLTYPE CPosPassThru::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    if (riid == IID_IMediaSeeking) {
-        if (!ppv)
-            return E_POINTER;
+    if (riid == IID_IMediaSeeking)
+    {
+        if (!ppv) return E_POINTER;
         return GetInterface(static_cast<IMediaSeeking*>(this), ppv);
     }
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);
@@ -25,24 +24,24 @@ HRESULT CPosPassThru::GetPeerSeeking(IMediaSeeking** ppMS)
 {
     *ppMS = nullptr;
     IPin* pConnected = nullptr;
-    if (FAILED(m_pPin->ConnectedTo(&pConnected)) || !pConnected)
-        return E_NOTIMPL;
-    const HRESULT hr = pConnected->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(ppMS));
+    if (FAILED(m_pPin->ConnectedTo(&pConnected)) || !pConnected) return E_NOTIMPL;
+    const HRESULT hr =
+        pConnected->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(ppMS));
     pConnected->Release();
-    if (FAILED(hr) || !*ppMS) {
+    if (FAILED(hr) || !*ppMS)
+    {
         *ppMS = nullptr;
         return E_NOTIMPL;
     }
     return S_OK;
 }
 
-#define DSP_PASS_SEEKING_CALL(call)              \
-    IMediaSeeking* pMS = nullptr;                \
-    HRESULT hr = GetPeerSeeking(&pMS);           \
-    if (FAILED(hr))                              \
-        return hr;                               \
-    hr = pMS->call;                              \
-    pMS->Release();                              \
+#define DSP_PASS_SEEKING_CALL(call)    \
+    IMediaSeeking* pMS = nullptr;      \
+    HRESULT hr = GetPeerSeeking(&pMS); \
+    if (FAILED(hr)) return hr;         \
+    hr = pMS->call;                    \
+    pMS->Release();                    \
     return hr
 
 HRESULT STDMETHODCALLTYPE CPosPassThru::GetCapabilities(DWORD* pCapabilities)
@@ -95,8 +94,10 @@ HRESULT STDMETHODCALLTYPE CPosPassThru::GetCurrentPosition(LONGLONG* pCurrent)
     DSP_PASS_SEEKING_CALL(GetCurrentPosition(pCurrent));
 }
 
-HRESULT STDMETHODCALLTYPE CPosPassThru::ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat,
-                                                          LONGLONG Source, const GUID* pSourceFormat)
+HRESULT STDMETHODCALLTYPE CPosPassThru::ConvertTimeFormat(LONGLONG* pTarget,
+                                                          const GUID* pTargetFormat,
+                                                          LONGLONG Source,
+                                                          const GUID* pSourceFormat)
 {
     DSP_PASS_SEEKING_CALL(ConvertTimeFormat(pTarget, pTargetFormat, Source, pSourceFormat));
 }

@@ -34,17 +34,20 @@ int CTransformFilter::GetPinCount()
 // reader that sees it set sees both pins.
 CBasePin* CTransformFilter::GetPin(int n)
 {
-    if (!m_pInput) {
+    if (!m_pInput)
+    {
         CAutoLock lock(&m_csFilter);
-        if (!m_pInput) {
+        if (!m_pInput)
+        {
             HRESULT hr = S_OK;
-            CTransformInputPin* pInput =
-                new (std::nothrow) CTransformInputPin(L"Transform input pin", this, &hr, L"XForm In");
+            CTransformInputPin* pInput = new (std::nothrow)
+                CTransformInputPin(L"Transform input pin", this, &hr, L"XForm In");
             CTransformOutputPin* pOutput = nullptr;
             if (pInput && SUCCEEDED(hr))
                 pOutput = new (std::nothrow)
                     CTransformOutputPin(L"Transform output pin", this, &hr, L"XForm Out");
-            if (!pOutput || FAILED(hr)) {
+            if (!pOutput || FAILED(hr))
+            {
                 delete pOutput;
                 delete pInput;
                 return nullptr;
@@ -54,20 +57,16 @@ CBasePin* CTransformFilter::GetPin(int n)
             m_pInput = pInput;
         }
     }
-    if (n == 0)
-        return m_pInput;
-    if (n == 1)
-        return m_pOutput;
+    if (n == 0) return m_pInput;
+    if (n == 1) return m_pOutput;
     return nullptr;
 }
 
 HRESULT STDMETHODCALLTYPE CTransformFilter::FindPin(LPCWSTR Id, IPin** ppPin)
 {
-    if (!ppPin)
-        return E_POINTER;
+    if (!ppPin) return E_POINTER;
     *ppPin = nullptr;
-    if (!Id)
-        return E_POINTER;
+    if (!Id) return E_POINTER;
     int n;
     if (lstrcmpW(Id, L"In") == 0)
         n = 0;
@@ -76,8 +75,7 @@ HRESULT STDMETHODCALLTYPE CTransformFilter::FindPin(LPCWSTR Id, IPin** ppPin)
     else
         return VFW_E_NOT_FOUND;
     CBasePin* pPin = GetPin(n);
-    if (!pPin)
-        return E_OUTOFMEMORY;
+    if (!pPin) return E_OUTOFMEMORY;
     *ppPin = pPin;
     (*ppPin)->AddRef();
     return S_OK;
@@ -88,8 +86,7 @@ HRESULT STDMETHODCALLTYPE CTransformFilter::FindPin(LPCWSTR Id, IPin** ppPin)
 HRESULT STDMETHODCALLTYPE CTransformFilter::Stop()
 {
     CAutoLock lock(&m_csFilter);
-    if (m_State == State_Stopped)
-        return S_OK;
+    if (m_State == State_Stopped) return S_OK;
     m_bEOSDelivered = FALSE;
     if (!m_pInput || !m_pInput->IsConnected() || !m_pOutput->IsConnected())
         return CBaseFilter::Stop();
@@ -98,8 +95,7 @@ HRESULT STDMETHODCALLTYPE CTransformFilter::Stop()
     m_pOutput->Inactive();
     CAutoLock receiveLock(&m_csReceive);
     const HRESULT hr = StopStreaming();
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     m_State = State_Stopped;
     return S_OK;
 }
@@ -107,17 +103,20 @@ HRESULT STDMETHODCALLTYPE CTransformFilter::Stop()
 HRESULT STDMETHODCALLTYPE CTransformFilter::Pause()
 {
     CAutoLock lock(&m_csFilter);
-    if (m_State == State_Stopped) {
+    if (m_State == State_Stopped)
+    {
         const bool bInput = m_pInput && m_pInput->IsConnected();
         const bool bOutput = m_pOutput && m_pOutput->IsConnected();
-        if (bInput && bOutput) {
+        if (bInput && bOutput)
+        {
             CAutoLock receiveLock(&m_csReceive);
             m_bSampleSkipped = FALSE;
             m_bQualityChanged = FALSE;
             const HRESULT hr = StartStreaming();
-            if (FAILED(hr))
-                return hr;
-        } else if (bOutput && !m_bEOSDelivered) {
+            if (FAILED(hr)) return hr;
+        }
+        else if (bOutput && !m_bEOSDelivered)
+        {
             // No input, so no data will come: downstream must not wait for any.
             m_pOutput->DeliverEndOfStream();
             m_bEOSDelivered = TRUE;
@@ -168,22 +167,23 @@ HRESULT CTransformFilter::CompleteConnect(PIN_DIRECTION, IPin*)
 
 HRESULT CTransformFilter::Receive(IMediaSample* pSample)
 {
-    if (!pSample)
-        return E_POINTER;
-    if (m_pInput->SampleProps()->dwStreamId != AM_STREAM_MEDIA)
-        return m_pOutput->Deliver(pSample);
+    if (!pSample) return E_POINTER;
+    if (m_pInput->SampleProps()->dwStreamId != AM_STREAM_MEDIA) return m_pOutput->Deliver(pSample);
 
     IMediaSample* pOutSample = nullptr;
     HRESULT hr = InitializeOutputSample(pSample, &pOutSample);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     hr = Transform(pSample, pOutSample);
-    if (hr == S_OK) {
+    if (hr == S_OK)
+    {
         m_bSampleSkipped = FALSE;
         hr = m_pOutput->Deliver(pOutSample);
-    } else if (hr == S_FALSE) {
+    }
+    else if (hr == S_FALSE)
+    {
         m_bSampleSkipped = TRUE;
-        if (!m_bQualityChanged) {
+        if (!m_bQualityChanged)
+        {
             m_bQualityChanged = TRUE;
             NotifyEvent(EC_QUALITY_CHANGE, 0, 0);
         }
@@ -222,20 +222,17 @@ HRESULT CTransformFilter::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop
 // Transform sets it to what it writes.
 HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* pSample, IMediaSample** ppOutSample)
 {
-    if (!pSample || !ppOutSample)
-        return E_POINTER;
+    if (!pSample || !ppOutSample) return E_POINTER;
     *ppOutSample = nullptr;
 
     const AM_SAMPLE2_PROPERTIES* const pProps = m_pInput->SampleProps();
     const DWORD dwSampleFlags = pProps->dwSampleFlags;
     DWORD dwBufferFlags = m_bSampleSkipped ? AM_GBF_PREVFRAMESKIPPED : 0;
-    if (!(dwSampleFlags & AM_SAMPLE_SPLICEPOINT))
-        dwBufferFlags |= AM_GBF_NOTASYNCPOINT;
+    if (!(dwSampleFlags & AM_SAMPLE_SPLICEPOINT)) dwBufferFlags |= AM_GBF_NOTASYNCPOINT;
 
     IMediaSample* pOut = nullptr;
     const HRESULT hr = m_pOutput->GetDeliveryBuffer(&pOut, nullptr, nullptr, dwBufferFlags);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
 
     REFERENCE_TIME tStart = pProps->tStart;
     REFERENCE_TIME tStop = pProps->tStop;

@@ -16,11 +16,9 @@ CTransformInputPin::CTransformInputPin(const WCHAR* pObjectName, CTransformFilte
 
 HRESULT STDMETHODCALLTYPE CTransformInputPin::QueryId(LPWSTR* Id)
 {
-    if (!Id)
-        return E_POINTER;
+    if (!Id) return E_POINTER;
     *Id = static_cast<LPWSTR>(CoTaskMemAlloc(sizeof(L"In")));
-    if (!*Id)
-        return E_OUTOFMEMORY;
+    if (!*Id) return E_OUTOFMEMORY;
     CopyMemory(*Id, L"In", sizeof(L"In"));
     return S_OK;
 }
@@ -28,8 +26,7 @@ HRESULT STDMETHODCALLTYPE CTransformInputPin::QueryId(LPWSTR* Id)
 HRESULT CTransformInputPin::CheckConnect(IPin* pPin)
 {
     const HRESULT hr = m_pTransformFilter->CheckConnect(PINDIR_INPUT, pPin);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     return CBaseInputPin::CheckConnect(pPin);
 }
 
@@ -42,16 +39,14 @@ HRESULT CTransformInputPin::BreakConnect()
 HRESULT CTransformInputPin::CompleteConnect(IPin* pReceivePin)
 {
     const HRESULT hr = m_pTransformFilter->CompleteConnect(PINDIR_INPUT, pReceivePin);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     return CBaseInputPin::CompleteConnect(pReceivePin);
 }
 
 HRESULT CTransformInputPin::CheckMediaType(const CMediaType* mtIn)
 {
     const HRESULT hr = m_pTransformFilter->CheckInputType(mtIn);
-    if (hr != S_OK)
-        return hr;
+    if (hr != S_OK) return hr;
     CTransformOutputPin* const pOutput = m_pTransformFilter->m_pOutput;
     if (pOutput && pOutput->IsConnected())
         return m_pTransformFilter->CheckTransform(mtIn, &pOutput->CurrentMediaType());
@@ -61,8 +56,7 @@ HRESULT CTransformInputPin::CheckMediaType(const CMediaType* mtIn)
 HRESULT CTransformInputPin::SetMediaType(const CMediaType* mt)
 {
     const HRESULT hr = CBaseInputPin::SetMediaType(mt);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     return m_pTransformFilter->SetMediaType(PINDIR_INPUT, mt);
 }
 
@@ -70,8 +64,7 @@ HRESULT STDMETHODCALLTYPE CTransformInputPin::Receive(IMediaSample* pSample)
 {
     CAutoLock lock(&m_pTransformFilter->m_csReceive);
     const HRESULT hr = CBaseInputPin::Receive(pSample);
-    if (hr != S_OK)
-        return hr;
+    if (hr != S_OK) return hr;
     return m_pTransformFilter->Receive(pSample);
 }
 
@@ -79,13 +72,12 @@ HRESULT STDMETHODCALLTYPE CTransformInputPin::EndOfStream()
 {
     CAutoLock lock(&m_pTransformFilter->m_csReceive);
     const HRESULT hr = CheckStreaming();
-    if (hr != S_OK)
-        return hr;
+    if (hr != S_OK) return hr;
     return m_pTransformFilter->EndOfStream();
 }
 
-HRESULT STDMETHODCALLTYPE CTransformInputPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop,
-                                                         double dRate)
+HRESULT STDMETHODCALLTYPE CTransformInputPin::NewSegment(REFERENCE_TIME tStart,
+                                                         REFERENCE_TIME tStop, double dRate)
 {
     CAutoLock lock(&m_pTransformFilter->m_csReceive);
     CBasePin::NewSegment(tStart, tStop, dRate);
@@ -97,29 +89,24 @@ HRESULT STDMETHODCALLTYPE CTransformInputPin::NewSegment(REFERENCE_TIME tStart, 
 HRESULT STDMETHODCALLTYPE CTransformInputPin::BeginFlush()
 {
     CAutoLock lock(m_pLock);
-    if (!IsConnected() || !m_pTransformFilter->m_pOutput->IsConnected())
-        return VFW_E_NOT_CONNECTED;
+    if (!IsConnected() || !m_pTransformFilter->m_pOutput->IsConnected()) return VFW_E_NOT_CONNECTED;
     const HRESULT hr = CBaseInputPin::BeginFlush();
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     return m_pTransformFilter->BeginFlush();
 }
 
 HRESULT STDMETHODCALLTYPE CTransformInputPin::EndFlush()
 {
     CAutoLock lock(m_pLock);
-    if (!IsConnected() || !m_pTransformFilter->m_pOutput->IsConnected())
-        return VFW_E_NOT_CONNECTED;
+    if (!IsConnected() || !m_pTransformFilter->m_pOutput->IsConnected()) return VFW_E_NOT_CONNECTED;
     const HRESULT hr = CBaseInputPin::EndFlush();
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     return m_pTransformFilter->EndFlush();
 }
 
 HRESULT CTransformInputPin::CheckStreaming()
 {
     CTransformOutputPin* const pOutput = m_pTransformFilter->m_pOutput;
-    if (!pOutput || !pOutput->IsConnected())
-        return VFW_E_NOT_CONNECTED;
+    if (!pOutput || !pOutput->IsConnected()) return VFW_E_NOT_CONNECTED;
     return CBaseInputPin::CheckStreaming();
 }

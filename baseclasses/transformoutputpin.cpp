@@ -10,8 +10,9 @@
 #include "transformfilter.h"
 #include "transforminputpin.h"
 
-CTransformOutputPin::CTransformOutputPin(const WCHAR* pObjectName, CTransformFilter* pTransformFilter,
-                                         HRESULT* phr, LPCWSTR pName)
+CTransformOutputPin::CTransformOutputPin(const WCHAR* pObjectName,
+                                         CTransformFilter* pTransformFilter, HRESULT* phr,
+                                         LPCWSTR pName)
     : CBaseOutputPin(pObjectName, pTransformFilter, &pTransformFilter->m_csFilter, phr, pName),
       m_pPosition(nullptr),
       m_pTransformFilter(pTransformFilter)
@@ -27,34 +28,35 @@ static INonDelegatingUnknown* PassThru(LPUNKNOWN pPosition)
 
 CTransformOutputPin::~CTransformOutputPin()
 {
-    if (m_pPosition)
-        PassThru(m_pPosition)->NonDelegatingRelease();
+    if (m_pPosition) PassThru(m_pPosition)->NonDelegatingRelease();
 }
 
 // The pass-through is made on the first request, under the filter lock; later requests
 // read the published pointer without a lock.
 HRESULT STDMETHODCALLTYPE CTransformOutputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    if (riid != IID_IMediaSeeking)
-        return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
-    if (!ppv)
-        return E_POINTER;
+    if (riid != IID_IMediaSeeking) return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
+    if (!ppv) return E_POINTER;
     *ppv = nullptr;
-    if (!m_pPosition) {
+    if (!m_pPosition)
+    {
         CAutoLock lock(m_pLock);
-        if (!m_pPosition) {
+        if (!m_pPosition)
+        {
             HRESULT hr = S_OK;
-            CPosPassThru* pPassThru = new (std::nothrow) CPosPassThru(
-                L"Seeking pass-through", static_cast<IPin*>(this), &hr, m_pTransformFilter->m_pInput);
-            if (!pPassThru)
-                return E_OUTOFMEMORY;
-            if (FAILED(hr)) {
+            CPosPassThru* pPassThru =
+                new (std::nothrow) CPosPassThru(L"Seeking pass-through", static_cast<IPin*>(this),
+                                                &hr, m_pTransformFilter->m_pInput);
+            if (!pPassThru) return E_OUTOFMEMORY;
+            if (FAILED(hr))
+            {
                 delete pPassThru;
                 return hr;
             }
             pPassThru->NonDelegatingAddRef();
             MemoryBarrier();
-            m_pPosition = reinterpret_cast<LPUNKNOWN>(static_cast<INonDelegatingUnknown*>(pPassThru));
+            m_pPosition =
+                reinterpret_cast<LPUNKNOWN>(static_cast<INonDelegatingUnknown*>(pPassThru));
         }
     }
     return PassThru(m_pPosition)->NonDelegatingQueryInterface(riid, ppv);
@@ -62,22 +64,18 @@ HRESULT STDMETHODCALLTYPE CTransformOutputPin::NonDelegatingQueryInterface(REFII
 
 HRESULT STDMETHODCALLTYPE CTransformOutputPin::QueryId(LPWSTR* Id)
 {
-    if (!Id)
-        return E_POINTER;
+    if (!Id) return E_POINTER;
     *Id = static_cast<LPWSTR>(CoTaskMemAlloc(sizeof(L"Out")));
-    if (!*Id)
-        return E_OUTOFMEMORY;
+    if (!*Id) return E_OUTOFMEMORY;
     CopyMemory(*Id, L"Out", sizeof(L"Out"));
     return S_OK;
 }
 
 HRESULT CTransformOutputPin::CheckConnect(IPin* pPin)
 {
-    if (!m_pTransformFilter->m_pInput->IsConnected())
-        return E_UNEXPECTED;
+    if (!m_pTransformFilter->m_pInput->IsConnected()) return E_UNEXPECTED;
     const HRESULT hr = m_pTransformFilter->CheckConnect(PINDIR_OUTPUT, pPin);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     return CBaseOutputPin::CheckConnect(pPin);
 }
 
@@ -92,24 +90,21 @@ HRESULT CTransformOutputPin::BreakConnect()
 HRESULT CTransformOutputPin::CompleteConnect(IPin* pReceivePin)
 {
     const HRESULT hr = CBaseOutputPin::CompleteConnect(pReceivePin);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     return m_pTransformFilter->CompleteConnect(PINDIR_OUTPUT, pReceivePin);
 }
 
 HRESULT CTransformOutputPin::CheckMediaType(const CMediaType* mtOut)
 {
     CTransformInputPin* const pInput = m_pTransformFilter->m_pInput;
-    if (!pInput->IsConnected())
-        return E_INVALIDARG;
+    if (!pInput->IsConnected()) return E_INVALIDARG;
     return m_pTransformFilter->CheckTransform(&pInput->CurrentMediaType(), mtOut);
 }
 
 HRESULT CTransformOutputPin::SetMediaType(const CMediaType* pmt)
 {
     const HRESULT hr = CBaseOutputPin::SetMediaType(pmt);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     return m_pTransformFilter->SetMediaType(PINDIR_OUTPUT, pmt);
 }
 
@@ -121,15 +116,13 @@ HRESULT CTransformOutputPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_P
 // The output types depend on the input type, so there are none before it is known.
 HRESULT CTransformOutputPin::GetMediaType(int iPosition, CMediaType* pMediaType)
 {
-    if (!m_pTransformFilter->m_pInput->IsConnected())
-        return VFW_S_NO_MORE_ITEMS;
+    if (!m_pTransformFilter->m_pInput->IsConnected()) return VFW_S_NO_MORE_ITEMS;
     return m_pTransformFilter->GetMediaType(iPosition, pMediaType);
 }
 
 HRESULT STDMETHODCALLTYPE CTransformOutputPin::Notify(IBaseFilter*, Quality q)
 {
     const HRESULT hr = m_pTransformFilter->AlterQuality(q);
-    if (hr != S_FALSE)
-        return hr;
+    if (hr != S_FALSE) return hr;
     return m_pTransformFilter->m_pInput->PassNotify(q);
 }

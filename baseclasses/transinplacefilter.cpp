@@ -10,15 +10,15 @@
 #include "transinplaceinputpin.h"
 #include "transinplaceoutputpin.h"
 
-namespace {
+namespace
+{
 
 // Asks the graph to reconnect pPin with mt, once its peer has said it takes mt. The
 // graph may reconnect synchronously, re-entering this filter's connection code.
 HRESULT ReconnectWhenAccepted(CBaseFilter* pFilter, CBasePin* pPin, const CMediaType& mt)
 {
     IPin* const pPeer = pPin->GetConnected();
-    if (!pPeer || pPeer->QueryAccept(&mt) != S_OK)
-        return VFW_E_TYPE_NOT_ACCEPTED;
+    if (!pPeer || pPeer->QueryAccept(&mt) != S_OK) return VFW_E_TYPE_NOT_ACCEPTED;
     return pFilter->ReconnectPin(pPin, &mt);
 }
 
@@ -32,17 +32,20 @@ CTransInPlaceFilter::CTransInPlaceFilter(const WCHAR* pName, LPUNKNOWN pUnk, REF
 
 CBasePin* CTransInPlaceFilter::GetPin(int n)
 {
-    if (!m_pInput) {
+    if (!m_pInput)
+    {
         CAutoLock lock(&m_csFilter);
-        if (!m_pInput) {
+        if (!m_pInput)
+        {
             HRESULT hr = S_OK;
-            CTransInPlaceInputPin* pInput =
-                new (std::nothrow) CTransInPlaceInputPin(L"TransInPlace input pin", this, &hr, L"Input");
+            CTransInPlaceInputPin* pInput = new (std::nothrow)
+                CTransInPlaceInputPin(L"TransInPlace input pin", this, &hr, L"Input");
             CTransInPlaceOutputPin* pOutput = nullptr;
             if (pInput && SUCCEEDED(hr))
                 pOutput = new (std::nothrow)
                     CTransInPlaceOutputPin(L"TransInPlace output pin", this, &hr, L"Output");
-            if (!pOutput || FAILED(hr)) {
+            if (!pOutput || FAILED(hr))
+            {
                 delete pOutput;
                 delete pInput;
                 return nullptr;
@@ -52,26 +55,25 @@ CBasePin* CTransInPlaceFilter::GetPin(int n)
             m_pInput = pInput;
         }
     }
-    if (n == 0)
-        return m_pInput;
-    if (n == 1)
-        return m_pOutput;
+    if (n == 0) return m_pInput;
+    if (n == 1) return m_pOutput;
     return nullptr;
 }
 
 // The downstream pin's request (pProperties) and the upstream allocator's properties,
 // whichever asks more; one buffer of one byte while upstream is not connected yet.
-HRESULT CTransInPlaceFilter::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProperties)
+HRESULT CTransInPlaceFilter::DecideBufferSize(IMemAllocator* pAlloc,
+                                              ALLOCATOR_PROPERTIES* pProperties)
 {
-    if (!pAlloc || !pProperties)
-        return E_POINTER;
+    if (!pAlloc || !pProperties) return E_POINTER;
     ALLOCATOR_PROPERTIES request = *pProperties;
-    IMemAllocator* const pUpstream = m_pInput->IsConnected() ? InputPin()->PeekAllocator() : nullptr;
-    if (pUpstream) {
+    IMemAllocator* const pUpstream =
+        m_pInput->IsConnected() ? InputPin()->PeekAllocator() : nullptr;
+    if (pUpstream)
+    {
         ALLOCATOR_PROPERTIES upstream = {};
         const HRESULT hr = pUpstream->GetProperties(&upstream);
-        if (FAILED(hr))
-            return hr;
+        if (FAILED(hr)) return hr;
         request.cBuffers = std::max(request.cBuffers, upstream.cBuffers);
         request.cbBuffer = std::max(request.cbBuffer, upstream.cbBuffer);
         request.cbAlign = std::max(request.cbAlign, upstream.cbAlign);
@@ -83,10 +85,8 @@ HRESULT CTransInPlaceFilter::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_P
 
     ALLOCATOR_PROPERTIES actual = {};
     const HRESULT hr = pAlloc->SetProperties(&request, &actual);
-    if (FAILED(hr))
-        return hr;
-    if (actual.cBuffers < request.cBuffers || actual.cbBuffer < request.cbBuffer)
-        return E_FAIL;
+    if (FAILED(hr)) return hr;
+    if (actual.cBuffers < request.cBuffers || actual.cbBuffer < request.cbBuffer) return E_FAIL;
     return S_OK;
 }
 
@@ -99,48 +99,46 @@ HRESULT CTransInPlaceFilter::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_P
 // The input then has no allocator yet, and nothing is reconnected from there.
 HRESULT CTransInPlaceFilter::CompleteConnect(PIN_DIRECTION dir, IPin*)
 {
-    if (!m_pGraph)
-        return VFW_E_NOT_IN_GRAPH;
-    if (dir == PINDIR_OUTPUT) {
-        if (!m_pInput->IsConnected() || !InputPin()->PeekAllocator())
-            return S_OK;
-        if (TypesMatch() && !UsingDifferentAllocators())
-            return S_OK;
+    if (!m_pGraph) return VFW_E_NOT_IN_GRAPH;
+    if (dir == PINDIR_OUTPUT)
+    {
+        if (!m_pInput->IsConnected() || !InputPin()->PeekAllocator()) return S_OK;
+        if (TypesMatch() && !UsingDifferentAllocators()) return S_OK;
         return ReconnectWhenAccepted(this, m_pInput, m_pOutput->CurrentMediaType());
     }
-    if (!m_pOutput->IsConnected() || TypesMatch())
-        return S_OK;
+    if (!m_pOutput->IsConnected() || TypesMatch()) return S_OK;
     return ReconnectWhenAccepted(this, m_pOutput, m_pInput->CurrentMediaType());
 }
 
 HRESULT CTransInPlaceFilter::Receive(IMediaSample* pSample)
 {
-    if (!pSample)
-        return E_POINTER;
-    if (m_pInput->SampleProps()->dwStreamId != AM_STREAM_MEDIA)
-        return m_pOutput->Deliver(pSample);
+    if (!pSample) return E_POINTER;
+    if (m_pInput->SampleProps()->dwStreamId != AM_STREAM_MEDIA) return m_pOutput->Deliver(pSample);
 
     IMediaSample* pCopy = nullptr;
-    if (UsingDifferentAllocators()) {
+    if (UsingDifferentAllocators())
+    {
         pCopy = Copy(pSample);
-        if (!pCopy)
-            return E_UNEXPECTED;
+        if (!pCopy) return E_UNEXPECTED;
         pSample = pCopy;
     }
     HRESULT hr = Transform(pSample);
-    if (hr == S_OK) {
+    if (hr == S_OK)
+    {
         m_bSampleSkipped = FALSE;
         hr = m_pOutput->Deliver(pSample);
-    } else if (hr == S_FALSE) {
+    }
+    else if (hr == S_FALSE)
+    {
         m_bSampleSkipped = TRUE;
-        if (!m_bQualityChanged) {
+        if (!m_bQualityChanged)
+        {
             m_bQualityChanged = TRUE;
             NotifyEvent(EC_QUALITY_CHANGE, 0, 0);
         }
         hr = S_OK;
     }
-    if (pCopy)
-        pCopy->Release();
+    if (pCopy) pCopy->Release();
     return hr;
 }
 
@@ -149,13 +147,13 @@ HRESULT CTransInPlaceFilter::Receive(IMediaSample* pSample)
 IMediaSample* CTransInPlaceFilter::Copy(IMediaSample* pSource)
 {
     IMediaSample* pDest = nullptr;
-    if (FAILED(InitializeOutputSample(pSource, &pDest)))
-        return nullptr;
+    if (FAILED(InitializeOutputSample(pSource, &pDest))) return nullptr;
     const long lLength = pSource->GetActualDataLength();
     BYTE* pSourceData = nullptr;
     BYTE* pDestData = nullptr;
     if (lLength < 0 || lLength > pDest->GetSize() || FAILED(pSource->GetPointer(&pSourceData)) ||
-        FAILED(pDest->GetPointer(&pDestData))) {
+        FAILED(pDest->GetPointer(&pDestData)))
+    {
         pDest->Release();
         return nullptr;
     }
@@ -163,7 +161,8 @@ IMediaSample* CTransInPlaceFilter::Copy(IMediaSample* pSource)
     pDest->SetActualDataLength(lLength);
 
     AM_MEDIA_TYPE* pmt = nullptr;
-    if (pSource->GetMediaType(&pmt) == S_OK && pmt) {
+    if (pSource->GetMediaType(&pmt) == S_OK && pmt)
+    {
         pDest->SetMediaType(pmt);
         DeleteMediaType(pmt);
     }

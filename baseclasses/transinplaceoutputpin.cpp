@@ -7,47 +7,41 @@
 #include "transinplacefilter.h"
 #include "transinplaceinputpin.h"
 
-CTransInPlaceOutputPin::CTransInPlaceOutputPin(const WCHAR* pObjectName, CTransInPlaceFilter* pFilter,
-                                               HRESULT* phr, LPCWSTR pName)
+CTransInPlaceOutputPin::CTransInPlaceOutputPin(const WCHAR* pObjectName,
+                                               CTransInPlaceFilter* pFilter, HRESULT* phr,
+                                               LPCWSTR pName)
     : CTransformOutputPin(pObjectName, pFilter, phr, pName), m_pTIPFilter(pFilter)
 {
 }
 
 HRESULT STDMETHODCALLTYPE CTransInPlaceOutputPin::EnumMediaTypes(IEnumMediaTypes** ppEnum)
 {
-    if (!ppEnum)
-        return E_POINTER;
+    if (!ppEnum) return E_POINTER;
     *ppEnum = nullptr;
     IPin* const pUpstream = m_pTIPFilter->InputPin()->GetConnected();
-    if (!pUpstream)
-        return VFW_E_NOT_CONNECTED;
+    if (!pUpstream) return VFW_E_NOT_CONNECTED;
     return pUpstream->EnumMediaTypes(ppEnum);
 }
 
 HRESULT CTransInPlaceOutputPin::CheckConnect(IPin* pPin)
 {
     const HRESULT hr = m_pTIPFilter->CheckConnect(PINDIR_OUTPUT, pPin);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     return CBaseOutputPin::CheckConnect(pPin);
 }
 
 HRESULT CTransInPlaceOutputPin::CheckMediaType(const CMediaType* pmt)
 {
     const HRESULT hr = m_pTIPFilter->CheckInputType(pmt);
-    if (hr != S_OK)
-        return hr;
+    if (hr != S_OK) return hr;
     IPin* const pUpstream = m_pTIPFilter->InputPin()->GetConnected();
-    if (pUpstream && pUpstream->QueryAccept(pmt) != S_OK)
-        return VFW_E_TYPE_NOT_ACCEPTED;
+    if (pUpstream && pUpstream->QueryAccept(pmt) != S_OK) return VFW_E_TYPE_NOT_ACCEPTED;
     return S_OK;
 }
 
 void CTransInPlaceOutputPin::SetAllocator(IMemAllocator* pAllocator)
 {
-    if (pAllocator)
-        pAllocator->AddRef();
-    if (m_pAllocator)
-        m_pAllocator->Release();
+    if (pAllocator) pAllocator->AddRef();
+    if (m_pAllocator) m_pAllocator->Release();
     m_pAllocator = pAllocator;
 }

@@ -22,26 +22,30 @@ struct FilterKind
 
 inline const FilterKind kStereoToMono = {
     "StereoToMono",
-    [](LPUNKNOWN pUnkOuter, LONG nDropEvery) -> CBaseFilter* {
+    [](LPUNKNOWN pUnkOuter, LONG nDropEvery) -> CBaseFilter*
+    {
         CStereoToMonoFilter::Config config;
         config.m_nDropEvery = nDropEvery;
         return CStereoToMonoFilter::Make(config, pUnkOuter);
     },
     L"XForm In",
     L"XForm Out",
-    [](CBaseFilter* p) -> StreamingCounters& { return static_cast<CStereoToMonoFilter*>(p)->m_Counts; },
+    [](CBaseFilter* p) -> StreamingCounters&
+    { return static_cast<CStereoToMonoFilter*>(p)->m_Counts; },
 };
 
 inline const FilterKind kPassThrough = {
     "PassThrough",
-    [](LPUNKNOWN pUnkOuter, LONG nDropEvery) -> CBaseFilter* {
+    [](LPUNKNOWN pUnkOuter, LONG nDropEvery) -> CBaseFilter*
+    {
         CPassThroughFilter::Config config;
         config.m_nDropEvery = nDropEvery;
         return CPassThroughFilter::Make(config, pUnkOuter);
     },
     L"Input",
     L"Output",
-    [](CBaseFilter* p) -> StreamingCounters& { return static_cast<CPassThroughFilter*>(p)->m_Counts; },
+    [](CBaseFilter* p) -> StreamingCounters&
+    { return static_cast<CPassThroughFilter*>(p)->m_Counts; },
 };
 
 inline void PrintTo(const FilterKind& kind, std::ostream* pStream)

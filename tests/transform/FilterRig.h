@@ -30,9 +30,9 @@ public:
     void ExpectCleanTeardown();
 
     CTestGraph m_Graph;
-    CManualSource* m_pSource = nullptr;   // borrowed from m_pSourceFilter
-    CBaseFilter* m_pObject = nullptr;     // borrowed from m_pFilter
-    CProbeSink* m_pSink = nullptr;        // borrowed from m_pSinkFilter
+    CManualSource* m_pSource = nullptr;  // borrowed from m_pSourceFilter
+    CBaseFilter* m_pObject = nullptr;    // borrowed from m_pFilter
+    CProbeSink* m_pSink = nullptr;       // borrowed from m_pSinkFilter
     IBaseFilter* m_pSourceFilter = nullptr;
     IBaseFilter* m_pFilter = nullptr;
     IBaseFilter* m_pSinkFilter = nullptr;

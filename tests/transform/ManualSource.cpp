@@ -14,7 +14,8 @@ CManualSource* CManualSource::Make(const Config& config)
 {
     HRESULT hr = S_OK;
     CManualSource* pSource = new (std::nothrow) CManualSource(config, &hr);
-    if (pSource && FAILED(hr)) {
+    if (pSource && FAILED(hr))
+    {
         delete pSource;
         return nullptr;
     }
@@ -27,8 +28,7 @@ CManualSource::CManualSource(const Config& config, HRESULT* phr)
       m_pPin(nullptr)
 {
     m_pPin = new (std::nothrow) CManualSourcePin(this, &m_csFilter, phr);
-    if (!m_pPin)
-        *phr = E_OUTOFMEMORY;
+    if (!m_pPin) *phr = E_OUTOFMEMORY;
 }
 
 CManualSource::~CManualSource()
@@ -53,10 +53,8 @@ HRESULT CManualSourcePin::CheckMediaType(const CMediaType* pmt)
 
 HRESULT CManualSourcePin::GetMediaType(int iPosition, CMediaType* pmt)
 {
-    if (iPosition < 0)
-        return E_INVALIDARG;
-    if (iPosition > 0)
-        return VFW_S_NO_MORE_ITEMS;
+    if (iPosition < 0) return E_INVALIDARG;
+    if (iPosition > 0) return VFW_S_NO_MORE_ITEMS;
     *pmt = m_pSource->GetConfig().m_mt;
     return S_OK;
 }
@@ -66,8 +64,7 @@ HRESULT CManualSourcePin::Offer(IMemInputPin* pPin, IMemAllocator* pAlloc,
 {
     ALLOCATOR_PROPERTIES props = request;
     const HRESULT hr = DecideBufferSize(pAlloc, &props);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     return pPin->NotifyAllocator(pAlloc, m_pSource->GetConfig().m_bReadOnly ? TRUE : FALSE);
 }
 
@@ -77,11 +74,12 @@ HRESULT CManualSourcePin::DecideAllocator(IMemInputPin* pPin, IMemAllocator** pp
 {
     *ppAlloc = nullptr;
     ALLOCATOR_PROPERTIES request = {};
-    if (FAILED(pPin->GetAllocatorRequirements(&request)))
-        request = ALLOCATOR_PROPERTIES();
+    if (FAILED(pPin->GetAllocatorRequirements(&request))) request = ALLOCATOR_PROPERTIES();
     IMemAllocator* pAlloc = nullptr;
-    if (!m_pSource->GetConfig().m_bOwnAllocator && SUCCEEDED(pPin->GetAllocator(&pAlloc)) && pAlloc) {
-        if (SUCCEEDED(Offer(pPin, pAlloc, request))) {
+    if (!m_pSource->GetConfig().m_bOwnAllocator && SUCCEEDED(pPin->GetAllocator(&pAlloc)) && pAlloc)
+    {
+        if (SUCCEEDED(Offer(pPin, pAlloc, request)))
+        {
             *ppAlloc = pAlloc;
             return S_OK;
         }
@@ -89,10 +87,10 @@ HRESULT CManualSourcePin::DecideAllocator(IMemInputPin* pPin, IMemAllocator** pp
         pAlloc = nullptr;
     }
     HRESULT hr = InitAllocator(&pAlloc);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     hr = Offer(pPin, pAlloc, request);
-    if (FAILED(hr)) {
+    if (FAILED(hr))
+    {
         pAlloc->Release();
         return hr;
     }
@@ -109,8 +107,7 @@ HRESULT CManualSourcePin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROP
     request.cbAlign = std::max(request.cbAlign, 1L);
     ALLOCATOR_PROPERTIES actual = {};
     const HRESULT hr = pAlloc->SetProperties(&request, &actual);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     return actual.cbBuffer < request.cbBuffer ? E_FAIL : S_OK;
 }
 
@@ -119,11 +116,11 @@ static HRESULT SetStreamId(IMediaSample* pSample, DWORD dwStreamId)
 {
     IMediaSample2* pSample2 = nullptr;
     HRESULT hr = pSample->QueryInterface(IID_IMediaSample2, reinterpret_cast<void**>(&pSample2));
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     AM_SAMPLE2_PROPERTIES props = {};
     hr = pSample2->GetProperties(sizeof(props), reinterpret_cast<BYTE*>(&props));
-    if (SUCCEEDED(hr)) {
+    if (SUCCEEDED(hr))
+    {
         props.dwStreamId = dwStreamId;
         hr = pSample2->SetProperties(sizeof(props), reinterpret_cast<const BYTE*>(&props));
     }
@@ -135,16 +132,14 @@ HRESULT CManualSourcePin::Push(const SampleSpec& spec, const void** ppDelivered)
 {
     IMediaSample* pSample = nullptr;
     HRESULT hr = GetDeliveryBuffer(&pSample, nullptr, nullptr, 0);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     BYTE* pData = nullptr;
     hr = pSample->GetPointer(&pData);
     const long cb = static_cast<long>(spec.m_Data.size());
-    if (SUCCEEDED(hr) && cb > pSample->GetSize())
-        hr = VFW_E_BUFFER_OVERFLOW;
-    if (SUCCEEDED(hr)) {
-        if (cb > 0)
-            memcpy(pData, spec.m_Data.data(), spec.m_Data.size());
+    if (SUCCEEDED(hr) && cb > pSample->GetSize()) hr = VFW_E_BUFFER_OVERFLOW;
+    if (SUCCEEDED(hr))
+    {
+        if (cb > 0) memcpy(pData, spec.m_Data.data(), spec.m_Data.size());
         pSample->SetActualDataLength(cb);
         REFERENCE_TIME tStart = spec.m_tStart;
         REFERENCE_TIME tStop = spec.m_tStop;
@@ -160,12 +155,9 @@ HRESULT CManualSourcePin::Push(const SampleSpec& spec, const void** ppDelivered)
         pSample->SetPreroll(spec.m_bPreroll ? TRUE : FALSE);
         pSample->SetDiscontinuity(spec.m_bDiscontinuity ? TRUE : FALSE);
         pSample->SetMediaType(const_cast<AM_MEDIA_TYPE*>(spec.m_pType));
-        if (spec.m_dwStreamId != AM_STREAM_MEDIA)
-            hr = SetStreamId(pSample, spec.m_dwStreamId);
-        if (ppDelivered)
-            *ppDelivered = pSample;
-        if (SUCCEEDED(hr))
-            hr = Deliver(pSample);
+        if (spec.m_dwStreamId != AM_STREAM_MEDIA) hr = SetStreamId(pSample, spec.m_dwStreamId);
+        if (ppDelivered) *ppDelivered = pSample;
+        if (SUCCEEDED(hr)) hr = Deliver(pSample);
     }
     pSample->Release();
     return hr;

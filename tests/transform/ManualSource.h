@@ -19,7 +19,7 @@ class CManualSource : public CBaseFilter
 public:
     struct Config
     {
-        CMediaType m_mt;               // the one type offered and accepted
+        CMediaType m_mt;  // the one type offered and accepted
         LONG m_cbBuffer = 4096;
         LONG m_cBuffers = 2;
         bool m_bReadOnly = false;      // NotifyAllocator(..., TRUE)
@@ -41,5 +41,5 @@ private:
 
     CCritSec m_csFilter;
     const Config m_Config;
-    CManualSourcePin* m_pPin;   // owned
+    CManualSourcePin* m_pPin;  // owned
 };

@@ -14,7 +14,7 @@ struct SampleSpec
 {
     std::vector<BYTE> m_Data;
     bool m_bTime = false;
-    bool m_bStopTime = false;       // with m_bTime: a stop time too
+    bool m_bStopTime = false;  // with m_bTime: a stop time too
     REFERENCE_TIME m_tStart = 0;
     REFERENCE_TIME m_tStop = 0;
     bool m_bMediaTime = false;
@@ -23,8 +23,8 @@ struct SampleSpec
     bool m_bSyncPoint = false;
     bool m_bPreroll = false;
     bool m_bDiscontinuity = false;
-    const AM_MEDIA_TYPE* m_pType = nullptr;   // a type change carried by the sample
-    DWORD m_dwStreamId = AM_STREAM_MEDIA;     // set through IMediaSample2 when not media
+    const AM_MEDIA_TYPE* m_pType = nullptr;  // a type change carried by the sample
+    DWORD m_dwStreamId = AM_STREAM_MEDIA;    // set through IMediaSample2 when not media
 };
 
 class CManualSourcePin : public CBaseOutputPin

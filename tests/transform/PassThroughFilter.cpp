@@ -14,7 +14,8 @@ CPassThroughFilter* CPassThroughFilter::Make(const Config& config, LPUNKNOWN pUn
 {
     HRESULT hr = S_OK;
     CPassThroughFilter* pFilter = new (std::nothrow) CPassThroughFilter(config, pUnkOuter, &hr);
-    if (pFilter && FAILED(hr)) {
+    if (pFilter && FAILED(hr))
+    {
         delete pFilter;
         return nullptr;
     }
@@ -31,7 +32,8 @@ CPassThroughFilter::CPassThroughFilter(const Config& config, LPUNKNOWN pUnkOuter
 
 void CPassThroughFilter::Negate(BYTE* pData, long cb)
 {
-    for (long i = 0; i + 1 < cb; i += 2) {
+    for (long i = 0; i + 1 < cb; i += 2)
+    {
         const SHORT s = static_cast<SHORT>(pData[i] | (pData[i + 1] << 8));
         const USHORT n = static_cast<USHORT>(-static_cast<int>(s));
         pData[i] = static_cast<BYTE>(n & 0xff);
@@ -55,14 +57,11 @@ HRESULT CPassThroughFilter::Receive(IMediaSample* pSample)
 HRESULT CPassThroughFilter::Transform(IMediaSample* pSample)
 {
     const LONG n = ++m_Counts.m_cTransform;
-    if (pSample != m_pReceived)
-        ++m_Counts.m_cCopies;
-    if (m_Config.m_nDropEvery > 0 && n % m_Config.m_nDropEvery == 0)
-        return S_FALSE;
+    if (pSample != m_pReceived) ++m_Counts.m_cCopies;
+    if (m_Config.m_nDropEvery > 0 && n % m_Config.m_nDropEvery == 0) return S_FALSE;
     BYTE* pData = nullptr;
     const HRESULT hr = pSample->GetPointer(&pData);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     Negate(pData, pSample->GetActualDataLength());
     return S_OK;
 }

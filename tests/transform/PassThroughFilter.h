@@ -5,7 +5,6 @@
 #include <windows.h>
 #include <dshow.h>
 
-
 #include "StreamingCounters.h"
 #include "transinplacefilter.h"
 
@@ -20,7 +19,7 @@ public:
     struct Config
     {
         bool m_bModifiesData = true;
-        LONG m_nDropEvery = 0;   // Transform answers S_FALSE for every nth sample
+        LONG m_nDropEvery = 0;  // Transform answers S_FALSE for every nth sample
     };
 
     // A new filter with no reference: the caller takes the first through QueryInterface.
@@ -50,5 +49,5 @@ private:
     CPassThroughFilter(const Config& config, LPUNKNOWN pUnkOuter, HRESULT* phr);
 
     const Config m_Config;
-    IMediaSample* m_pReceived;   // the sample in Receive; identity only
+    IMediaSample* m_pReceived;  // the sample in Receive; identity only
 };

@@ -13,7 +13,8 @@ CProbeSink* CProbeSink::Make(const Config& config)
 {
     HRESULT hr = S_OK;
     CProbeSink* pSink = new (std::nothrow) CProbeSink(config, &hr);
-    if (pSink && FAILED(hr)) {
+    if (pSink && FAILED(hr))
+    {
         delete pSink;
         return nullptr;
     }
@@ -27,8 +28,7 @@ CProbeSink::CProbeSink(const Config& config, HRESULT* phr)
       m_cEndOfStream(0)
 {
     m_pPin = new (std::nothrow) CProbeSinkPin(this, &m_csFilter, phr);
-    if (!m_pPin)
-        *phr = E_OUTOFMEMORY;
+    if (!m_pPin) *phr = E_OUTOFMEMORY;
 }
 
 CProbeSink::~CProbeSink()
@@ -77,11 +77,9 @@ HRESULT CProbeSinkPin::CheckMediaType(const CMediaType* pmt)
 
 HRESULT CProbeSinkPin::GetMediaType(int iPosition, CMediaType* pmt)
 {
-    if (iPosition < 0)
-        return E_INVALIDARG;
+    if (iPosition < 0) return E_INVALIDARG;
     const CMediaType& preferred = m_pSink->GetConfig().m_mtPreferred;
-    if (iPosition > 0 || !preferred.IsValid())
-        return VFW_S_NO_MORE_ITEMS;
+    if (iPosition > 0 || !preferred.IsValid()) return VFW_S_NO_MORE_ITEMS;
     *pmt = preferred;
     return S_OK;
 }
@@ -89,8 +87,7 @@ HRESULT CProbeSinkPin::GetMediaType(int iPosition, CMediaType* pmt)
 HRESULT STDMETHODCALLTYPE CProbeSinkPin::Receive(IMediaSample* pSample)
 {
     HRESULT hr = CBaseInputPin::Receive(pSample);
-    if (hr != S_OK)
-        return hr;
+    if (hr != S_OK) return hr;
 
     SampleRecord record;
     record.m_pSample = pSample;
@@ -101,9 +98,9 @@ HRESULT STDMETHODCALLTYPE CProbeSinkPin::Receive(IMediaSample* pSample)
     record.m_hrDiscontinuity = pSample->IsDiscontinuity();
     AM_MEDIA_TYPE* pmt = nullptr;
     record.m_hrMediaType = pSample->GetMediaType(&pmt);
-    if (pmt) {
-        if (const WAVEFORMATEX* pwfx = WaveFormat(pmt))
-            record.m_nTypeChannels = pwfx->nChannels;
+    if (pmt)
+    {
+        if (const WAVEFORMATEX* pwfx = WaveFormat(pmt)) record.m_nTypeChannels = pwfx->nChannels;
         DeleteMediaType(pmt);
     }
     record.m_cbActual = pSample->GetActualDataLength();
@@ -112,7 +109,8 @@ HRESULT STDMETHODCALLTYPE CProbeSinkPin::Receive(IMediaSample* pSample)
         record.m_Data.assign(pData, pData + record.m_cbActual);
     m_pSink->Record(record);
 
-    if (m_pSink->GetConfig().m_bDirty) {
+    if (m_pSink->GetConfig().m_bDirty)
+    {
         REFERENCE_TIME tStart = 987654321;
         REFERENCE_TIME tStop = 987654322;
         LONGLONG llStart = 4242;
@@ -132,18 +130,15 @@ HRESULT STDMETHODCALLTYPE CProbeSinkPin::Receive(IMediaSample* pSample)
 HRESULT STDMETHODCALLTYPE CProbeSinkPin::EndOfStream()
 {
     const HRESULT hr = CheckStreaming();
-    if (hr != S_OK)
-        return hr;
+    if (hr != S_OK) return hr;
     m_pSink->RecordEndOfStream();
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CProbeSinkPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps)
 {
-    if (!pProps)
-        return E_POINTER;
-    if (!m_pSink->GetConfig().m_bHasRequirements)
-        return E_NOTIMPL;
+    if (!pProps) return E_POINTER;
+    if (!m_pSink->GetConfig().m_bHasRequirements) return E_NOTIMPL;
     *pProps = m_pSink->GetConfig().m_Requirements;
     return S_OK;
 }

@@ -20,7 +20,7 @@ extern const CLSID CLSID_DspProbeSink;
 // What IMediaSample reported for one received sample.
 struct SampleRecord
 {
-    const void* m_pSample = nullptr;   // identity only
+    const void* m_pSample = nullptr;  // identity only
     HRESULT m_hrTime = E_FAIL;
     REFERENCE_TIME m_tStart = 0;
     REFERENCE_TIME m_tStop = 0;
@@ -30,8 +30,8 @@ struct SampleRecord
     HRESULT m_hrSyncPoint = E_FAIL;
     HRESULT m_hrPreroll = E_FAIL;
     HRESULT m_hrDiscontinuity = E_FAIL;
-    HRESULT m_hrMediaType = E_FAIL;   // GetMediaType: S_OK when a type change is carried
-    WORD m_nTypeChannels = 0;         // channels of that type, if it has a WAVEFORMATEX
+    HRESULT m_hrMediaType = E_FAIL;  // GetMediaType: S_OK when a type change is carried
+    WORD m_nTypeChannels = 0;        // channels of that type, if it has a WAVEFORMATEX
     long m_cbActual = 0;
     std::vector<BYTE> m_Data;
 };
@@ -43,10 +43,10 @@ class CProbeSink : public CBaseFilter
 public:
     struct Config
     {
-        bool m_bDirty = false;   // leave every received sample dirty
-        CMediaType m_mtPreferred;   // the pin's one enumerated type; none while GUID_NULL
-        WORD m_nChannels = 0;       // accepted channel count; 0 accepts any
-        bool m_bHasRequirements = false;   // GetAllocatorRequirements answers m_Requirements
+        bool m_bDirty = false;            // leave every received sample dirty
+        CMediaType m_mtPreferred;         // the pin's one enumerated type; none while GUID_NULL
+        WORD m_nChannels = 0;             // accepted channel count; 0 accepts any
+        bool m_bHasRequirements = false;  // GetAllocatorRequirements answers m_Requirements
         ALLOCATOR_PROPERTIES m_Requirements = {};
     };
 
@@ -71,7 +71,7 @@ private:
     CCritSec m_csFilter;
     CCritSec m_csRecords;
     const Config m_Config;
-    CProbeSinkPin* m_pPin;   // owned
+    CProbeSinkPin* m_pPin;  // owned
     std::vector<SampleRecord> m_Records;
     LONG m_cEndOfStream;
 };

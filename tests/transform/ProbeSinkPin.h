@@ -16,5 +16,5 @@ public:
     HRESULT STDMETHODCALLTYPE GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps) override;
 
 private:
-    CProbeSink* const m_pSink;   // owner
+    CProbeSink* const m_pSink;  // owner
 };

@@ -22,7 +22,8 @@ CStereoToMonoFilter::CStereoToMonoFilter(const Config& config, LPUNKNOWN pUnkOut
 
 void CStereoToMonoFilter::Downmix(const BYTE* pIn, long cbIn, BYTE* pOut)
 {
-    for (long i = 0; i + 3 < cbIn; i += 4) {
+    for (long i = 0; i + 3 < cbIn; i += 4)
+    {
         const int l = static_cast<SHORT>(pIn[i] | (pIn[i + 1] << 8));
         const int r = static_cast<SHORT>(pIn[i + 2] | (pIn[i + 3] << 8));
         const USHORT m = static_cast<USHORT>(static_cast<SHORT>((l + r) / 2));
@@ -38,40 +39,33 @@ HRESULT CStereoToMonoFilter::CheckInputType(const CMediaType* mtIn)
 
 HRESULT CStereoToMonoFilter::CheckTransform(const CMediaType* mtIn, const CMediaType* mtOut)
 {
-    if (!IsPcm16(mtIn, 2) || !IsPcm16(mtOut, 1))
-        return VFW_E_TYPE_NOT_ACCEPTED;
+    if (!IsPcm16(mtIn, 2) || !IsPcm16(mtOut, 1)) return VFW_E_TYPE_NOT_ACCEPTED;
     if (WaveFormat(mtIn)->nSamplesPerSec != WaveFormat(mtOut)->nSamplesPerSec)
         return VFW_E_TYPE_NOT_ACCEPTED;
     return S_OK;
 }
 
-HRESULT CStereoToMonoFilter::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROPERTIES* pprop)
+HRESULT CStereoToMonoFilter::DecideBufferSize(IMemAllocator* pAllocator,
+                                              ALLOCATOR_PROPERTIES* pprop)
 {
-    if (!pAllocator || !pprop)
-        return E_POINTER;
+    if (!pAllocator || !pprop) return E_POINTER;
     ALLOCATOR_PROPERTIES request = *pprop;
     request.cBuffers = m_Config.m_cOutputBuffers;
     request.cbBuffer = m_Config.m_cbOutputBuffer;
-    if (request.cbAlign < 1)
-        request.cbAlign = 1;
+    if (request.cbAlign < 1) request.cbAlign = 1;
     ALLOCATOR_PROPERTIES actual = {};
     const HRESULT hr = pAllocator->SetProperties(&request, &actual);
-    if (FAILED(hr))
-        return hr;
-    if (actual.cBuffers < request.cBuffers || actual.cbBuffer < request.cbBuffer)
-        return E_FAIL;
+    if (FAILED(hr)) return hr;
+    if (actual.cBuffers < request.cBuffers || actual.cbBuffer < request.cbBuffer) return E_FAIL;
     return S_OK;
 }
 
 HRESULT CStereoToMonoFilter::GetMediaType(int iPosition, CMediaType* pMediaType)
 {
-    if (iPosition < 0)
-        return E_INVALIDARG;
-    if (iPosition > 0)
-        return VFW_S_NO_MORE_ITEMS;
+    if (iPosition < 0) return E_INVALIDARG;
+    if (iPosition > 0) return VFW_S_NO_MORE_ITEMS;
     const WAVEFORMATEX* pwfx = WaveFormat(&m_pInput->CurrentMediaType());
-    if (!pwfx)
-        return E_UNEXPECTED;
+    if (!pwfx) return E_UNEXPECTED;
     *pMediaType = PcmType(1, pwfx->nSamplesPerSec);
     return S_OK;
 }
@@ -79,18 +73,14 @@ HRESULT CStereoToMonoFilter::GetMediaType(int iPosition, CMediaType* pMediaType)
 HRESULT CStereoToMonoFilter::Transform(IMediaSample* pIn, IMediaSample* pOut)
 {
     const LONG n = ++m_Counts.m_cTransform;
-    if (m_Config.m_nDropEvery > 0 && n % m_Config.m_nDropEvery == 0)
-        return S_FALSE;
+    if (m_Config.m_nDropEvery > 0 && n % m_Config.m_nDropEvery == 0) return S_FALSE;
     const long cbIn = pIn->GetActualDataLength();
-    if (cbIn / 2 > pOut->GetSize())
-        return E_FAIL;
+    if (cbIn / 2 > pOut->GetSize()) return E_FAIL;
     BYTE* pInData = nullptr;
     BYTE* pOutData = nullptr;
     HRESULT hr = pIn->GetPointer(&pInData);
-    if (SUCCEEDED(hr))
-        hr = pOut->GetPointer(&pOutData);
-    if (FAILED(hr))
-        return hr;
+    if (SUCCEEDED(hr)) hr = pOut->GetPointer(&pOutData);
+    if (FAILED(hr)) return hr;
     Downmix(pInData, cbIn, pOutData);
     return pOut->SetActualDataLength(cbIn / 4 * 2);
 }

@@ -5,7 +5,6 @@
 #include <windows.h>
 #include <dshow.h>
 
-
 #include "StreamingCounters.h"
 #include "transformfilter.h"
 
@@ -20,8 +19,8 @@ public:
     struct Config
     {
         LONG m_cbOutputBuffer = 8192;
-        LONG m_cOutputBuffers = 1;   // one buffer: each output sample is the previous one again
-        LONG m_nDropEvery = 0;   // Transform answers S_FALSE for every nth sample
+        LONG m_cOutputBuffers = 1;  // one buffer: each output sample is the previous one again
+        LONG m_nDropEvery = 0;      // Transform answers S_FALSE for every nth sample
     };
 
     // A new filter with no reference: the caller takes the first through QueryInterface.

@@ -15,7 +15,7 @@ struct StreamingCounters
     std::atomic<LONG> m_cStartStreaming{0};
     std::atomic<LONG> m_cStopStreaming{0};
     std::atomic<LONG> m_cTransform{0};
-    std::atomic<LONG> m_cCopies{0};   // in-place Transform given a copy, not the received sample
+    std::atomic<LONG> m_cCopies{0};  // in-place Transform given a copy, not the received sample
     std::atomic<LONG> m_cEndOfStream{0};
     std::atomic<LONG> m_cBeginFlush{0};
     std::atomic<LONG> m_cEndFlush{0};

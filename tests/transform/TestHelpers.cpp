@@ -3,7 +3,8 @@
 
 #include <stdio.h>
 
-namespace {
+namespace
+{
 
 struct TimedCall
 {
@@ -25,11 +26,13 @@ HRESULT CallWithin(DWORD dwMs, const char* pWhat, std::function<HRESULT()> call)
     TimedCall* pCall = new TimedCall;
     pCall->m_Call = std::move(call);
     HANDLE hThread = CreateThread(nullptr, 0, RunTimedCall, pCall, 0, nullptr);
-    if (!hThread) {
+    if (!hThread)
+    {
         delete pCall;
         return HRESULT_FROM_WIN32(GetLastError());
     }
-    if (WaitForSingleObject(hThread, dwMs) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(hThread, dwMs) != WAIT_OBJECT_0)
+    {
         fprintf(stderr, "HANG: %s did not return within %lu ms\n", pWhat,
                 static_cast<unsigned long>(dwMs));
         fflush(stderr);
@@ -44,11 +47,11 @@ HRESULT CallWithin(DWORD dwMs, const char* pWhat, std::function<HRESULT()> call)
 IPin* FindPinByDirection(IBaseFilter* pFilter, PIN_DIRECTION dir)
 {
     IEnumPins* pEnum = nullptr;
-    if (FAILED(pFilter->EnumPins(&pEnum)))
-        return nullptr;
+    if (FAILED(pFilter->EnumPins(&pEnum))) return nullptr;
     IPin* pFound = nullptr;
     IPin* pPin = nullptr;
-    while (!pFound && pEnum->Next(1, &pPin, nullptr) == S_OK) {
+    while (!pFound && pEnum->Next(1, &pPin, nullptr) == S_OK)
+    {
         PIN_DIRECTION pinDir = PINDIR_INPUT;
         if (SUCCEEDED(pPin->QueryDirection(&pinDir)) && pinDir == dir)
             pFound = pPin;
@@ -67,17 +70,18 @@ CTestGraph::CTestGraph()
       m_pEvent(nullptr),
       m_pSeeking(nullptr)
 {
-    m_hrCreate = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                  reinterpret_cast<void**>(&m_pBuilder));
-    if (FAILED(m_hrCreate))
-        return;
+    m_hrCreate = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_IGraphBuilder, reinterpret_cast<void**>(&m_pBuilder));
+    if (FAILED(m_hrCreate)) return;
     m_pBuilder->QueryInterface(IID_IFilterGraph2, reinterpret_cast<void**>(&m_pGraph2));
     m_pBuilder->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_pControl));
     m_pBuilder->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&m_pEvent));
     m_pBuilder->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&m_pSeeking));
     IMediaFilter* pMediaFilter = nullptr;
-    m_hrCreate = m_pBuilder->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&pMediaFilter));
-    if (SUCCEEDED(m_hrCreate)) {
+    m_hrCreate =
+        m_pBuilder->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&pMediaFilter));
+    if (SUCCEEDED(m_hrCreate))
+    {
         m_hrCreate = pMediaFilter->SetSyncSource(nullptr);
         pMediaFilter->Release();
     }
@@ -97,21 +101,16 @@ HRESULT CTestGraph::Add(IBaseFilter* pFilter, LPCWSTR pName)
 
 ULONG CTestGraph::Release()
 {
-    if (m_pSeeking)
-        m_pSeeking->Release();
-    if (m_pEvent)
-        m_pEvent->Release();
-    if (m_pControl)
-        m_pControl->Release();
-    if (m_pGraph2)
-        m_pGraph2->Release();
+    if (m_pSeeking) m_pSeeking->Release();
+    if (m_pEvent) m_pEvent->Release();
+    if (m_pControl) m_pControl->Release();
+    if (m_pGraph2) m_pGraph2->Release();
     m_pSeeking = nullptr;
     m_pEvent = nullptr;
     m_pControl = nullptr;
     m_pGraph2 = nullptr;
     ULONG cRef = 0;
-    if (m_pBuilder)
-        cRef = m_pBuilder->Release();
+    if (m_pBuilder) cRef = m_pBuilder->Release();
     m_pBuilder = nullptr;
     return cRef;
 }
@@ -119,8 +118,7 @@ ULONG CTestGraph::Release()
 long CTestGraph::WaitForCompletion(DWORD dwMs)
 {
     long lCode = 0;
-    if (FAILED(m_pEvent->WaitForCompletion(static_cast<long>(dwMs), &lCode)))
-        return 0;
+    if (FAILED(m_pEvent->WaitForCompletion(static_cast<long>(dwMs), &lCode))) return 0;
     return lCode;
 }
 
@@ -130,9 +128,9 @@ LONG CTestGraph::CountQueuedEvents(long lEventCode)
     long lCode = 0;
     LONG_PTR lParam1 = 0;
     LONG_PTR lParam2 = 0;
-    while (m_pEvent->GetEvent(&lCode, &lParam1, &lParam2, 0) == S_OK) {
-        if (lCode == lEventCode)
-            cFound++;
+    while (m_pEvent->GetEvent(&lCode, &lParam1, &lParam2, 0) == S_OK)
+    {
+        if (lCode == lEventCode) cFound++;
         m_pEvent->FreeEventParams(lCode, lParam1, lParam2);
     }
     return cFound;

@@ -41,8 +41,7 @@ HRESULT CallWithin(DWORD dwMs, const char* pWhat, std::function<HRESULT()> call)
 inline IPin* PinOf(CBaseFilter* pFilter, int n)
 {
     IPin* pPin = pFilter->GetPin(n);
-    if (pPin)
-        pPin->AddRef();
+    if (pPin) pPin->AddRef();
     return pPin;
 }
 
@@ -89,7 +88,7 @@ inline IBaseFilter* TakeFirstReference(CBaseFilter* pFilter)
 {
     IBaseFilter* pBase = nullptr;
     if (!pFilter || FAILED(pFilter->NonDelegatingQueryInterface(IID_IBaseFilter,
-                                                               reinterpret_cast<void**>(&pBase))))
+                                                                reinterpret_cast<void**>(&pBase))))
         return nullptr;
     return pBase;
 }

@@ -9,7 +9,8 @@
 #include "FilterRig.h"
 #include "PassThroughFilter.h"
 
-namespace {
+namespace
+{
 
 // The sink offers the source's type, so that the output can connect first without one.
 struct RigSetup
@@ -44,7 +45,8 @@ protected:
 
     void TearDown() override
     {
-        if (m_pRig && m_pRig->Ready() == S_OK) {
+        if (m_pRig && m_pRig->Ready() == S_OK)
+        {
             m_pRig->m_Graph.Control()->Stop();
             m_pRig->ExpectCleanTeardown();
         }
@@ -63,10 +65,10 @@ std::vector<CMediaType> EnumeratedTypes(IPin* pPin)
     std::vector<CMediaType> types;
     IEnumMediaTypes* pEnum = nullptr;
     EXPECT_EQ(S_OK, pPin->EnumMediaTypes(&pEnum));
-    if (!pEnum)
-        return types;
+    if (!pEnum) return types;
     AM_MEDIA_TYPE* pmt = nullptr;
-    while (pEnum->Next(1, &pmt, nullptr) == S_OK) {
+    while (pEnum->Next(1, &pmt, nullptr) == S_OK)
+    {
         types.push_back(CMediaType(*pmt));
         DeleteMediaType(pmt);
     }
@@ -83,8 +85,7 @@ const void* AllocatorOf(IPin* pInputPin)
     IMemAllocator* pAllocator = nullptr;
     pMemInput->GetAllocator(&pAllocator);
     pMemInput->Release();
-    if (pAllocator)
-        pAllocator->Release();
+    if (pAllocator) pAllocator->Release();
     return pAllocator;
 }
 
@@ -92,7 +93,8 @@ CMediaType ConnectionType(IPin* pPin)
 {
     AM_MEDIA_TYPE mt = {};
     CMediaType result;
-    if (pPin->ConnectionMediaType(&mt) == S_OK) {
+    if (pPin->ConnectionMediaType(&mt) == S_OK)
+    {
         result = CMediaType(mt);
         FreeMediaType(mt);
     }
@@ -101,7 +103,8 @@ CMediaType ConnectionType(IPin* pPin)
 
 TEST_F(PassThrough, NeitherPinEnumeratesTypesWhileTheOtherSideIsUnconnected)
 {
-    for (IPin* pPin : {m_pRig->m_pIn, m_pRig->m_pOut}) {
+    for (IPin* pPin : {m_pRig->m_pIn, m_pRig->m_pOut})
+    {
         IEnumMediaTypes* pEnum = Poison<IEnumMediaTypes>();
         EXPECT_EQ(VFW_E_NOT_CONNECTED, pPin->EnumMediaTypes(&pEnum));
         EXPECT_EQ(nullptr, pEnum);
@@ -133,8 +136,8 @@ struct AcceptCase
 {
     const char* m_pLabel;
     CMediaType m_mt;
-    HRESULT m_hrAlone;      // the other side unconnected
-    HRESULT m_hrWithPeer;   // the other side connected to a peer taking only stereo 44100
+    HRESULT m_hrAlone;     // the other side unconnected
+    HRESULT m_hrWithPeer;  // the other side connected to a peer taking only stereo 44100
 };
 
 std::vector<AcceptCase> AcceptCases()
@@ -172,7 +175,8 @@ TEST_F(PassThrough, InputQueryAcceptAsksTheDownstreamPeerOnceTheOutputIsConnecte
     for (const AcceptCase& c : AcceptCases())
         EXPECT_EQ(c.m_hrAlone, m_pRig->m_pIn->QueryAccept(&c.m_mt)) << c.m_pLabel;
     ASSERT_EQ(S_OK, m_pRig->ConnectOutput());
-    for (const AcceptCase& c : AcceptCases()) {
+    for (const AcceptCase& c : AcceptCases())
+    {
         // The sink takes any rate, so only the channel count is refused downstream.
         const HRESULT hr = c.m_mt == PcmType(2, 48000) ? S_OK : c.m_hrWithPeer;
         EXPECT_EQ(hr, m_pRig->m_pIn->QueryAccept(&c.m_mt)) << c.m_pLabel;
@@ -186,7 +190,8 @@ TEST_F(PassThrough, AllocatorRequirementsAndAllocatorComeFromDownstreamOnceTheOu
     setup.m_Sink.m_Requirements = {3, 1000, 4, 0};
     Build(setup);
     IMemInputPin* pMemInput = nullptr;
-    ASSERT_EQ(S_OK, m_pRig->m_pIn->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&pMemInput)));
+    ASSERT_EQ(S_OK, m_pRig->m_pIn->QueryInterface(IID_IMemInputPin,
+                                                  reinterpret_cast<void**>(&pMemInput)));
     ALLOCATOR_PROPERTIES props = {-1, -1, -1, -1};
     EXPECT_EQ(E_NOTIMPL, pMemInput->GetAllocatorRequirements(&props));
     EXPECT_EQ(E_POINTER, pMemInput->GetAllocatorRequirements(nullptr));
@@ -280,7 +285,7 @@ struct MatrixCase
     const char* m_pLabel;
     ConnectOrder m_eOrder;
     bool m_bReadOnly;
-    bool m_bOwnAllocator;   // upstream never tries the allocator the filter proposes
+    bool m_bOwnAllocator;  // upstream never tries the allocator the filter proposes
 };
 
 void PrintTo(const MatrixCase& matrixCase, std::ostream* pStream)
@@ -301,10 +306,13 @@ TEST_P(PassThroughMatrix, ConnectsInEitherOrderAndDeliversTheTransformedData)
     setup.m_bReadOnly = GetParam().m_bReadOnly;
     setup.m_bOwnAllocator = GetParam().m_bOwnAllocator;
     Build(setup);
-    if (GetParam().m_eOrder == InputFirst) {
+    if (GetParam().m_eOrder == InputFirst)
+    {
         ASSERT_EQ(S_OK, m_pRig->ConnectInput());
         ASSERT_EQ(S_OK, m_pRig->ConnectOutput());
-    } else {
+    }
+    else
+    {
         ASSERT_EQ(S_OK, m_pRig->ConnectOutput());
         ASSERT_EQ(S_OK, m_pRig->ConnectInput());
     }
@@ -325,7 +333,8 @@ TEST_P(PassThroughMatrix, ConnectsInEitherOrderAndDeliversTheTransformedData)
     ASSERT_EQ(S_OK, m_pRig->m_Graph.Control()->Run());
     std::vector<const void*> delivered;
     std::vector<std::vector<BYTE>> expected;
-    for (int i = 0; i < 3; i++) {
+    for (int i = 0; i < 3; i++)
+    {
         SampleSpec spec;
         spec.m_Data = RampData(2 * 1000, static_cast<SHORT>(i * 1000 - 32768));
         spec.m_bTime = true;
@@ -341,7 +350,8 @@ TEST_P(PassThroughMatrix, ConnectsInEitherOrderAndDeliversTheTransformedData)
 
     const std::vector<SampleRecord> records = m_pRig->m_pSink->Records();
     ASSERT_EQ(3u, records.size());
-    for (size_t i = 0; i < records.size(); i++) {
+    for (size_t i = 0; i < records.size(); i++)
+    {
         EXPECT_EQ(expected[i], records[i].m_Data) << i;
         EXPECT_EQ(S_OK, records[i].m_hrTime) << i;
         EXPECT_EQ(static_cast<REFERENCE_TIME>(i) * 226757, records[i].m_tStart) << i;
@@ -366,8 +376,7 @@ const MatrixCase kMatrix[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Orders, PassThroughMatrix, ::testing::ValuesIn(kMatrix),
-                         [](const ::testing::TestParamInfo<MatrixCase>& param) {
-                             return std::string(param.param.m_pLabel);
-                         });
+                         [](const ::testing::TestParamInfo<MatrixCase>& param)
+                         { return std::string(param.param.m_pLabel); });
 
 }  // namespace

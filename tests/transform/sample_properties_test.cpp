@@ -10,13 +10,14 @@
 #include "PassThroughFilter.h"
 #include "StereoToMonoFilter.h"
 
-namespace {
+namespace
+{
 
 struct PropertyCase
 {
     const char* m_pLabel;
-    bool m_bConverting;   // stereo-to-mono with one output buffer, else pass-through
-    bool m_bReadOnly;     // upstream samples read-only: the in-place filter copies
+    bool m_bConverting;  // stereo-to-mono with one output buffer, else pass-through
+    bool m_bReadOnly;    // upstream samples read-only: the in-place filter copies
 };
 
 void PrintTo(const PropertyCase& propertyCase, std::ostream* pStream)
@@ -29,7 +30,7 @@ struct Step
 {
     const char* m_pLabel;
     SampleSpec m_Spec;
-    HRESULT m_hrTime;   // S_OK, VFW_S_NO_STOP_TIME or VFW_E_SAMPLE_TIME_NOT_SET
+    HRESULT m_hrTime;  // S_OK, VFW_S_NO_STOP_TIME or VFW_E_SAMPLE_TIME_NOT_SET
 };
 
 std::vector<Step> Steps(const AM_MEDIA_TYPE* pTypeChange)
@@ -94,7 +95,8 @@ protected:
 
     void TearDown() override
     {
-        if (m_pRig && m_pRig->Ready() == S_OK) {
+        if (m_pRig && m_pRig->Ready() == S_OK)
+        {
             m_pRig->m_Graph.Control()->Stop();
             m_pRig->ExpectCleanTeardown();
         }
@@ -117,29 +119,35 @@ TEST_P(SampleProperties, EveryOutputSampleCarriesExactlyItsInputsProperties)
     const CMediaType typeChange = PcmType(2, 44100);
     const std::vector<Step> steps = Steps(&typeChange);
     ASSERT_EQ(S_OK, m_pRig->m_Graph.Control()->Run());
-    for (int round = 0; round < 2; round++) {
+    for (int round = 0; round < 2; round++)
+    {
         for (const Step& step : steps)
             ASSERT_EQ(S_OK, m_pRig->m_pSource->OutputPin()->Push(step.m_Spec)) << step.m_pLabel;
     }
 
     const std::vector<SampleRecord> records = m_pRig->m_pSink->Records();
     ASSERT_EQ(2 * steps.size(), records.size());
-    for (size_t i = 0; i < records.size(); i++) {
+    for (size_t i = 0; i < records.size(); i++)
+    {
         const Step& step = steps[i % steps.size()];
         const SampleSpec& spec = step.m_Spec;
         const SampleRecord& out = records[i];
-        const long cbExpected = static_cast<long>(spec.m_Data.size()) / (GetParam().m_bConverting ? 2 : 1);
+        const long cbExpected =
+            static_cast<long>(spec.m_Data.size()) / (GetParam().m_bConverting ? 2 : 1);
         SCOPED_TRACE(step.m_pLabel);
         EXPECT_EQ(cbExpected, out.m_cbActual);
         EXPECT_EQ(step.m_hrTime, out.m_hrTime);
-        if (spec.m_bTime) {
+        if (spec.m_bTime)
+        {
             EXPECT_EQ(spec.m_tStart, out.m_tStart);
         }
-        if (spec.m_bStopTime) {
+        if (spec.m_bStopTime)
+        {
             EXPECT_EQ(spec.m_tStop, out.m_tStop);
         }
         EXPECT_EQ(spec.m_bMediaTime ? S_OK : VFW_E_MEDIA_TIME_NOT_SET, out.m_hrMediaTime);
-        if (spec.m_bMediaTime) {
+        if (spec.m_bMediaTime)
+        {
             EXPECT_EQ(spec.m_llMediaStart, out.m_llMediaStart);
             EXPECT_EQ(spec.m_llMediaStop, out.m_llMediaStop);
         }
@@ -151,10 +159,10 @@ TEST_P(SampleProperties, EveryOutputSampleCarriesExactlyItsInputsProperties)
         EXPECT_EQ(Flag(bTypeExpected), out.m_hrMediaType);
         EXPECT_EQ(bTypeExpected ? 2 : 0, out.m_nTypeChannels);
     }
-    if (GetParam().m_bConverting) {
+    if (GetParam().m_bConverting)
+    {
         // One output buffer: every output sample was the previous one, left dirty.
-        for (const SampleRecord& out : records)
-            EXPECT_EQ(records[0].m_pSample, out.m_pSample);
+        for (const SampleRecord& out : records) EXPECT_EQ(records[0].m_pSample, out.m_pSample);
     }
 }
 
@@ -165,8 +173,7 @@ const PropertyCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Shapes, SampleProperties, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<PropertyCase>& param) {
-                             return std::string(param.param.m_pLabel);
-                         });
+                         [](const ::testing::TestParamInfo<PropertyCase>& param)
+                         { return std::string(param.param.m_pLabel); });
 
 }  // namespace

@@ -8,7 +8,8 @@
 #include "FilterRig.h"
 #include "StereoToMonoFilter.h"
 
-namespace {
+namespace
+{
 
 class StereoToMono : public ::testing::Test
 {
@@ -28,7 +29,8 @@ protected:
 
     void TearDown() override
     {
-        if (m_pRig && m_pRig->Ready() == S_OK) {
+        if (m_pRig && m_pRig->Ready() == S_OK)
+        {
             m_pRig->m_Graph.Control()->Stop();
             m_pRig->ExpectCleanTeardown();
         }
@@ -48,10 +50,10 @@ std::vector<CMediaType> EnumeratedTypes(IPin* pPin)
     std::vector<CMediaType> types;
     IEnumMediaTypes* pEnum = nullptr;
     EXPECT_EQ(S_OK, pPin->EnumMediaTypes(&pEnum));
-    if (!pEnum)
-        return types;
+    if (!pEnum) return types;
     AM_MEDIA_TYPE* pmt = nullptr;
-    while (pEnum->Next(1, &pmt, nullptr) == S_OK) {
+    while (pEnum->Next(1, &pmt, nullptr) == S_OK)
+    {
         types.push_back(CMediaType(*pmt));
         DeleteMediaType(pmt);
     }
@@ -118,7 +120,8 @@ const AcceptCase kInputCases[] = {
 
 TEST_F(StereoToMono, InputQueryAcceptAnswersExactlyOkOrFalse)
 {
-    for (const AcceptCase& c : kInputCases) {
+    for (const AcceptCase& c : kInputCases)
+    {
         const CMediaType mt = c.m_pfnType();
         EXPECT_EQ(c.m_hr, m_pRig->m_pIn->QueryAccept(&mt)) << c.m_pLabel;
     }
@@ -130,21 +133,26 @@ const AcceptCase kOutputCases[] = {
     {"mono at another rate", [] { return PcmType(1, 48000); }, S_FALSE},
     {"stereo", [] { return PcmType(2, 44100); }, S_FALSE},
     {"8-bit mono", [] { return PcmType(1, 44100, 8); }, S_FALSE},
-    {"video major type", [] {
+    {"video major type",
+     []
+     {
          CMediaType mt = PcmType(1, 44100);
          mt.SetType(&MEDIATYPE_Video);
          return mt;
-     }, S_FALSE},
+     },
+     S_FALSE},
 };
 
 TEST_F(StereoToMono, OutputQueryAcceptRefusesEverythingUntilTheInputIsConnected)
 {
-    for (const AcceptCase& c : kOutputCases) {
+    for (const AcceptCase& c : kOutputCases)
+    {
         const CMediaType mt = c.m_pfnType();
         EXPECT_EQ(S_FALSE, m_pRig->m_pOut->QueryAccept(&mt)) << c.m_pLabel;
     }
     ASSERT_EQ(S_OK, m_pRig->ConnectInput());
-    for (const AcceptCase& c : kOutputCases) {
+    for (const AcceptCase& c : kOutputCases)
+    {
         const CMediaType mt = c.m_pfnType();
         EXPECT_EQ(c.m_hr, m_pRig->m_pOut->QueryAccept(&mt)) << c.m_pLabel;
     }
@@ -184,7 +192,8 @@ TEST_F(StereoToMono, ConnectionStoresThePeersAndTypesOfBothSides)
         {m_pRig->m_pIn, m_pRig->m_pSourceOut, PcmType(2, 44100)},
         {m_pRig->m_pOut, m_pRig->m_pSinkIn, PcmType(1, 44100)},
     };
-    for (const Side& side : sides) {
+    for (const Side& side : sides)
+    {
         IPin* pPeer = Poison<IPin>();
         EXPECT_EQ(S_OK, side.m_pPin->ConnectedTo(&pPeer));
         EXPECT_EQ(side.m_pPeer, pPeer);
@@ -203,7 +212,8 @@ TEST_F(StereoToMono, OutputBuffersComeFromDownstreamWithTheFiltersSizes)
     ASSERT_EQ(S_OK, m_pRig->ConnectInput());
     ASSERT_EQ(S_OK, m_pRig->ConnectOutput());
     IMemInputPin* pMemInput = nullptr;
-    ASSERT_EQ(S_OK, m_pRig->m_pSinkIn->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&pMemInput)));
+    ASSERT_EQ(S_OK, m_pRig->m_pSinkIn->QueryInterface(IID_IMemInputPin,
+                                                      reinterpret_cast<void**>(&pMemInput)));
     IMemAllocator* pAllocator = nullptr;
     ASSERT_EQ(S_OK, pMemInput->GetAllocator(&pAllocator));
     ALLOCATOR_PROPERTIES props = {};
@@ -240,7 +250,8 @@ TEST_F(StereoToMono, OutputSampleHoldsTheMeanOfBothChannels)
     EXPECT_EQ(S_OK, m_pRig->m_pSource->OutputPin()->Push(spec));
 
     std::vector<BYTE> expected(spec.m_Data.size() / 2);
-    CStereoToMonoFilter::Downmix(spec.m_Data.data(), static_cast<long>(spec.m_Data.size()), expected.data());
+    CStereoToMonoFilter::Downmix(spec.m_Data.data(), static_cast<long>(spec.m_Data.size()),
+                                 expected.data());
     const std::vector<SampleRecord> records = m_pRig->m_pSink->Records();
     ASSERT_EQ(1u, records.size());
     EXPECT_EQ(2000, records[0].m_cbActual);
@@ -253,7 +264,7 @@ TEST_F(StereoToMono, TransformFailureIsReturnedUpstreamAndNothingIsDelivered)
     ASSERT_EQ(S_OK, m_pRig->ConnectOutput());
     ASSERT_EQ(S_OK, m_pRig->m_Graph.Control()->Run());
     SampleSpec tooLong;
-    tooLong.m_Data = RampData(2 * 4097);   // 4097 mono frames do not fit in 8192 bytes
+    tooLong.m_Data = RampData(2 * 4097);  // 4097 mono frames do not fit in 8192 bytes
     EXPECT_EQ(E_FAIL, m_pRig->m_pSource->OutputPin()->Push(tooLong));
     EXPECT_TRUE(m_pRig->m_pSink->Records().empty());
     SampleSpec fits;

@@ -8,7 +8,8 @@
 #include "FilterKinds.h"
 #include "TestHelpers.h"
 
-namespace {
+namespace
+{
 
 class TransformShape : public ::testing::TestWithParam<FilterKind>
 {
@@ -24,7 +25,8 @@ protected:
 
     void TearDown() override
     {
-        if (m_pFilter) {
+        if (m_pFilter)
+        {
             EXPECT_EQ(0u, m_pFilter->Release());
         }
         EXPECT_EQ(m_cObjectsBefore, CBaseObject::ObjectsActive());
@@ -84,15 +86,19 @@ const InterfaceCase kOutputPinInterfaces[] = {
 template <size_t N>
 void ExpectInterfaces(IUnknown* pObject, IBaseFilter* pOwner, const InterfaceCase (&cases)[N])
 {
-    for (const InterfaceCase& c : cases) {
+    for (const InterfaceCase& c : cases)
+    {
         const ULONG cBefore = RefCount(pOwner);
         void* pv = Poison<void>();
         EXPECT_EQ(c.m_hr, pObject->QueryInterface(*c.m_piid, &pv)) << c.m_pLabel;
-        if (c.m_hr == S_OK) {
+        if (c.m_hr == S_OK)
+        {
             ASSERT_NE(nullptr, pv) << c.m_pLabel;
             EXPECT_EQ(cBefore + 1, RefCount(pOwner)) << c.m_pLabel;
             static_cast<IUnknown*>(pv)->Release();
-        } else {
+        }
+        else
+        {
             EXPECT_EQ(nullptr, pv) << c.m_pLabel;
         }
         EXPECT_EQ(cBefore, RefCount(pOwner)) << c.m_pLabel;
@@ -126,7 +132,8 @@ TEST_P(TransformShape, OutputSeekingBelongsToThePinAndAnswersNotImplementedWhile
     IPin* pOutput = PinOf(m_pObject, 1);
     ASSERT_NE(nullptr, pOutput);
     IMediaSeeking* pSeeking = nullptr;
-    ASSERT_EQ(S_OK, pOutput->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&pSeeking)));
+    ASSERT_EQ(S_OK,
+              pOutput->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&pSeeking)));
 
     IPin* pBack = Poison<IPin>();
     ASSERT_EQ(S_OK, pSeeking->QueryInterface(IID_IPin, reinterpret_cast<void**>(&pBack)));
@@ -152,7 +159,8 @@ class COuterUnknown : public IUnknown
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
     {
-        if (riid == IID_IUnknown) {
+        if (riid == IID_IUnknown)
+        {
             *ppv = static_cast<IUnknown*>(this);
             AddRef();
             return S_OK;
@@ -161,8 +169,14 @@ public:
         *ppv = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_cRef)); }
-    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(InterlockedDecrement(&m_cRef)); }
+    ULONG STDMETHODCALLTYPE AddRef() override
+    {
+        return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
+    }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        return static_cast<ULONG>(InterlockedDecrement(&m_cRef));
+    }
 
     LONG m_cRef = 1;
     LONG m_cUnexpected = 0;
@@ -170,7 +184,8 @@ public:
 
 TEST(TransformAggregation, InnerFilterDelegatesItsInterfacesToTheOuterUnknown)
 {
-    for (const FilterKind& kind : {kStereoToMono, kPassThrough}) {
+    for (const FilterKind& kind : {kStereoToMono, kPassThrough})
+    {
         ComApartment com;
         const LONG cObjectsBefore = CBaseObject::ObjectsActive();
         COuterUnknown outer;
@@ -180,17 +195,20 @@ TEST(TransformAggregation, InnerFilterDelegatesItsInterfacesToTheOuterUnknown)
         EXPECT_EQ(1u, pInner->NonDelegatingAddRef()) << kind.m_pLabel;
 
         IUnknown* pUnk = Poison<IUnknown>();
-        ASSERT_EQ(S_OK, pInner->NonDelegatingQueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pUnk)));
+        ASSERT_EQ(S_OK, pInner->NonDelegatingQueryInterface(IID_IUnknown,
+                                                            reinterpret_cast<void**>(&pUnk)));
         EXPECT_EQ(reinterpret_cast<IUnknown*>(pInner), pUnk) << kind.m_pLabel;
         EXPECT_EQ(1, outer.m_cRef) << kind.m_pLabel;
         EXPECT_EQ(1u, pInner->NonDelegatingRelease()) << kind.m_pLabel;
 
         IBaseFilter* pFilter = Poison<IBaseFilter>();
-        ASSERT_EQ(S_OK, pInner->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&pFilter)));
+        ASSERT_EQ(S_OK, pInner->NonDelegatingQueryInterface(IID_IBaseFilter,
+                                                            reinterpret_cast<void**>(&pFilter)));
         EXPECT_EQ(2, outer.m_cRef) << kind.m_pLabel;
 
         IUnknown* pViaFilter = Poison<IUnknown>();
-        ASSERT_EQ(S_OK, pFilter->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pViaFilter)));
+        ASSERT_EQ(S_OK,
+                  pFilter->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pViaFilter)));
         EXPECT_EQ(static_cast<IUnknown*>(&outer), pViaFilter) << kind.m_pLabel;
         EXPECT_EQ(3, outer.m_cRef) << kind.m_pLabel;
         pViaFilter->Release();
@@ -198,7 +216,8 @@ TEST(TransformAggregation, InnerFilterDelegatesItsInterfacesToTheOuterUnknown)
         IPin* pOutput = PinOf(pObject, 1);
         EXPECT_EQ(3, outer.m_cRef) << kind.m_pLabel;
         IMediaSeeking* pSeeking = nullptr;
-        ASSERT_EQ(S_OK, pOutput->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&pSeeking)));
+        ASSERT_EQ(S_OK,
+                  pOutput->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&pSeeking)));
         EXPECT_EQ(4, outer.m_cRef) << kind.m_pLabel;
         pSeeking->Release();
         pOutput->Release();
@@ -240,7 +259,8 @@ TEST_P(TransformShape, UnconnectedFilterChangesStateWithoutStartingToStream)
         {"Run from stopped", [](IMediaFilter* p) { return p->Run(0); }, State_Running},
         {"Stop from running", [](IMediaFilter* p) { return p->Stop(); }, State_Stopped},
     };
-    for (const Step& step : steps) {
+    for (const Step& step : steps)
+    {
         EXPECT_EQ(S_OK, step.m_pfnCall(pMedia)) << step.m_pLabel;
         state = static_cast<FILTER_STATE>(0xdeadbeef);
         EXPECT_EQ(S_OK, pMedia->GetState(0, &state)) << step.m_pLabel;
@@ -264,7 +284,7 @@ TEST_P(TransformShape, EnumPinsListsTheInputThenTheOutput)
     ASSERT_EQ(2u, cFetched);
     EXPECT_EQ(static_cast<IPin*>(m_pObject->GetPin(0)), pins[0]);
     EXPECT_EQ(static_cast<IPin*>(m_pObject->GetPin(1)), pins[1]);
-    EXPECT_EQ(4u, RefCount(m_pFilter));   // ours, the enumerator's, two pins
+    EXPECT_EQ(4u, RefCount(m_pFilter));  // ours, the enumerator's, two pins
     PIN_DIRECTION dir = static_cast<PIN_DIRECTION>(0xdeadbeef);
     EXPECT_EQ(S_OK, pins[0]->QueryDirection(&dir));
     EXPECT_EQ(PINDIR_INPUT, dir);
@@ -298,7 +318,8 @@ TEST_P(TransformShape, PinsReportTheirNamesDirectionsAndIdentifiers)
         {0, GetParam().m_pInputName, PINDIR_INPUT, L"In"},
         {1, GetParam().m_pOutputName, PINDIR_OUTPUT, L"Out"},
     };
-    for (const PinCase& c : cases) {
+    for (const PinCase& c : cases)
+    {
         IPin* pPin = PinOf(m_pObject, c.m_n);
         ASSERT_NE(nullptr, pPin);
         PIN_INFO info;
@@ -336,6 +357,7 @@ TEST_P(TransformShape, PinsReportTheirNamesDirectionsAndIdentifiers)
     EXPECT_EQ(E_POINTER, m_pFilter->FindPin(L"In", nullptr));
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, TransformShape, ::testing::Values(kStereoToMono, kPassThrough), KindName);
+INSTANTIATE_TEST_SUITE_P(Shapes, TransformShape, ::testing::Values(kStereoToMono, kPassThrough),
+                         KindName);
 
 }  // namespace

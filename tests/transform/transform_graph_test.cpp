@@ -14,7 +14,8 @@
 #include "TestHelpers.h"
 #include "platformguids.h"
 
-namespace {
+namespace
+{
 
 const DWORD kWaitMs = 10000;
 
@@ -33,7 +34,8 @@ std::vector<BYTE> ExpectedOutput(const FilterKind& kind, const CPushSource::Conf
 {
     std::vector<BYTE> input(static_cast<size_t>(config.m_llTotalFrames) * 4);
     CPushSource::Render(config, 0, static_cast<LONG>(config.m_llTotalFrames), input.data());
-    if (kind.m_pfnMake == kPassThrough.m_pfnMake) {
+    if (kind.m_pfnMake == kPassThrough.m_pfnMake)
+    {
         CPassThroughFilter::Negate(input.data(), static_cast<long>(input.size()));
         return input;
     }
@@ -56,12 +58,16 @@ protected:
         m_pObject = GetParam().m_pfnMake(nullptr, 0);
         m_pFilter = TakeFirstReference(m_pObject);
         ASSERT_NE(nullptr, m_pFilter);
-        if (pSink) {
+        if (pSink)
+        {
             ASSERT_EQ(S_OK, CRecordingSink::Create(*pSink, &m_pSink));
             m_pRenderer = m_pSink;
-        } else {
-            ASSERT_EQ(S_OK, CoCreateInstance(CLSID_DspNullRenderer, nullptr, CLSCTX_INPROC_SERVER,
-                                             IID_IBaseFilter, reinterpret_cast<void**>(&m_pRenderer)));
+        }
+        else
+        {
+            ASSERT_EQ(S_OK,
+                      CoCreateInstance(CLSID_DspNullRenderer, nullptr, CLSCTX_INPROC_SERVER,
+                                       IID_IBaseFilter, reinterpret_cast<void**>(&m_pRenderer)));
         }
         ASSERT_EQ(S_OK, m_Graph.Add(m_pSource, L"Source"));
         ASSERT_EQ(S_OK, m_Graph.Add(m_pFilter, L"Filter"));
@@ -76,10 +82,13 @@ protected:
     // The graph's intelligent Connect, or ConnectDirect.
     void Connect(bool bDirect)
     {
-        if (bDirect) {
+        if (bDirect)
+        {
             ASSERT_EQ(S_OK, m_Graph.Graph2()->ConnectDirect(m_pSourceOut, m_pIn, nullptr));
             ASSERT_EQ(S_OK, m_Graph.Graph2()->ConnectDirect(m_pOut, m_pRendererIn, nullptr));
-        } else {
+        }
+        else
+        {
             ASSERT_EQ(S_OK, m_Graph.Builder()->Connect(m_pSourceOut, m_pIn));
             ASSERT_EQ(S_OK, m_Graph.Builder()->Connect(m_pOut, m_pRendererIn));
         }
@@ -87,20 +96,22 @@ protected:
 
     void TearDown() override
     {
-        if (m_Graph.Control())
-            m_Graph.Control()->Stop();
-        for (IPin** ppPin : {&m_pSourceOut, &m_pIn, &m_pOut, &m_pRendererIn}) {
-            if (*ppPin)
-                (*ppPin)->Release();
+        if (m_Graph.Control()) m_Graph.Control()->Stop();
+        for (IPin** ppPin : {&m_pSourceOut, &m_pIn, &m_pOut, &m_pRendererIn})
+        {
+            if (*ppPin) (*ppPin)->Release();
         }
         EXPECT_EQ(0u, m_Graph.Release());
-        if (m_pSource) {
+        if (m_pSource)
+        {
             EXPECT_EQ(0u, static_cast<IBaseFilter*>(m_pSource)->Release());
         }
-        if (m_pFilter) {
+        if (m_pFilter)
+        {
             EXPECT_EQ(0u, m_pFilter->Release());
         }
-        if (m_pRenderer) {
+        if (m_pRenderer)
+        {
             EXPECT_EQ(0u, m_pRenderer->Release());
         }
         EXPECT_EQ(m_cObjectsBefore, CBaseObject::ObjectsActive());
@@ -118,10 +129,10 @@ protected:
     ComApartment m_com;
     LONG m_cObjectsBefore = 0;
     CTestGraph m_Graph;
-    CPushSource* m_pSource = nullptr;      // holds the creator's reference
-    CBaseFilter* m_pObject = nullptr;      // borrowed from m_pFilter
+    CPushSource* m_pSource = nullptr;  // holds the creator's reference
+    CBaseFilter* m_pObject = nullptr;  // borrowed from m_pFilter
     IBaseFilter* m_pFilter = nullptr;
-    CRecordingSink* m_pSink = nullptr;     // borrowed from m_pRenderer, when it is the sink
+    CRecordingSink* m_pSink = nullptr;  // borrowed from m_pRenderer, when it is the sink
     IBaseFilter* m_pRenderer = nullptr;
     IPin* m_pSourceOut = nullptr;
     IPin* m_pIn = nullptr;
@@ -161,13 +172,15 @@ TEST_P(TransformGraph, DirectConnectionsPauseRunStopAndRunAgainRepeatTheStream)
     Build(OneSecondOfStereo(), &sink);
     Connect(true);
     const std::vector<BYTE> once = ExpectedOutput(GetParam(), OneSecondOfStereo());
-    for (int run = 1; run <= 2; run++) {
+    for (int run = 1; run <= 2; run++)
+    {
         ASSERT_EQ(S_OK, m_Graph.Control()->Pause()) << run;
         EXPECT_EQ(State_Paused, FilterState()) << run;
         ASSERT_EQ(S_OK, m_Graph.Control()->Run()) << run;
         // The graph's completion wait stays satisfied after the first run, so the
         // sink's own end-of-stream count marks the end of each run.
-        EXPECT_EQ(S_OK, m_pSink->WaitForEvents(CRecordingSink::EventEndOfStream, run, kWaitMs)) << run;
+        EXPECT_EQ(S_OK, m_pSink->WaitForEvents(CRecordingSink::EventEndOfStream, run, kWaitMs))
+            << run;
         EXPECT_EQ(EC_COMPLETE, m_Graph.WaitForCompletion(kWaitMs)) << run;
         EXPECT_EQ(S_OK, m_Graph.Control()->Stop()) << run;
         EXPECT_EQ(State_Stopped, FilterState()) << run;
@@ -184,7 +197,7 @@ TEST_P(TransformGraph, DirectConnectionsPauseRunStopAndRunAgainRepeatTheStream)
 TEST_P(TransformGraph, GraphSeeksThroughTheOutputPinAndTheFlushPassesThroughTheFilter)
 {
     CPushSource::Config source = OneSecondOfStereo();
-    source.m_llTotalFrames = 44100LL * 600;   // long enough to be running when the seek comes
+    source.m_llTotalFrames = 44100LL * 600;  // long enough to be running when the seek comes
     Build(source, nullptr);
     Connect(true);
 
@@ -193,7 +206,8 @@ TEST_P(TransformGraph, GraphSeeksThroughTheOutputPinAndTheFlushPassesThroughTheF
     EXPECT_EQ(S_OK, pSeeking->GetDuration(&llDuration));
     EXPECT_EQ(6000000000LL, llDuration);
     IMediaSeeking* pPinSeeking = nullptr;
-    ASSERT_EQ(S_OK, m_pOut->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&pPinSeeking)));
+    ASSERT_EQ(S_OK,
+              m_pOut->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&pPinSeeking)));
     llDuration = 0;
     EXPECT_EQ(S_OK, pPinSeeking->GetDuration(&llDuration));
     EXPECT_EQ(6000000000LL, llDuration);
@@ -202,7 +216,7 @@ TEST_P(TransformGraph, GraphSeeksThroughTheOutputPinAndTheFlushPassesThroughTheF
     // The Null Renderer may finish its transition after Run returns (S_FALSE).
     const HRESULT hrRun = m_Graph.Control()->Run();
     ASSERT_TRUE(hrRun == S_OK || hrRun == S_FALSE) << hrRun;
-    LONGLONG llPosition = 5995000000LL;   // half a second before the end
+    LONGLONG llPosition = 5995000000LL;  // half a second before the end
     EXPECT_EQ(S_OK, pSeeking->SetPositions(&llPosition, AM_SEEKING_AbsolutePositioning, nullptr,
                                            AM_SEEKING_NoPositioning));
     EXPECT_EQ(EC_COMPLETE, m_Graph.WaitForCompletion(kWaitMs));
@@ -278,20 +292,21 @@ TEST_P(TransformGraph, ReleasingARunningGraphStopsAndFreesEverything)
     Connect(true);
     ASSERT_EQ(S_OK, m_Graph.Control()->Run());
     ASSERT_EQ(S_OK, m_pSink->WaitForSamples(1, kWaitMs));
-    for (IPin** ppPin : {&m_pSourceOut, &m_pIn, &m_pOut, &m_pRendererIn}) {
+    for (IPin** ppPin : {&m_pSourceOut, &m_pIn, &m_pOut, &m_pRendererIn})
+    {
         (*ppPin)->Release();
         *ppPin = nullptr;
     }
     CTestGraph* pGraph = &m_Graph;
-    EXPECT_EQ(0, CallWithin(kWaitMs, "graph Release", [pGraph] {
-        return static_cast<HRESULT>(pGraph->Release());
-    }));
+    EXPECT_EQ(0, CallWithin(kWaitMs, "graph Release",
+                            [pGraph] { return static_cast<HRESULT>(pGraph->Release()); }));
     EXPECT_EQ(State_Stopped, FilterState());
     EXPECT_EQ(1, Counts().m_cStopStreaming);
     IPin* pPeer = Poison<IPin>();
     EXPECT_EQ(VFW_E_NOT_CONNECTED, m_pObject->GetPin(1)->ConnectedTo(&pPeer));
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, TransformGraph, ::testing::Values(kStereoToMono, kPassThrough), KindName);
+INSTANTIATE_TEST_SUITE_P(Shapes, TransformGraph, ::testing::Values(kStereoToMono, kPassThrough),
+                         KindName);
 
 }  // namespace

@@ -9,7 +9,8 @@
 #include "FilterKinds.h"
 #include "FilterRig.h"
 
-namespace {
+namespace
+{
 
 CManualSource::Config StereoSource()
 {
@@ -38,7 +39,8 @@ protected:
     {
         m_pRig.reset();
         m_cObjectsBefore = CBaseObject::ObjectsActive();
-        m_pRig = std::make_unique<CFilterRig>(GetParam().m_pfnMake(nullptr, nDropEvery), StereoSource());
+        m_pRig =
+            std::make_unique<CFilterRig>(GetParam().m_pfnMake(nullptr, nDropEvery), StereoSource());
         ASSERT_EQ(S_OK, m_pRig->Ready());
         ASSERT_EQ(S_OK, m_pRig->ConnectInput());
         ASSERT_EQ(S_OK, m_pRig->ConnectOutput());
@@ -46,7 +48,8 @@ protected:
 
     void TearDown() override
     {
-        if (m_pRig && m_pRig->Ready() == S_OK) {
+        if (m_pRig && m_pRig->Ready() == S_OK)
+        {
             m_pRig->m_Graph.Control()->Stop();
             m_pRig->ExpectCleanTeardown();
         }
@@ -70,18 +73,16 @@ protected:
     HRESULT DownstreamAllocatorCommitted()
     {
         IMemInputPin* pMemInput = nullptr;
-        HRESULT hr = m_pRig->m_pSinkIn->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&pMemInput));
-        if (FAILED(hr))
-            return hr;
+        HRESULT hr = m_pRig->m_pSinkIn->QueryInterface(IID_IMemInputPin,
+                                                       reinterpret_cast<void**>(&pMemInput));
+        if (FAILED(hr)) return hr;
         IMemAllocator* pAllocator = nullptr;
         hr = pMemInput->GetAllocator(&pAllocator);
         pMemInput->Release();
-        if (FAILED(hr))
-            return hr;
+        if (FAILED(hr)) return hr;
         IMediaSample* pSample = nullptr;
         hr = pAllocator->GetBuffer(&pSample, nullptr, nullptr, AM_GBF_NOWAIT);
-        if (pSample)
-            pSample->Release();
+        if (pSample) pSample->Release();
         pAllocator->Release();
         return hr;
     }
@@ -161,7 +162,8 @@ TEST_P(TransformStreaming, ReceiveWhileStoppedIsRefusedWithWrongState)
     ASSERT_EQ(S_OK, pAllocator->GetBuffer(&pSample, nullptr, nullptr, 0));
 
     IMemInputPin* pMemInput = nullptr;
-    ASSERT_EQ(S_OK, m_pRig->m_pIn->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&pMemInput)));
+    ASSERT_EQ(S_OK, m_pRig->m_pIn->QueryInterface(IID_IMemInputPin,
+                                                  reinterpret_cast<void**>(&pMemInput)));
     EXPECT_EQ(VFW_E_WRONG_STATE, pMemInput->Receive(pSample));
     EXPECT_EQ(S_OK, pMemInput->ReceiveCanBlock());
     EXPECT_EQ(VFW_E_WRONG_STATE, m_pRig->m_pIn->EndOfStream());
@@ -177,12 +179,12 @@ TEST_P(TransformStreaming, ReceiveWhileStoppedIsRefusedWithWrongState)
 TEST_P(TransformStreaming, EachSampleIsTransformedOnceAndDeliveredWithItsTimes)
 {
     ASSERT_EQ(S_OK, m_pRig->m_Graph.Control()->Run());
-    for (int i = 0; i < 3; i++)
-        EXPECT_EQ(S_OK, Source()->Push(TimedRamp(800, i * 100000)));
+    for (int i = 0; i < 3; i++) EXPECT_EQ(S_OK, Source()->Push(TimedRamp(800, i * 100000)));
     EXPECT_EQ(3, Counts().m_cTransform);
     const std::vector<SampleRecord> records = m_pRig->m_pSink->Records();
     ASSERT_EQ(3u, records.size());
-    for (int i = 0; i < 3; i++) {
+    for (int i = 0; i < 3; i++)
+    {
         EXPECT_EQ(S_OK, records[i].m_hrTime);
         EXPECT_EQ(i * 100000, records[i].m_tStart);
         EXPECT_EQ(i * 100000 + 100000, records[i].m_tStop);
@@ -194,8 +196,7 @@ TEST_P(TransformStreaming, DroppedSamplesAreNotDeliveredAndOnlyTheFirstDropIsRep
     Build(2);
     ASSERT_EQ(S_OK, m_pRig->m_Graph.Control()->Run());
     m_pRig->m_Graph.CountQueuedEvents(EC_QUALITY_CHANGE);
-    for (int i = 0; i < 6; i++)
-        EXPECT_EQ(S_OK, Source()->Push(TimedRamp(800, i * 100000)));
+    for (int i = 0; i < 6; i++) EXPECT_EQ(S_OK, Source()->Push(TimedRamp(800, i * 100000)));
     EXPECT_EQ(6, Counts().m_cTransform);
     const std::vector<SampleRecord> records = m_pRig->m_pSink->Records();
     ASSERT_EQ(3u, records.size());
@@ -253,7 +254,8 @@ TEST_P(TransformStreaming, NewSegmentIsRecordedAndPassedDownstream)
     ASSERT_EQ(S_OK, m_pRig->m_Graph.Control()->Run());
     EXPECT_EQ(S_OK, Source()->DeliverNewSegment(1000, 50000, 1.5));
     EXPECT_EQ(1, Counts().m_cNewSegment);
-    for (CBasePin* pPin : {static_cast<CBasePin*>(InputPin()), static_cast<CBasePin*>(SinkPin())}) {
+    for (CBasePin* pPin : {static_cast<CBasePin*>(InputPin()), static_cast<CBasePin*>(SinkPin())})
+    {
         EXPECT_EQ(1000, pPin->CurrentStartTime());
         EXPECT_EQ(50000, pPin->CurrentStopTime());
         EXPECT_EQ(1.5, pPin->CurrentRate());
