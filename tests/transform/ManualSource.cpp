@@ -162,3 +162,10 @@ HRESULT CManualSourcePin::Push(const SampleSpec& spec, const void** ppDelivered)
     pSample->Release();
     return hr;
 }
+
+HRESULT STDMETHODCALLTYPE CManualSourcePin::Notify(IBaseFilter* pSender, Quality)
+{
+    m_pQualitySender = pSender;
+    InterlockedIncrement(&m_cQuality);
+    return S_OK;
+}

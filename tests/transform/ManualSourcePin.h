@@ -36,6 +36,8 @@ public:
     HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;
     HRESULT DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAlloc) override;
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) override;
+    // Counts quality messages from downstream and accepts them.
+    HRESULT STDMETHODCALLTYPE Notify(IBaseFilter* pSender, Quality q) override;
 
     // [test thread, source paused or running] One buffer filled from spec, delivered;
     // the peer's Receive result, or why no buffer was had.
@@ -43,9 +45,13 @@ public:
     HRESULT Push(const SampleSpec& spec, const void** ppDelivered = nullptr);
     // The allocator agreed at connection; borrowed.
     IMemAllocator* Allocator() const { return m_pAllocator; }
+    LONG QualityMessages() const { return m_cQuality; }
+    IBaseFilter* LastQualitySender() const { return m_pQualitySender; }  // identity only
 
 private:
     HRESULT Offer(IMemInputPin* pPin, IMemAllocator* pAlloc, const ALLOCATOR_PROPERTIES& request);
 
     CManualSource* const m_pSource;
+    volatile LONG m_cQuality = 0;
+    IBaseFilter* volatile m_pQualitySender = nullptr;
 };

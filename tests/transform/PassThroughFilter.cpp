@@ -111,3 +111,9 @@ IMemAllocator* CPassThroughFilter::OutputAllocator() const
 {
     return m_pOutput ? OutputPin()->PeekAllocator() : nullptr;
 }
+
+HRESULT CPassThroughFilter::AlterQuality(Quality)
+{
+    ++m_Counts.m_cAlterQuality;
+    return m_Counts.m_hrAlterQuality;
+}

@@ -38,6 +38,7 @@ public:
     HRESULT EndFlush() override;
     HRESULT EndOfStream() override;
     HRESULT NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
+    HRESULT AlterQuality(Quality q) override;
 
     // Borrowed, or null.
     IMemAllocator* InputAllocator() const;

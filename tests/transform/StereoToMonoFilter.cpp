@@ -120,3 +120,9 @@ HRESULT CStereoToMonoFilter::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tS
     ++m_Counts.m_cNewSegment;
     return CTransformFilter::NewSegment(tStart, tStop, dRate);
 }
+
+HRESULT CStereoToMonoFilter::AlterQuality(Quality)
+{
+    ++m_Counts.m_cAlterQuality;
+    return m_Counts.m_hrAlterQuality;
+}

@@ -41,6 +41,7 @@ public:
     HRESULT EndFlush() override;
     HRESULT EndOfStream() override;
     HRESULT NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
+    HRESULT AlterQuality(Quality q) override;
 
     StreamingCounters m_Counts;
 

@@ -11,6 +11,7 @@ struct StreamingCounters
 {
     std::atomic<HRESULT> m_hrStartStreaming{S_OK};
     std::atomic<HRESULT> m_hrStopStreaming{S_OK};
+    std::atomic<HRESULT> m_hrAlterQuality{S_FALSE};  // S_FALSE: pass the message upstream
 
     std::atomic<LONG> m_cStartStreaming{0};
     std::atomic<LONG> m_cStopStreaming{0};
@@ -20,4 +21,5 @@ struct StreamingCounters
     std::atomic<LONG> m_cBeginFlush{0};
     std::atomic<LONG> m_cEndFlush{0};
     std::atomic<LONG> m_cNewSegment{0};
+    std::atomic<LONG> m_cAlterQuality{0};
 };

@@ -3,6 +3,7 @@
 // while running, and the stop and flush cases where a thread is blocked downstream.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "AudioTypes.h"
@@ -225,6 +226,117 @@ TEST_P(TransformGraph, GraphSeeksThroughTheOutputPinAndTheFlushPassesThroughTheF
     EXPECT_LE(1, Counts().m_cNewSegment);
     EXPECT_EQ(5995000000LL, static_cast<CBasePin*>(m_pObject->GetPin(0))->CurrentStartTime());
     EXPECT_EQ(S_OK, m_Graph.Control()->Stop());
+}
+
+// Each IMediaSeeking call on the output pin must give the upstream pin's own answer.
+TEST_P(TransformGraph, EverySeekingCallOnTheOutputPinGetsTheUpstreamPinsAnswer)
+{
+    const CRecordingSink::Config sink;
+    Build(OneSecondOfStereo(), &sink);
+    Connect(true);
+    IMediaSeeking* pThrough = nullptr;
+    IMediaSeeking* pUpstream = nullptr;
+    ASSERT_EQ(S_OK, m_pOut->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&pThrough)));
+    ASSERT_EQ(S_OK, m_pSourceOut->QueryInterface(IID_IMediaSeeking,
+                                                 reinterpret_cast<void**>(&pUpstream)));
+
+    struct Call
+    {
+        const char* m_pLabel;
+        std::function<HRESULT(IMediaSeeking*, LONGLONG*, LONGLONG*)> m_Call;
+    };
+    const Call calls[] = {
+        {"GetCapabilities",
+         [](IMediaSeeking* p, LONGLONG* a, LONGLONG*)
+         {
+             DWORD d = 0;
+             const HRESULT hr = p->GetCapabilities(&d);
+             *a = d;
+             return hr;
+         }},
+        {"CheckCapabilities",
+         [](IMediaSeeking* p, LONGLONG* a, LONGLONG*)
+         {
+             DWORD d = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanGetDuration;
+             const HRESULT hr = p->CheckCapabilities(&d);
+             *a = d;
+             return hr;
+         }},
+        {"IsFormatSupported media time", [](IMediaSeeking* p, LONGLONG*, LONGLONG*)
+         { return p->IsFormatSupported(&TIME_FORMAT_MEDIA_TIME); }},
+        {"IsFormatSupported frames", [](IMediaSeeking* p, LONGLONG*, LONGLONG*)
+         { return p->IsFormatSupported(&TIME_FORMAT_FRAME); }},
+        {"QueryPreferredFormat",
+         [](IMediaSeeking* p, LONGLONG* a, LONGLONG*)
+         {
+             GUID g = GUID_NULL;
+             const HRESULT hr = p->QueryPreferredFormat(&g);
+             *a = g == TIME_FORMAT_MEDIA_TIME;
+             return hr;
+         }},
+        {"GetTimeFormat",
+         [](IMediaSeeking* p, LONGLONG* a, LONGLONG*)
+         {
+             GUID g = GUID_NULL;
+             const HRESULT hr = p->GetTimeFormat(&g);
+             *a = g == TIME_FORMAT_MEDIA_TIME;
+             return hr;
+         }},
+        {"IsUsingTimeFormat", [](IMediaSeeking* p, LONGLONG*, LONGLONG*)
+         { return p->IsUsingTimeFormat(&TIME_FORMAT_MEDIA_TIME); }},
+        {"SetTimeFormat frames", [](IMediaSeeking* p, LONGLONG*, LONGLONG*)
+         { return p->SetTimeFormat(&TIME_FORMAT_FRAME); }},
+        {"GetDuration", [](IMediaSeeking* p, LONGLONG* a, LONGLONG*) { return p->GetDuration(a); }},
+        {"GetStopPosition",
+         [](IMediaSeeking* p, LONGLONG* a, LONGLONG*) { return p->GetStopPosition(a); }},
+        {"GetCurrentPosition",
+         [](IMediaSeeking* p, LONGLONG* a, LONGLONG*) { return p->GetCurrentPosition(a); }},
+        {"ConvertTimeFormat",
+         [](IMediaSeeking* p, LONGLONG* a, LONGLONG*) {
+             return p->ConvertTimeFormat(a, &TIME_FORMAT_MEDIA_TIME, 1234567,
+                                         &TIME_FORMAT_MEDIA_TIME);
+         }},
+        {"GetPositions",
+         [](IMediaSeeking* p, LONGLONG* a, LONGLONG* b) { return p->GetPositions(a, b); }},
+        {"GetAvailable",
+         [](IMediaSeeking* p, LONGLONG* a, LONGLONG* b) { return p->GetAvailable(a, b); }},
+        {"GetRate",
+         [](IMediaSeeking* p, LONGLONG* a, LONGLONG*)
+         {
+             double d = 0;
+             const HRESULT hr = p->GetRate(&d);
+             *a = static_cast<LONGLONG>(d * 1000);
+             return hr;
+         }},
+        {"SetRate", [](IMediaSeeking* p, LONGLONG*, LONGLONG*) { return p->SetRate(1.0); }},
+        {"GetPreroll", [](IMediaSeeking* p, LONGLONG* a, LONGLONG*) { return p->GetPreroll(a); }},
+        {"SetPositions",
+         [](IMediaSeeking* p, LONGLONG* a, LONGLONG* b)
+         {
+             *a = 2500000;
+             *b = 7500000;
+             return p->SetPositions(a, AM_SEEKING_AbsolutePositioning, b,
+                                    AM_SEEKING_AbsolutePositioning);
+         }},
+        {"GetPositions after SetPositions",
+         [](IMediaSeeking* p, LONGLONG* a, LONGLONG* b) { return p->GetPositions(a, b); }},
+    };
+    for (const Call& call : calls)
+    {
+        LONGLONG throughA = 0x5a5a5a5a, throughB = 0x5a5a5a5a;
+        LONGLONG upstreamA = 0x5a5a5a5a, upstreamB = 0x5a5a5a5a;
+        const HRESULT hrThrough = call.m_Call(pThrough, &throughA, &throughB);
+        const HRESULT hrUpstream = call.m_Call(pUpstream, &upstreamA, &upstreamB);
+        EXPECT_EQ(hrUpstream, hrThrough) << call.m_pLabel;
+        EXPECT_EQ(upstreamA, throughA) << call.m_pLabel;
+        EXPECT_EQ(upstreamB, throughB) << call.m_pLabel;
+    }
+    LONGLONG llCurrent = 0, llStop = 0;
+    EXPECT_EQ(S_OK, pThrough->GetPositions(&llCurrent, &llStop));
+    EXPECT_EQ(2500000, llCurrent);
+    EXPECT_EQ(7500000, llStop);
+    pUpstream->Release();
+    pThrough->Release();
 }
 
 TEST_P(TransformGraph, StopWhileTheSinkHoldsASampleCompletes)

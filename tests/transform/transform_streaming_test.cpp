@@ -262,6 +262,27 @@ TEST_P(TransformStreaming, NewSegmentIsRecordedAndPassedDownstream)
     }
 }
 
+// Quality messages from downstream go to AlterQuality; its S_FALSE sends them upstream.
+TEST_P(TransformStreaming, QualityMessageGoesToAlterQualityAndOnUpstreamWhenItDeclines)
+{
+    IQualityControl* pQuality = nullptr;
+    ASSERT_EQ(S_OK, m_pRig->m_pOut->QueryInterface(IID_IQualityControl,
+                                                   reinterpret_cast<void**>(&pQuality)));
+    const Quality q = {Famine, 500, -10000, 0};
+    EXPECT_EQ(S_OK, pQuality->Notify(m_pRig->m_pSinkFilter, q));
+    EXPECT_EQ(1, Counts().m_cAlterQuality);
+    EXPECT_EQ(1, Source()->QualityMessages());
+    EXPECT_EQ(m_pRig->m_pFilter, Source()->LastQualitySender());
+
+    Counts().m_hrAlterQuality = S_OK;
+    EXPECT_EQ(S_OK, pQuality->Notify(m_pRig->m_pSinkFilter, q));
+    Counts().m_hrAlterQuality = E_ACCESSDENIED;
+    EXPECT_EQ(E_ACCESSDENIED, pQuality->Notify(m_pRig->m_pSinkFilter, q));
+    EXPECT_EQ(3, Counts().m_cAlterQuality);
+    EXPECT_EQ(1, Source()->QualityMessages());
+    pQuality->Release();
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, TransformStreaming, ::testing::Values(kStereoToMono, kPassThrough),
                          KindName);
 
