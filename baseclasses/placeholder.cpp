@@ -1,1 +1,0 @@
-// Keeps an archive non-empty while its sources are being written.
