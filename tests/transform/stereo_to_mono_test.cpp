@@ -145,12 +145,16 @@ const AcceptCase kOutputCases[] = {
 
 TEST_F(StereoToMono, OutputQueryAcceptRefusesEverythingUntilTheInputIsConnected)
 {
+    CBasePin* pOutput = m_pObject->GetPin(1);
+    const CMediaType mono = PcmType(1, 44100);
+    EXPECT_EQ(E_INVALIDARG, pOutput->CheckMediaType(&mono));
     for (const AcceptCase& c : kOutputCases)
     {
         const CMediaType mt = c.m_pfnType();
         EXPECT_EQ(S_FALSE, m_pRig->m_pOut->QueryAccept(&mt)) << c.m_pLabel;
     }
     ASSERT_EQ(S_OK, m_pRig->ConnectInput());
+    EXPECT_EQ(S_OK, pOutput->CheckMediaType(&mono));
     for (const AcceptCase& c : kOutputCases)
     {
         const CMediaType mt = c.m_pfnType();
