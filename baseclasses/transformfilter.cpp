@@ -100,9 +100,12 @@ HRESULT STDMETHODCALLTYPE CTransformFilter::Stop()
     return S_OK;
 }
 
+// A pin that fails Active leaves the filter stopped (CBaseFilter::Pause), so streaming
+// started here is stopped again and the failure returned.
 HRESULT STDMETHODCALLTYPE CTransformFilter::Pause()
 {
     CAutoLock lock(&m_csFilter);
+    bool bStarted = false;
     if (m_State == State_Stopped)
     {
         const bool bInput = m_pInput && m_pInput->IsConnected();
@@ -114,6 +117,7 @@ HRESULT STDMETHODCALLTYPE CTransformFilter::Pause()
             m_bQualityChanged = FALSE;
             const HRESULT hr = StartStreaming();
             if (FAILED(hr)) return hr;
+            bStarted = true;
         }
         else if (bOutput && !m_bEOSDelivered)
         {
@@ -122,7 +126,13 @@ HRESULT STDMETHODCALLTYPE CTransformFilter::Pause()
             m_bEOSDelivered = TRUE;
         }
     }
-    return CBaseFilter::Pause();
+    const HRESULT hr = CBaseFilter::Pause();
+    if (FAILED(hr) && bStarted)
+    {
+        CAutoLock receiveLock(&m_csReceive);
+        StopStreaming();
+    }
+    return hr;
 }
 
 HRESULT CTransformFilter::Transform(IMediaSample*, IMediaSample*)

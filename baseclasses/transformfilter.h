@@ -21,7 +21,8 @@ class CTransformOutputPin;
 //   SetMediaType           either pin's connection; default S_OK
 //   CheckConnect, BreakConnect, CompleteConnect   either pin's connection; default S_OK
 //   StartStreaming         Pause from stopped with both pins connected; default S_OK
-//   StopStreaming          Stop with both pins connected; default S_OK
+//   StopStreaming          Stop with both pins connected, and a Pause whose pins fail
+//                          Active after StartStreaming succeeded; default S_OK
 //   Transform(in, out)     Receive; S_FALSE drops the sample; default E_UNEXPECTED
 //   AlterQuality           output pin's quality Notify; default S_FALSE (pass upstream)
 class CTransformFilter : public CBaseFilter

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "AudioTypes.h"
+#include "GatedAllocator.h"
 #include "ProbeSinkPin.h"
 
 const CLSID CLSID_DspProbeSink = {
@@ -25,15 +26,22 @@ CProbeSink::CProbeSink(const Config& config, HRESULT* phr)
     : CBaseFilter(L"Probe test sink", nullptr, &m_csFilter, CLSID_DspProbeSink),
       m_Config(config),
       m_pPin(nullptr),
+      m_pGate(nullptr),
       m_cEndOfStream(0)
 {
     m_pPin = new (std::nothrow) CProbeSinkPin(this, &m_csFilter, phr);
     if (!m_pPin) *phr = E_OUTOFMEMORY;
+    if (config.m_bGatedAllocator)
+    {
+        m_pGate = CGatedAllocator::Make();
+        if (!m_pGate) *phr = E_OUTOFMEMORY;
+    }
 }
 
 CProbeSink::~CProbeSink()
 {
     delete m_pPin;
+    if (m_pGate) m_pGate->Release();
 }
 
 CBasePin* CProbeSink::GetPin(int n)
@@ -132,6 +140,16 @@ HRESULT STDMETHODCALLTYPE CProbeSinkPin::EndOfStream()
     const HRESULT hr = CheckStreaming();
     if (hr != S_OK) return hr;
     m_pSink->RecordEndOfStream();
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CProbeSinkPin::GetAllocator(IMemAllocator** ppAllocator)
+{
+    CGatedAllocator* const pGate = m_pSink->GatedAllocator();
+    if (!pGate) return CBaseInputPin::GetAllocator(ppAllocator);
+    if (!ppAllocator) return E_POINTER;
+    pGate->AddRef();
+    *ppAllocator = pGate;
     return S_OK;
 }
 

@@ -1,6 +1,7 @@
 // Test sink without a renderer's timing: records every property of every sample it
 // receives and, on request, leaves each sample dirty (all flags and times set, a foreign
 // media type, full length) so that a pooled sample comes back stale to its allocator.
+// On request it proposes an allocator whose Commit fails on demand.
 #pragma once
 
 #include <windows.h>
@@ -12,6 +13,7 @@
 #include "critsec.h"
 #include "mediatype.h"
 
+class CGatedAllocator;
 class CProbeSinkPin;
 
 // {0B1B0E52-4A8C-4A53-9D6E-3C1F1E6A2B04}
@@ -48,6 +50,7 @@ public:
         WORD m_nChannels = 0;             // accepted channel count; 0 accepts any
         bool m_bHasRequirements = false;  // GetAllocatorRequirements answers m_Requirements
         ALLOCATOR_PROPERTIES m_Requirements = {};
+        bool m_bGatedAllocator = false;  // GetAllocator proposes the sink's CGatedAllocator
     };
 
     // A new filter with no reference: the caller takes the first through QueryInterface.
@@ -56,6 +59,8 @@ public:
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int n) override;
     const Config& GetConfig() const { return m_Config; }
+    // The allocator GetAllocator proposes with m_bGatedAllocator (borrowed), else null.
+    CGatedAllocator* GatedAllocator() const { return m_pGate; }
 
     std::vector<SampleRecord> Records();
     LONG EndOfStreamCount();
@@ -71,7 +76,8 @@ private:
     CCritSec m_csFilter;
     CCritSec m_csRecords;
     const Config m_Config;
-    CProbeSinkPin* m_pPin;  // owned
+    CProbeSinkPin* m_pPin;     // owned
+    CGatedAllocator* m_pGate;  // one reference, with m_bGatedAllocator
     std::vector<SampleRecord> m_Records;
     LONG m_cEndOfStream;
 };

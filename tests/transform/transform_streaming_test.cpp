@@ -8,6 +8,7 @@
 #include "AudioTypes.h"
 #include "FilterKinds.h"
 #include "FilterRig.h"
+#include "GatedAllocator.h"
 
 namespace
 {
@@ -35,12 +36,12 @@ class TransformStreaming : public ::testing::TestWithParam<FilterKind>
 protected:
     void SetUp() override { Build(0); }
 
-    void Build(LONG nDropEvery)
+    void Build(LONG nDropEvery, const CProbeSink::Config& sink = CProbeSink::Config())
     {
         m_pRig.reset();
         m_cObjectsBefore = CBaseObject::ObjectsActive();
-        m_pRig =
-            std::make_unique<CFilterRig>(GetParam().m_pfnMake(nullptr, nDropEvery), StereoSource());
+        m_pRig = std::make_unique<CFilterRig>(GetParam().m_pfnMake(nullptr, nDropEvery),
+                                              StereoSource(), sink);
         ASSERT_EQ(S_OK, m_pRig->Ready());
         ASSERT_EQ(S_OK, m_pRig->ConnectInput());
         ASSERT_EQ(S_OK, m_pRig->ConnectOutput());
@@ -135,6 +136,36 @@ TEST_P(TransformStreaming, FailedStartFailsThePauseAndLeavesTheFilterStoppedAndI
     EXPECT_EQ(S_OK, DownstreamAllocatorCommitted());
     EXPECT_EQ(3, Counts().m_cStartStreaming);
     EXPECT_EQ(S_OK, m_pRig->m_pFilter->Stop());
+}
+
+// The output pin's Active commits the downstream allocator, after StartStreaming; when
+// that fails the filter stays stopped, and what StartStreaming began is stopped again.
+TEST_P(TransformStreaming, PauseWhoseOutputCannotCommitStopsTheStreamingItStarted)
+{
+    CProbeSink::Config sink;
+    sink.m_bGatedAllocator = true;
+    ASSERT_NO_FATAL_FAILURE(Build(0, sink));
+    CGatedAllocator* const pGate = m_pRig->m_pSink->GatedAllocator();
+    ASSERT_NE(nullptr, pGate);
+    pGate->SetCommitResult(E_OUTOFMEMORY);
+    EXPECT_EQ(E_OUTOFMEMORY, m_pRig->m_pFilter->Pause());
+    EXPECT_EQ(State_Stopped, FilterState());
+    EXPECT_EQ(1, Counts().m_cStartStreaming);
+    EXPECT_EQ(1, Counts().m_cStopStreaming);
+    EXPECT_EQ(E_OUTOFMEMORY, m_pRig->m_pFilter->Run(0));
+    EXPECT_EQ(State_Stopped, FilterState());
+    EXPECT_EQ(2, Counts().m_cStartStreaming);
+    EXPECT_EQ(2, Counts().m_cStopStreaming);
+    EXPECT_EQ(VFW_E_NOT_COMMITTED, DownstreamAllocatorCommitted());
+
+    pGate->SetCommitResult(S_OK);
+    EXPECT_EQ(S_OK, m_pRig->m_pFilter->Pause());
+    EXPECT_EQ(State_Paused, FilterState());
+    EXPECT_EQ(S_OK, DownstreamAllocatorCommitted());
+    EXPECT_EQ(3, Counts().m_cStartStreaming);
+    EXPECT_EQ(2, Counts().m_cStopStreaming);
+    EXPECT_EQ(S_OK, m_pRig->m_pFilter->Stop());
+    EXPECT_EQ(3, Counts().m_cStopStreaming);
 }
 
 TEST_P(TransformStreaming, FailedStopKeepsTheStateUntilAStopSucceeds)
