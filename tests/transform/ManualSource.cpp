@@ -128,34 +128,34 @@ static HRESULT SetStreamId(IMediaSample* pSample, DWORD dwStreamId)
     return hr;
 }
 
-HRESULT CManualSourcePin::Push(const SampleSpec& spec, const void** ppDelivered)
+HRESULT CManualSourcePin::Push(const SampleSpec& wanted, const void** ppDelivered)
 {
     IMediaSample* pSample = nullptr;
     HRESULT hr = GetDeliveryBuffer(&pSample, nullptr, nullptr, 0);
     if (FAILED(hr)) return hr;
     BYTE* pData = nullptr;
     hr = pSample->GetPointer(&pData);
-    const long cb = static_cast<long>(spec.m_Data.size());
+    const long cb = static_cast<long>(wanted.m_Data.size());
     if (SUCCEEDED(hr) && cb > pSample->GetSize()) hr = VFW_E_BUFFER_OVERFLOW;
     if (SUCCEEDED(hr))
     {
-        if (cb > 0) memcpy(pData, spec.m_Data.data(), spec.m_Data.size());
+        if (cb > 0) memcpy(pData, wanted.m_Data.data(), wanted.m_Data.size());
         pSample->SetActualDataLength(cb);
-        REFERENCE_TIME tStart = spec.m_tStart;
-        REFERENCE_TIME tStop = spec.m_tStop;
-        pSample->SetTime(spec.m_bTime ? &tStart : nullptr,
-                         spec.m_bTime && spec.m_bStopTime ? &tStop : nullptr);
-        LONGLONG llStart = spec.m_llMediaStart;
-        LONGLONG llStop = spec.m_llMediaStop;
-        if (spec.m_bMediaTime)
+        REFERENCE_TIME tStart = wanted.m_tStart;
+        REFERENCE_TIME tStop = wanted.m_tStop;
+        pSample->SetTime(wanted.m_bTime ? &tStart : nullptr,
+                         wanted.m_bTime && wanted.m_bStopTime ? &tStop : nullptr);
+        LONGLONG llStart = wanted.m_llMediaStart;
+        LONGLONG llStop = wanted.m_llMediaStop;
+        if (wanted.m_bMediaTime)
             pSample->SetMediaTime(&llStart, &llStop);
         else
             pSample->SetMediaTime(nullptr, nullptr);
-        pSample->SetSyncPoint(spec.m_bSyncPoint ? TRUE : FALSE);
-        pSample->SetPreroll(spec.m_bPreroll ? TRUE : FALSE);
-        pSample->SetDiscontinuity(spec.m_bDiscontinuity ? TRUE : FALSE);
-        pSample->SetMediaType(const_cast<AM_MEDIA_TYPE*>(spec.m_pType));
-        if (spec.m_dwStreamId != AM_STREAM_MEDIA) hr = SetStreamId(pSample, spec.m_dwStreamId);
+        pSample->SetSyncPoint(wanted.m_bSyncPoint ? TRUE : FALSE);
+        pSample->SetPreroll(wanted.m_bPreroll ? TRUE : FALSE);
+        pSample->SetDiscontinuity(wanted.m_bDiscontinuity ? TRUE : FALSE);
+        pSample->SetMediaType(const_cast<AM_MEDIA_TYPE*>(wanted.m_pType));
+        if (wanted.m_dwStreamId != AM_STREAM_MEDIA) hr = SetStreamId(pSample, wanted.m_dwStreamId);
         if (ppDelivered) *ppDelivered = pSample;
         if (SUCCEEDED(hr)) hr = Deliver(pSample);
     }

@@ -39,10 +39,10 @@ public:
     // Counts quality messages from downstream and accepts them.
     HRESULT STDMETHODCALLTYPE Notify(IBaseFilter* pSender, Quality q) override;
 
-    // [test thread, source paused or running] One buffer filled from spec, delivered;
+    // [test thread, source paused or running] One buffer set up as wanted says, delivered;
     // the peer's Receive result, or why no buffer was had.
     // *ppDelivered (optional) receives the sample's identity, never to be dereferenced.
-    HRESULT Push(const SampleSpec& spec, const void** ppDelivered = nullptr);
+    HRESULT Push(const SampleSpec& wanted, const void** ppDelivered = nullptr);
     // The allocator agreed at connection; borrowed.
     IMemAllocator* Allocator() const { return m_pAllocator; }
     LONG QualityMessages() const { return m_cQuality; }

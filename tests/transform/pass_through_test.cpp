@@ -335,17 +335,17 @@ TEST_P(PassThroughMatrix, ConnectsInEitherOrderAndDeliversTheTransformedData)
     std::vector<std::vector<BYTE>> expected;
     for (int i = 0; i < 3; i++)
     {
-        SampleSpec spec;
-        spec.m_Data = RampData(2 * 1000, static_cast<SHORT>(i * 1000 - 32768));
-        spec.m_bTime = true;
-        spec.m_bStopTime = true;
-        spec.m_tStart = i * 226757;
-        spec.m_tStop = (i + 1) * 226757;
+        SampleSpec sample;
+        sample.m_Data = RampData(2 * 1000, static_cast<SHORT>(i * 1000 - 32768));
+        sample.m_bTime = true;
+        sample.m_bStopTime = true;
+        sample.m_tStart = i * 226757;
+        sample.m_tStop = (i + 1) * 226757;
         const void* pDelivered = nullptr;
-        EXPECT_EQ(S_OK, m_pRig->m_pSource->OutputPin()->Push(spec, &pDelivered));
+        EXPECT_EQ(S_OK, m_pRig->m_pSource->OutputPin()->Push(sample, &pDelivered));
         delivered.push_back(pDelivered);
-        CPassThroughFilter::Negate(spec.m_Data.data(), static_cast<long>(spec.m_Data.size()));
-        expected.push_back(spec.m_Data);
+        CPassThroughFilter::Negate(sample.m_Data.data(), static_cast<long>(sample.m_Data.size()));
+        expected.push_back(sample.m_Data);
     }
 
     const std::vector<SampleRecord> records = m_pRig->m_pSink->Records();

@@ -130,32 +130,32 @@ TEST_P(SampleProperties, EveryOutputSampleCarriesExactlyItsInputsProperties)
     for (size_t i = 0; i < records.size(); i++)
     {
         const Step& step = steps[i % steps.size()];
-        const SampleSpec& spec = step.m_Spec;
+        const SampleSpec& in = step.m_Spec;
         const SampleRecord& out = records[i];
         const long cbExpected =
-            static_cast<long>(spec.m_Data.size()) / (GetParam().m_bConverting ? 2 : 1);
+            static_cast<long>(in.m_Data.size()) / (GetParam().m_bConverting ? 2 : 1);
         SCOPED_TRACE(step.m_pLabel);
         EXPECT_EQ(cbExpected, out.m_cbActual);
         EXPECT_EQ(step.m_hrTime, out.m_hrTime);
-        if (spec.m_bTime)
+        if (in.m_bTime)
         {
-            EXPECT_EQ(spec.m_tStart, out.m_tStart);
+            EXPECT_EQ(in.m_tStart, out.m_tStart);
         }
-        if (spec.m_bStopTime)
+        if (in.m_bStopTime)
         {
-            EXPECT_EQ(spec.m_tStop, out.m_tStop);
+            EXPECT_EQ(in.m_tStop, out.m_tStop);
         }
-        EXPECT_EQ(spec.m_bMediaTime ? S_OK : VFW_E_MEDIA_TIME_NOT_SET, out.m_hrMediaTime);
-        if (spec.m_bMediaTime)
+        EXPECT_EQ(in.m_bMediaTime ? S_OK : VFW_E_MEDIA_TIME_NOT_SET, out.m_hrMediaTime);
+        if (in.m_bMediaTime)
         {
-            EXPECT_EQ(spec.m_llMediaStart, out.m_llMediaStart);
-            EXPECT_EQ(spec.m_llMediaStop, out.m_llMediaStop);
+            EXPECT_EQ(in.m_llMediaStart, out.m_llMediaStart);
+            EXPECT_EQ(in.m_llMediaStop, out.m_llMediaStop);
         }
-        EXPECT_EQ(Flag(spec.m_bSyncPoint), out.m_hrSyncPoint);
-        EXPECT_EQ(Flag(spec.m_bPreroll), out.m_hrPreroll);
-        EXPECT_EQ(Flag(spec.m_bDiscontinuity), out.m_hrDiscontinuity);
+        EXPECT_EQ(Flag(in.m_bSyncPoint), out.m_hrSyncPoint);
+        EXPECT_EQ(Flag(in.m_bPreroll), out.m_hrPreroll);
+        EXPECT_EQ(Flag(in.m_bDiscontinuity), out.m_hrDiscontinuity);
         // A converting filter's output has its own type; an in-place one passes a change on.
-        const bool bTypeExpected = spec.m_pType && !GetParam().m_bConverting;
+        const bool bTypeExpected = in.m_pType && !GetParam().m_bConverting;
         EXPECT_EQ(Flag(bTypeExpected), out.m_hrMediaType);
         EXPECT_EQ(bTypeExpected ? 2 : 0, out.m_nTypeChannels);
     }

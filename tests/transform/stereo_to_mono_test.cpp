@@ -249,12 +249,12 @@ TEST_F(StereoToMono, OutputSampleHoldsTheMeanOfBothChannels)
     ASSERT_EQ(S_OK, m_pRig->ConnectInput());
     ASSERT_EQ(S_OK, m_pRig->ConnectOutput());
     ASSERT_EQ(S_OK, m_pRig->m_Graph.Control()->Run());
-    SampleSpec spec;
-    spec.m_Data = RampData(2 * 1000, -30000);
-    EXPECT_EQ(S_OK, m_pRig->m_pSource->OutputPin()->Push(spec));
+    SampleSpec sample;
+    sample.m_Data = RampData(2 * 1000, -30000);
+    EXPECT_EQ(S_OK, m_pRig->m_pSource->OutputPin()->Push(sample));
 
-    std::vector<BYTE> expected(spec.m_Data.size() / 2);
-    CStereoToMonoFilter::Downmix(spec.m_Data.data(), static_cast<long>(spec.m_Data.size()),
+    std::vector<BYTE> expected(sample.m_Data.size() / 2);
+    CStereoToMonoFilter::Downmix(sample.m_Data.data(), static_cast<long>(sample.m_Data.size()),
                                  expected.data());
     const std::vector<SampleRecord> records = m_pRig->m_pSink->Records();
     ASSERT_EQ(1u, records.size());
@@ -282,9 +282,9 @@ TEST_F(StereoToMono, StreamingWithoutAnOutputConnectionIsRefused)
     ASSERT_EQ(S_OK, m_pRig->ConnectInput());
     ASSERT_EQ(S_OK, m_pRig->m_Graph.Control()->Run());
     CManualSourcePin* pSource = m_pRig->m_pSource->OutputPin();
-    SampleSpec spec;
-    spec.m_Data = RampData(100);
-    EXPECT_EQ(VFW_E_NOT_CONNECTED, pSource->Push(spec));
+    SampleSpec sample;
+    sample.m_Data = RampData(100);
+    EXPECT_EQ(VFW_E_NOT_CONNECTED, pSource->Push(sample));
     EXPECT_EQ(VFW_E_NOT_CONNECTED, pSource->DeliverEndOfStream());
     EXPECT_EQ(VFW_E_NOT_CONNECTED, pSource->DeliverBeginFlush());
     EXPECT_EQ(VFW_E_NOT_CONNECTED, pSource->DeliverEndFlush());

@@ -22,13 +22,13 @@ CManualSource::Config StereoSource()
 
 SampleSpec TimedRamp(long cSamples, REFERENCE_TIME tStart)
 {
-    SampleSpec spec;
-    spec.m_Data = RampData(cSamples);
-    spec.m_bTime = true;
-    spec.m_bStopTime = true;
-    spec.m_tStart = tStart;
-    spec.m_tStop = tStart + 100000;
-    return spec;
+    SampleSpec sample;
+    sample.m_Data = RampData(cSamples);
+    sample.m_bTime = true;
+    sample.m_bStopTime = true;
+    sample.m_tStart = tStart;
+    sample.m_tStop = tStart + 100000;
+    return sample;
 }
 
 class TransformStreaming : public ::testing::TestWithParam<FilterKind>
@@ -240,15 +240,15 @@ TEST_P(TransformStreaming, DroppedSamplesAreNotDeliveredAndOnlyTheFirstDropIsRep
 TEST_P(TransformStreaming, SampleOfAnotherStreamIsPassedOnWithoutTransform)
 {
     ASSERT_EQ(S_OK, m_pRig->m_Graph.Control()->Run());
-    SampleSpec spec = TimedRamp(800, 0);
-    spec.m_dwStreamId = AM_STREAM_CONTROL;
+    SampleSpec sample = TimedRamp(800, 0);
+    sample.m_dwStreamId = AM_STREAM_CONTROL;
     const void* pDelivered = nullptr;
-    EXPECT_EQ(S_OK, Source()->Push(spec, &pDelivered));
+    EXPECT_EQ(S_OK, Source()->Push(sample, &pDelivered));
     EXPECT_EQ(0, Counts().m_cTransform);
     const std::vector<SampleRecord> records = m_pRig->m_pSink->Records();
     ASSERT_EQ(1u, records.size());
     EXPECT_EQ(pDelivered, records[0].m_pSample);
-    EXPECT_EQ(spec.m_Data, records[0].m_Data);
+    EXPECT_EQ(sample.m_Data, records[0].m_Data);
 }
 
 TEST_P(TransformStreaming, EndOfStreamIsPassedDownstreamOnlyWhileStreaming)
