@@ -1,5 +1,6 @@
 // Each test filter aggregated by an outer unknown: its interfaces forward IUnknown to
-// the outer object, and its non-delegating unknown owns the object's life.
+// the outer object, and its non-delegating unknown owns the object's life; the WAV
+// writer's seeking pass-through, aggregated in turn, counts on the same outer object.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -94,5 +95,32 @@ TEST_P(AggregatedFilter, ForwardsIUnknownToTheOuterObjectAndDiesWithItsInnerUnkn
 INSTANTIATE_TEST_SUITE_P(Filters, AggregatedFilter, ::testing::ValuesIn(kFilters),
                          [](const ::testing::TestParamInfo<AggregateCase>& p)
                          { return p.param.m_pLabel; });
+
+TEST(AggregatedWavWriter, SeekingPassThroughCountsOnTheOuterObjectAndDiesWithTheWriter)
+{
+    const LONG lObjects = CBaseObject::ObjectsActive();
+    COuterUnknown outer;
+    CWavWriterFilter* pWriter = nullptr;
+    ASSERT_EQ(S_OK, CWavWriterFilter::Create(&outer, &pWriter));
+
+    IMediaSeeking* pSeeking = nullptr;
+    ASSERT_EQ(S_OK, pWriter->NonDelegatingQueryInterface(IID_IMediaSeeking,
+                                                         reinterpret_cast<void**>(&pSeeking)));
+    EXPECT_EQ(2, outer.m_cRefs);  // the pass-through holds no reference to the writer
+
+    // Its IUnknown goes to the writer's outer object, not to the writer.
+    void* pv = reinterpret_cast<void*>(static_cast<uintptr_t>(0xdeadbeef));
+    EXPECT_EQ(E_NOINTERFACE, pSeeking->QueryInterface(IID_IBaseFilter, &pv));
+    EXPECT_EQ(1, outer.m_cQueries);
+    EXPECT_EQ(nullptr, pv);
+    EXPECT_EQ(3u, pSeeking->AddRef());
+    EXPECT_EQ(2u, pSeeking->Release());
+    EXPECT_EQ(1u, pSeeking->Release());
+    EXPECT_EQ(1, outer.m_cRefs);
+
+    EXPECT_EQ(0u, pWriter->NonDelegatingRelease());
+    EXPECT_EQ(lObjects, CBaseObject::ObjectsActive());
+    EXPECT_EQ(1, outer.m_cRefs);
+}
 
 }  // namespace

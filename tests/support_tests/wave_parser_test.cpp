@@ -1,5 +1,6 @@
 // WAVE files written by the test, played by the platform's File Source and WAVE Parser
-// into the recording sink or the WAV writer: they must get exactly the file's samples.
+// into the recording sink or the WAV writer: they must get exactly the file's samples,
+// and the graph reports the file's duration through the writer's seeking.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -180,6 +181,29 @@ TEST_F(WaveParserPlayback, FloatFileThroughTheParserIsWrittenBackSampleForSample
     EXPECT_EQ(wfx.nSamplesPerSec, file.Format().nSamplesPerSec);
     EXPECT_EQ(wfx.nBlockAlign, file.Format().nBlockAlign);
     EXPECT_EQ(file.FileSize() - 8, file.RiffSize());
+}
+
+TEST_F(WaveParserPlayback, GraphReportsTheFileDurationThroughTheWavWriter)
+{
+    CPushSource::Config tone;
+    tone.m_llTotalFrames = 33075;  // 0.75 s
+    WriteTone(tone);
+    ASSERT_EQ(S_OK, CWavWriterFilter::Create(nullptr, &m_pWriter));
+    ASSERT_EQ(S_OK, m_pWriter->SetFileName(m_OutPath.c_str(), nullptr));
+    BuildGraph(m_pWriter);
+    IMediaSeeking* pSeeking = nullptr;
+    ASSERT_EQ(S_OK,
+              m_pGraph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&pSeeking)));
+
+    LONGLONG llDuration = 0;
+    EXPECT_EQ(S_OK, pSeeking->GetDuration(&llDuration));
+    EXPECT_EQ(7500000, llDuration);
+    RunToCompletion();
+    EXPECT_EQ(tone.m_llTotalFrames, m_pWriter->FramesWritten());
+    LONGLONG llPosition = 0;
+    EXPECT_EQ(S_OK, pSeeking->GetCurrentPosition(&llPosition));
+    EXPECT_EQ(7500000, llPosition);
+    pSeeking->Release();
 }
 
 }  // namespace

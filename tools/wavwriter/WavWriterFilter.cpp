@@ -1,4 +1,5 @@
-// WAV writer renderer: file name, state changes, and the file's header, data and sizes.
+// WAV writer renderer: file name, seeking pass-through, state changes, and the file's
+// header, data and sizes.
 #include "WavWriterFilter.h"
 
 #include <evcode.h>
@@ -13,6 +14,7 @@
 
 #include "WavWriterPin.h"
 #include "mediatype.h"
+#include "seekingpassthru.h"
 
 // {26E71E20-0E40-40DB-9967-2CADA962780A}
 const CLSID CLSID_DspWavWriter = {
@@ -72,6 +74,7 @@ CWavWriterFilter::CWavWriterFilter(LPUNKNOWN pUnkOuter, HRESULT* phr)
     : CBaseFilter(L"WAV writer", pUnkOuter, &m_csFilter, CLSID_DspWavWriter, phr),
       m_pPin(nullptr),
       m_pFileName(nullptr),
+      m_pSeeking(nullptr),
       m_hFile(INVALID_HANDLE_VALUE),
       m_cbHeader(0),
       m_cbData(0),
@@ -89,6 +92,9 @@ CWavWriterFilter::CWavWriterFilter(LPUNKNOWN pUnkOuter, HRESULT* phr)
 CWavWriterFilter::~CWavWriterFilter()
 {
     CloseFile();
+    // The pass-through's interfaces count on our owner, so none is in use any more.
+    CPosPassThru* pSeeking = m_pSeeking.exchange(nullptr);
+    if (pSeeking) pSeeking->NonDelegatingRelease();
     delete m_pPin;
     delete[] m_pFileName;
 }
@@ -99,7 +105,37 @@ HRESULT STDMETHODCALLTYPE CWavWriterFilter::NonDelegatingQueryInterface(REFIID r
     if (riid == IID_IFileSinkFilter) return GetInterface(static_cast<IFileSinkFilter*>(this), ppv);
     if (riid == IID_IAMFilterMiscFlags)
         return GetInterface(static_cast<IAMFilterMiscFlags*>(this), ppv);
+    if (riid == IID_IMediaSeeking) return GetSeeking(ppv);
     return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+}
+
+// Two first requests at once may both build one; the loser releases its own.
+HRESULT CWavWriterFilter::GetSeeking(void** ppv)
+{
+    *ppv = nullptr;
+    CPosPassThru* pSeeking = m_pSeeking.load();
+    if (!pSeeking)
+    {
+        HRESULT hr = S_OK;
+        CPosPassThru* pNew = new (std::nothrow)
+            CPosPassThru(L"WAV writer seeking", GetOwner(), &hr, static_cast<IPin*>(m_pPin));
+        if (!pNew) return E_OUTOFMEMORY;
+        if (FAILED(hr))
+        {
+            delete pNew;
+            return hr;
+        }
+        pNew->NonDelegatingAddRef();
+        if (m_pSeeking.compare_exchange_strong(pSeeking, pNew))
+        {
+            pSeeking = pNew;
+        }
+        else
+        {
+            pNew->NonDelegatingRelease();  // pSeeking now holds the winner
+        }
+    }
+    return pSeeking->NonDelegatingQueryInterface(IID_IMediaSeeking, ppv);
 }
 
 HRESULT STDMETHODCALLTYPE CWavWriterFilter::SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)

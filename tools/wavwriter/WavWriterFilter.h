@@ -5,9 +5,12 @@
 #include <windows.h>
 #include <strmif.h>
 
+#include <atomic>
+
 #include "basefilter.h"
 #include "critsec.h"
 
+class CPosPassThru;
 class CWavWriterPin;
 
 // {26E71E20-0E40-40DB-9967-2CADA962780A}
@@ -32,6 +35,11 @@ extern const CLSID CLSID_DspWavWriter;
 // under m_csReceive only, never the filter lock; Pause (header) and Stop (sizes, close)
 // write on the application thread, Stop after the streaming thread has been released.
 // The renderer is counted by the graph: IAMFilterMiscFlags says so.
+//
+// Seeking: as a renderer, the filter object answers IMediaSeeking, so that the graph
+// finds a seeking target; every call goes to the pin upstream of the input pin (E_NOTIMPL
+// while unconnected or when that pin cannot seek). The pass-through is aggregated with
+// the filter's owner as its outer unknown, made on the first request.
 class CWavWriterFilter : public CBaseFilter, public IFileSinkFilter, public IAMFilterMiscFlags
 {
 public:
@@ -39,7 +47,7 @@ public:
     static HRESULT Create(LPUNKNOWN pUnkOuter, CWavWriterFilter** ppWriter);
 
     DECLARE_IUNKNOWN
-    // Adds IFileSinkFilter and IAMFilterMiscFlags.
+    // Adds IFileSinkFilter, IAMFilterMiscFlags and IMediaSeeking.
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
     // IFileSinkFilter [application thread]. SetFileName copies the name (pmt is ignored:
@@ -79,11 +87,16 @@ private:
     void OnEndOfStream();
     void ClearEndOfStream();
     void SendComplete();
+    // The seeking pass-through's IMediaSeeking, made on the first call.
+    HRESULT GetSeeking(void** ppv);
 
     CCritSec m_csFilter;
     CCritSec m_csReceive;
     CWavWriterPin* m_pPin;  // owned
     WCHAR* m_pFileName;     // owned, or null
+    // The pass-through, holding one reference on its non-delegating unknown; published
+    // once, so that a lookup needs no lock.
+    std::atomic<CPosPassThru*> m_pSeeking;
 
     // Guarded by m_csReceive.
     HANDLE m_hFile;    // INVALID_HANDLE_VALUE when closed
