@@ -30,8 +30,9 @@ int CTransformFilter::GetPinCount()
     return 2;
 }
 
-// The pins are made together under the filter lock; m_pInput is published last, so a
-// reader that sees it set sees both pins.
+// The pins are made together under the filter lock, input first, by the CreateInputPin
+// and CreateOutputPin hooks; m_pInput is published last, so a reader that sees it set
+// sees both pins.
 CBasePin* CTransformFilter::GetPin(int n)
 {
     if (!m_pInput)
@@ -40,12 +41,9 @@ CBasePin* CTransformFilter::GetPin(int n)
         if (!m_pInput)
         {
             HRESULT hr = S_OK;
-            CTransformInputPin* pInput = new (std::nothrow)
-                CTransformInputPin(L"Transform input pin", this, &hr, L"XForm In");
+            CTransformInputPin* pInput = CreateInputPin(&hr);
             CTransformOutputPin* pOutput = nullptr;
-            if (pInput && SUCCEEDED(hr))
-                pOutput = new (std::nothrow)
-                    CTransformOutputPin(L"Transform output pin", this, &hr, L"XForm Out");
+            if (pInput && SUCCEEDED(hr)) pOutput = CreateOutputPin(&hr);
             if (!pOutput || FAILED(hr))
             {
                 delete pOutput;
@@ -60,6 +58,16 @@ CBasePin* CTransformFilter::GetPin(int n)
     if (n == 0) return m_pInput;
     if (n == 1) return m_pOutput;
     return nullptr;
+}
+
+CTransformInputPin* CTransformFilter::CreateInputPin(HRESULT* phr)
+{
+    return new (std::nothrow) CTransformInputPin(L"Transform input pin", this, phr, L"XForm In");
+}
+
+CTransformOutputPin* CTransformFilter::CreateOutputPin(HRESULT* phr)
+{
+    return new (std::nothrow) CTransformOutputPin(L"Transform output pin", this, phr, L"XForm Out");
 }
 
 HRESULT STDMETHODCALLTYPE CTransformFilter::FindPin(LPCWSTR Id, IPin** ppPin)

@@ -25,6 +25,7 @@ class CTransformOutputPin;
 //                          Active after StartStreaming succeeded; default S_OK
 //   Transform(in, out)     Receive; S_FALSE drops the sample; default E_UNEXPECTED
 //   AlterQuality           output pin's quality Notify; default S_FALSE (pass upstream)
+//   CreateInputPin, CreateOutputPin   GetPin's first call; default the transform pins
 class CTransformFilter : public CBaseFilter
 {
     friend class CTransformInputPin;
@@ -68,6 +69,12 @@ public:
     virtual HRESULT NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate);
 
 protected:
+    // [GetPin, m_csFilter held] A new pin owned by the caller, or null if out of memory;
+    // a construction failure is left in *phr. The output pin is made only after the
+    // input pin succeeded; on any failure GetPin deletes what was made.
+    virtual CTransformInputPin* CreateInputPin(HRESULT* phr);
+    virtual CTransformOutputPin* CreateOutputPin(HRESULT* phr);
+
     // An output buffer with every AM_SAMPLE2_PROPERTIES field of the input sample set
     // explicitly (recycled samples keep stale properties). The caller owns the reference.
     HRESULT InitializeOutputSample(IMediaSample* pSample, IMediaSample** ppOutSample);

@@ -30,34 +30,15 @@ CTransInPlaceFilter::CTransInPlaceFilter(const WCHAR* pName, LPUNKNOWN pUnk, REF
 {
 }
 
-CBasePin* CTransInPlaceFilter::GetPin(int n)
+CTransformInputPin* CTransInPlaceFilter::CreateInputPin(HRESULT* phr)
 {
-    if (!m_pInput)
-    {
-        CAutoLock lock(&m_csFilter);
-        if (!m_pInput)
-        {
-            HRESULT hr = S_OK;
-            CTransInPlaceInputPin* pInput = new (std::nothrow)
-                CTransInPlaceInputPin(L"TransInPlace input pin", this, &hr, L"Input");
-            CTransInPlaceOutputPin* pOutput = nullptr;
-            if (pInput && SUCCEEDED(hr))
-                pOutput = new (std::nothrow)
-                    CTransInPlaceOutputPin(L"TransInPlace output pin", this, &hr, L"Output");
-            if (!pOutput || FAILED(hr))
-            {
-                delete pOutput;
-                delete pInput;
-                return nullptr;
-            }
-            m_pOutput = pOutput;
-            MemoryBarrier();
-            m_pInput = pInput;
-        }
-    }
-    if (n == 0) return m_pInput;
-    if (n == 1) return m_pOutput;
-    return nullptr;
+    return new (std::nothrow) CTransInPlaceInputPin(L"TransInPlace input pin", this, phr, L"Input");
+}
+
+CTransformOutputPin* CTransInPlaceFilter::CreateOutputPin(HRESULT* phr)
+{
+    return new (std::nothrow)
+        CTransInPlaceOutputPin(L"TransInPlace output pin", this, phr, L"Output");
 }
 
 // The downstream pin's request (pProperties) and the upstream allocator's properties,

@@ -23,8 +23,6 @@ public:
     CTransInPlaceFilter(const WCHAR* pName, LPUNKNOWN pUnk, REFCLSID clsid, HRESULT* phr,
                         bool bModifiesData = true);
 
-    CBasePin* GetPin(int n) override;
-
     // In-place pins offer their peers' types, so the filter has none of its own.
     HRESULT GetMediaType(int, CMediaType*) override { return E_UNEXPECTED; }
     // Sizes the output allocator from the upstream allocator; 1 byte until it exists.
@@ -40,6 +38,10 @@ public:
     virtual HRESULT Transform(IMediaSample* pSample) = 0;
 
 protected:
+    // The in-place pins, named "Input" and "Output".
+    CTransformInputPin* CreateInputPin(HRESULT* phr) override;
+    CTransformOutputPin* CreateOutputPin(HRESULT* phr) override;
+
     // A buffer of the output allocator holding the source's data and every property.
     IMediaSample* Copy(IMediaSample* pSource);
     BOOL TypesMatch();
