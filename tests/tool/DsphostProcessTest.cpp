@@ -1,8 +1,9 @@
 // dsphost process end to end on real WAV files: the gain sample's output against its
-// input, state saved and loaded again, and the tone generator's files.
+// input, the progress bar, state saved and loaded again, and the tone generator's files.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -144,6 +145,66 @@ TEST_P(DsphostGain, OutputSamplesAreTheInputScaledByTheGain)
 
 INSTANTIATE_TEST_SUITE_P(Formats, DsphostGain, ::testing::ValuesIn(kGainCases),
                          LabelledCaseName<SGainCase>);
+
+// Each redraw of the bar starts with a carriage return: "[bar] NNN%  P.P of D.D s".
+struct SProgressLine
+{
+    std::string m_Bar;
+    int m_iPercent;
+    double m_dPosition;
+    double m_dDuration;
+};
+
+bool ParseProgress(const std::string& line, SProgressLine* pLine)
+{
+    char szBar[31] = {};
+    char cEnd = 0;
+    if (std::sscanf(line.c_str(), "[%30[#-]] %d%%  %lf of %lf %c", szBar, &pLine->m_iPercent,
+                    &pLine->m_dPosition, &pLine->m_dDuration, &cEnd) != 5 ||
+        cEnd != 's')
+    {
+        return false;
+    }
+    pLine->m_Bar = szBar;
+    return true;
+}
+
+TEST_F(DsphostProcess, ProgressOnStderrRisesToAFullBarAtTheInputsDuration)
+{
+    ASSERT_FALSE(m_dir.Path().empty());
+    const std::wstring in = File(L"in.wav");
+    ASSERT_EQ(S_OK, WriteSignalFile(in, Pcm16(2), kFrames, 0.5));
+
+    SToolResult run = Dsphost({L"process", L"--plugin", GainPlugInPath(), L"--clsid", kGainClsid,
+                               L"--in", in, L"--out", File(L"out.wav"), L"--timeout", L"60"});
+    ASSERT_EQ(0u, run.m_dwExitCode) << run.m_stderr;
+
+    // The graph's duration is the input's 0.5 s; the last redraw is the full bar.
+    const std::string kLast = "\r[" + std::string(30, '#') + "] 100%  0.5 of 0.5 s\n";
+    ASSERT_LE(kLast.size(), run.m_stderr.size()) << run.m_stderr;
+    EXPECT_EQ(kLast, run.m_stderr.substr(run.m_stderr.size() - kLast.size())) << run.m_stderr;
+    ASSERT_EQ('\r', run.m_stderr[0]) << run.m_stderr;
+    int iLastPercent = -1;
+    size_t iStart = 1;
+    for (;;)
+    {
+        const size_t iEnd = run.m_stderr.find('\r', iStart);
+        const std::string line = run.m_stderr.substr(iStart, iEnd - iStart);
+        SProgressLine progress = {};
+        ASSERT_TRUE(ParseProgress(line, &progress)) << line;
+        EXPECT_EQ(0.5, progress.m_dDuration) << line;
+        EXPECT_LE(iLastPercent, progress.m_iPercent) << line;
+        EXPECT_LE(progress.m_dPosition, 0.5) << line;
+        // The bar is 30 characters, filled in proportion to the percentage.
+        const int cFilled = progress.m_iPercent * 30 / 100;
+        EXPECT_EQ(std::string(cFilled, '#') + std::string(30 - cFilled, '-'), progress.m_Bar)
+            << line;
+        iLastPercent = progress.m_iPercent;
+        if (iEnd == std::string::npos) break;
+        iStart = iEnd + 1;
+    }
+    EXPECT_EQ(100, iLastPercent);
+}
 
 // The 24-byte header of the filter's stream, then the gain's block: "GAIN", version 1,
 // the gain as a double.

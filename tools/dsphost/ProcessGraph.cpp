@@ -246,7 +246,8 @@ void CProcessGraph::ShowProgress(IMediaSeeking* pSeeking, double dInputSeconds,
         pProgress->Show(llPosition / 1e7, llDuration / 1e7);
         return;
     }
-    // Without a seeking filter in the graph, the writer's count gives the position.
+    // The graph reports nothing without a seeking target (a renderer answering
+    // IMediaSeeking); the writer's count then gives the position.
     if (m_nSamplesPerSec != 0)
     {
         pProgress->Show(static_cast<double>(FramesWritten()) / m_nSamplesPerSec, dInputSeconds);

@@ -29,9 +29,11 @@ public:
     EExitCode Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn, const wchar_t* pOutputPath);
 
     // Runs the graph until the writer reports the end (EC_COMPLETE), showing progress
-    // from the graph's IMediaSeeking, or when the graph cannot seek, from the frames
-    // written against dInputSeconds. kExitProcessingFailed on an abort event, a failed
-    // state change, or when dwTimeoutMs pass first. The graph is stopped afterwards.
+    // from the graph's IMediaSeeking: the duration the WAV writer passes on from
+    // upstream, and the graph's current position (its stream time, the end once the
+    // stream is complete). Only when the graph cannot report them, the frames written
+    // against dInputSeconds. kExitProcessingFailed on an abort event, a failed state
+    // change, or when dwTimeoutMs pass first. The graph is stopped afterwards.
     EExitCode Run(DWORD dwTimeoutMs, double dInputSeconds, CProgressBar* pProgress);
 
     // Whole frames the writer has written.
