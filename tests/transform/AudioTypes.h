@@ -6,30 +6,8 @@
 #include <dshow.h>
 #include <mmreg.h>
 
+#include "PcmTypes.h"
 #include "mediatype.h"
-
-inline WAVEFORMATEX PcmFormat(WORD nChannels, DWORD nSamplesPerSec, WORD wBitsPerSample = 16)
-{
-    WAVEFORMATEX wfx = {};
-    wfx.wFormatTag = WAVE_FORMAT_PCM;
-    wfx.nChannels = nChannels;
-    wfx.nSamplesPerSec = nSamplesPerSec;
-    wfx.wBitsPerSample = wBitsPerSample;
-    wfx.nBlockAlign = static_cast<WORD>(nChannels * wBitsPerSample / 8);
-    wfx.nAvgBytesPerSec = nSamplesPerSec * wfx.nBlockAlign;
-    return wfx;
-}
-
-inline CMediaType AudioType(const WAVEFORMATEX& wfx)
-{
-    CMediaType mt(&MEDIATYPE_Audio);
-    mt.SetSubtype(&MEDIASUBTYPE_PCM);
-    mt.SetFormatType(&FORMAT_WaveFormatEx);
-    mt.SetFormat(reinterpret_cast<const BYTE*>(&wfx), sizeof(wfx));
-    mt.SetSampleSize(wfx.nBlockAlign);
-    mt.SetTemporalCompression(FALSE);
-    return mt;
-}
 
 inline CMediaType PcmType(WORD nChannels, DWORD nSamplesPerSec, WORD wBitsPerSample = 16)
 {

@@ -3,6 +3,8 @@
 
 #include <stdio.h>
 
+#include "EventQueue.h"
+
 namespace
 {
 
@@ -42,24 +44,6 @@ HRESULT CallWithin(DWORD dwMs, const char* pWhat, std::function<HRESULT()> call)
     const HRESULT hr = pCall->m_hr;
     delete pCall;
     return hr;
-}
-
-IPin* FindPinByDirection(IBaseFilter* pFilter, PIN_DIRECTION dir)
-{
-    IEnumPins* pEnum = nullptr;
-    if (FAILED(pFilter->EnumPins(&pEnum))) return nullptr;
-    IPin* pFound = nullptr;
-    IPin* pPin = nullptr;
-    while (!pFound && pEnum->Next(1, &pPin, nullptr) == S_OK)
-    {
-        PIN_DIRECTION pinDir = PINDIR_INPUT;
-        if (SUCCEEDED(pPin->QueryDirection(&pinDir)) && pinDir == dir)
-            pFound = pPin;
-        else
-            pPin->Release();
-    }
-    pEnum->Release();
-    return pFound;
 }
 
 CTestGraph::CTestGraph()
@@ -124,14 +108,5 @@ long CTestGraph::WaitForCompletion(DWORD dwMs)
 
 LONG CTestGraph::CountQueuedEvents(long lEventCode)
 {
-    LONG cFound = 0;
-    long lCode = 0;
-    LONG_PTR lParam1 = 0;
-    LONG_PTR lParam2 = 0;
-    while (m_pEvent->GetEvent(&lCode, &lParam1, &lParam2, 0) == S_OK)
-    {
-        if (lCode == lEventCode) cFound++;
-        m_pEvent->FreeEventParams(lCode, lParam1, lParam2);
-    }
-    return cFound;
+    return DrainEvents(m_pEvent, lEventCode);
 }

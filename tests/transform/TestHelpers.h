@@ -1,4 +1,4 @@
-// Helpers of the transform suites: the COM apartment, poison values, reference counts,
+// Helpers of the transform suites: poison values, reference counts,
 // calls that must return in time, and a filter graph with its control interfaces.
 #pragma once
 
@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "ComScope.h"
+#include "PinSearch.h"
 #include "basefilter.h"
 #include "basepin.h"
 
@@ -16,14 +18,6 @@ T* Poison()
 {
     return reinterpret_cast<T*>(static_cast<uintptr_t>(0xdeadbeef));
 }
-
-struct ComApartment
-{
-    ComApartment() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
-    ~ComApartment() { CoUninitialize(); }
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-};
 
 // The object's reference count, read by an AddRef and Release pair.
 inline ULONG RefCount(IUnknown* pUnk)
@@ -44,9 +38,6 @@ inline IPin* PinOf(CBaseFilter* pFilter, int n)
     if (pPin) pPin->AddRef();
     return pPin;
 }
-
-// The first pin of a platform filter with the given direction, counted, or null.
-IPin* FindPinByDirection(IBaseFilter* pFilter, PIN_DIRECTION dir);
 
 // The platform's filter graph with the interfaces the tests drive it through. The graph
 // runs without a reference clock, so renderers do not wait for sample times.

@@ -54,7 +54,7 @@ protected:
         EXPECT_EQ(m_cObjectsBefore, CBaseObject::ObjectsActive());
     }
 
-    ComApartment m_com;
+    CComScope m_com;
     LONG m_cObjectsBefore = 0;
     CPassThroughFilter* m_pObject = nullptr;
     std::unique_ptr<CFilterRig> m_pRig;
@@ -219,7 +219,7 @@ TEST_F(PassThrough, AllocatorRequirementsAndAllocatorComeFromDownstreamOnceTheOu
 
 TEST(PassThroughOutsideAGraph, FilterRefusesConnectionsWithNotInGraph)
 {
-    ComApartment com;
+    CComScope com;
     const LONG cObjectsBefore = CBaseObject::ObjectsActive();
     CPassThroughFilter* pObject = CPassThroughFilter::Make(CPassThroughFilter::Config());
     IBaseFilter* pFilter = TakeFirstReference(pObject);

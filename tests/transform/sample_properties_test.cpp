@@ -104,7 +104,7 @@ protected:
         EXPECT_EQ(m_cObjectsBefore, CBaseObject::ObjectsActive());
     }
 
-    ComApartment m_com;
+    CComScope m_com;
     LONG m_cObjectsBefore = 0;
     std::unique_ptr<CFilterRig> m_pRig;
 };

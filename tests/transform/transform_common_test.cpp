@@ -32,7 +32,7 @@ protected:
         EXPECT_EQ(m_cObjectsBefore, CBaseObject::ObjectsActive());
     }
 
-    ComApartment m_com;
+    CComScope m_com;
     LONG m_cObjectsBefore = 0;
     CBaseFilter* m_pObject = nullptr;
     IBaseFilter* m_pFilter = nullptr;
@@ -186,7 +186,7 @@ TEST(TransformAggregation, InnerFilterDelegatesItsInterfacesToTheOuterUnknown)
 {
     for (const FilterKind& kind : {kStereoToMono, kPassThrough})
     {
-        ComApartment com;
+        CComScope com;
         const LONG cObjectsBefore = CBaseObject::ObjectsActive();
         COuterUnknown outer;
         CBaseFilter* pObject = kind.m_pfnMake(&outer, 0);

@@ -127,7 +127,7 @@ protected:
         return state;
     }
 
-    ComApartment m_com;
+    CComScope m_com;
     LONG m_cObjectsBefore = 0;
     CTestGraph m_Graph;
     CPushSource* m_pSource = nullptr;  // holds the creator's reference

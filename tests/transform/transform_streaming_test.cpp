@@ -88,7 +88,7 @@ protected:
         return hr;
     }
 
-    ComApartment m_com;
+    CComScope m_com;
     LONG m_cObjectsBefore = 0;
     std::unique_ptr<CFilterRig> m_pRig;
 };
