@@ -4,28 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 
-IPin* FindPinByDirection(IBaseFilter* pFilter, PIN_DIRECTION dir)
-{
-    IEnumPins* pEnum = nullptr;
-    if (FAILED(pFilter->EnumPins(&pEnum)) || !pEnum) return nullptr;
-    IPin* pFound = nullptr;
-    IPin* pPin = nullptr;
-    while (!pFound && pEnum->Next(1, &pPin, nullptr) == S_OK)
-    {
-        PIN_DIRECTION d = PINDIR_INPUT;
-        if (SUCCEEDED(pPin->QueryDirection(&d)) && d == dir)
-        {
-            pFound = pPin;
-        }
-        else
-        {
-            pPin->Release();
-        }
-    }
-    pEnum->Release();
-    return pFound;
-}
-
 std::vector<ExpectedSample> ExpectedSamples(const CPushSource::Config& config, LONGLONG llStart,
                                             LONGLONG llStop)
 {

@@ -8,29 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "ComScope.h"
+#include "EventQueue.h"
+#include "PinSearch.h"
 #include "PushSource.h"
 #include "RecordingSink.h"
 
 // Every wait in these suites gives up after this long.
 const DWORD kWaitMs = 10000;
-
-class CComScope
-{
-public:
-    CComScope() : m_hr(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-    ~CComScope()
-    {
-        if (SUCCEEDED(m_hr)) CoUninitialize();
-    }
-    CComScope(const CComScope&) = delete;
-    CComScope& operator=(const CComScope&) = delete;
-
-private:
-    const HRESULT m_hr;
-};
-
-// The filter's first pin of that direction, counted; null when there is none.
-IPin* FindPinByDirection(IBaseFilter* pFilter, PIN_DIRECTION dir);
 
 // One sample the source is expected to deliver.
 struct ExpectedSample

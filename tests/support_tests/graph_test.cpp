@@ -65,12 +65,7 @@ protected:
         LONG lCode = 0;
         ASSERT_EQ(S_OK, m_pEvent->WaitForCompletion(kWaitMs, &lCode));
         EXPECT_EQ(EC_COMPLETE, lCode);
-        LONG_PTR lParam1 = 0;
-        LONG_PTR lParam2 = 0;
-        while (m_pEvent->GetEvent(&lCode, &lParam1, &lParam2, 0) == S_OK)
-        {
-            m_pEvent->FreeEventParams(lCode, lParam1, lParam2);
-        }
+        DrainEvents(m_pEvent);
         EXPECT_EQ(S_OK, m_pControl->Stop());
     }
 

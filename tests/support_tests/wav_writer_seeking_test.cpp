@@ -58,17 +58,6 @@ protected:
         return E_FAIL;
     }
 
-    void DrainEvents()
-    {
-        LONG lCode = 0;
-        LONG_PTR lParam1 = 0;
-        LONG_PTR lParam2 = 0;
-        while (m_pEvent->GetEvent(&lCode, &lParam1, &lParam2, 0) == S_OK)
-        {
-            m_pEvent->FreeEventParams(lCode, lParam1, lParam2);
-        }
-    }
-
     IMediaSeeking* m_pSeeking = nullptr;       // the writer's
     IMediaSeeking* m_pGraphSeeking = nullptr;  // the graph's
 };
@@ -211,7 +200,7 @@ TEST_F(WavWriterSeeking, SeekThroughTheRunningGraphAppendsTheStreamFromThereToAV
     LONG lCode = 0;
     ASSERT_EQ(S_OK, m_pEvent->WaitForCompletion(kWaitMs, &lCode));
     ASSERT_EQ(EC_COMPLETE, lCode);
-    DrainEvents();
+    DrainEvents(m_pEvent);
 
     // Still running: the source flushes the writer and streams from 0.25 s (frame 11025)
     // to the end once more, and the writer completes again.
