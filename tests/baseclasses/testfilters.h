@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <dshow.h>
 
+#include "ComScope.h"  // COM for the life of one test program's fixture
 #include "basefilter.h"
 #include "baseinputpin.h"
 #include "baseoutputpin.h"
@@ -208,18 +209,4 @@ public:
     IPin* m_pReconnected = nullptr;
 };
 
-// COM for the life of one test program's fixture.
-class CComScope
-{
-public:
-    CComScope() : m_hr(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-    ~CComScope()
-    {
-        if (SUCCEEDED(m_hr)) CoUninitialize();
-    }
-    CComScope(const CComScope&) = delete;
-    CComScope& operator=(const CComScope&) = delete;
 
-private:
-    HRESULT m_hr;
-};
