@@ -1,17 +1,16 @@
 // Shared fixtures of the filter tests: a filter subclass that exposes its stream and
-// meter fields, audio media types, and a fixture that checks nothing leaks.
+// meter fields, and a fixture that checks nothing leaks (PCM types from PcmTypes.h).
 #pragma once
 
 #include <windows.h>
 #include <mmreg.h>
 #include <uuids.h>
 
-#include <algorithm>
-
 #include <gtest/gtest.h>
 
 #include "FactoryDouble.h"
 #include "InPlaceFilter.h"
+#include "PcmTypes.h"
 #include "mediatype.h"
 
 const CLSID kClsidTestFilter = {0x5E6A0C41, 0x7D2B, 0x4C1E, {0x9F, 0x30, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66}};
@@ -40,31 +39,6 @@ public:
     }
     DWORD FileVersion() const { return mPS_dwFileVersion; }
 };
-
-// PCM WAVEFORMATEX in an audio media type; cbFormat is the block's size.
-inline WAVEFORMATEX PcmFormat(WORD nChannels = 2, DWORD nSamplesPerSec = 44100, WORD wBits = 16)
-{
-    WAVEFORMATEX wfx = {};
-    wfx.wFormatTag = WAVE_FORMAT_PCM;
-    wfx.nChannels = nChannels;
-    wfx.nSamplesPerSec = nSamplesPerSec;
-    wfx.wBitsPerSample = wBits;
-    wfx.nBlockAlign = static_cast<WORD>(nChannels * wBits / 8);
-    wfx.nAvgBytesPerSec = nSamplesPerSec * wfx.nBlockAlign;
-    return wfx;
-}
-
-inline CMediaType AudioType(const WAVEFORMATEX& wfx, ULONG cbFormat = sizeof(WAVEFORMATEX))
-{
-    CMediaType mt(&MEDIATYPE_Audio);
-    mt.SetSubtype(&MEDIASUBTYPE_PCM);
-    mt.SetFormatType(&FORMAT_WaveFormatEx);
-    mt.SetTemporalCompression(FALSE);
-    mt.SetSampleSize(wfx.nBlockAlign);
-    BYTE* pFormat = mt.AllocFormatBuffer(cbFormat);
-    CopyMemory(pFormat, &wfx, std::min<ULONG>(cbFormat, sizeof(WAVEFORMATEX)));
-    return mt;
-}
 
 // COM for the test's thread, and the live-object counts checked at the end of each test.
 class FilterTest : public ::testing::Test
