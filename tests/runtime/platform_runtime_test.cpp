@@ -4,15 +4,10 @@
 #include <windows.h>
 #include <dshow.h>
 
+#include "ComScope.h"
 #include "platformguids.h"
 
 namespace {
-
-struct ComApartment
-{
-    ComApartment() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
-    ~ComApartment() { CoUninitialize(); }
-};
 
 struct PlatformClass
 {
@@ -27,7 +22,7 @@ class PlatformRuntime : public ::testing::TestWithParam<PlatformClass>
 
 TEST_P(PlatformRuntime, CreatesTheClassAndReleasesItToZero)
 {
-    ComApartment com;
+    CComScope com;
     IUnknown* pUnk = reinterpret_cast<IUnknown*>(static_cast<uintptr_t>(0xdeadbeef));
     HRESULT hr = CoCreateInstance(*GetParam().clsid, nullptr, CLSCTX_INPROC_SERVER,
                                   *GetParam().iid, reinterpret_cast<void**>(&pUnk));
