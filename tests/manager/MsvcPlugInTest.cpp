@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "ComScope.h"
 #include "PushSource.h"
 #include "PushSourcePin.h"
 #include "RecordingSink.h"
@@ -44,12 +45,6 @@ const DWORD kWaitMs = 10000;
 typedef HRESULT(STDAPICALLTYPE* PFNDllGetClassObject)(REFCLSID, REFIID, void**);
 typedef HRESULT(STDAPICALLTYPE* PFNDllCanUnloadNow)();
 typedef HRESULT(STDAPICALLTYPE* PFNAddResult)();
-
-struct ComScope
-{
-    ComScope() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
-    ~ComScope() { CoUninitialize(); }
-};
 
 // The plug-in stays loaded for the whole program, as COM would keep it.
 class MsvcPlugIn : public ::testing::Test
@@ -104,7 +99,7 @@ protected:
     static HMODULE s_hPlugIn;
     PFNDllGetClassObject m_pfnGetClassObject = nullptr;
     PFNDllCanUnloadNow m_pfnCanUnloadNow = nullptr;
-    ComScope m_com;
+    CComScope m_com;
 };
 
 HMODULE MsvcPlugIn::s_hPlugIn = nullptr;
