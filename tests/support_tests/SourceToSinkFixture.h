@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "CheckingSink.h"
 #include "PushSource.h"
 #include "PushSourcePin.h"
 #include "RecordingSink.h"
@@ -99,16 +100,6 @@ protected:
     CRecordingSink* m_pSink = nullptr;
     LONG m_lObjects = 0;
 };
-
-// A sink that keeps the data and checks sizes and times.
-inline CRecordingSink::Config CheckingSink()
-{
-    CRecordingSink::Config config;
-    config.m_bRecordData = true;
-    config.m_bCheckSizes = true;
-    config.m_bCheckTimes = true;
-    return config;
-}
 
 // The default source format with this buffer size and length.
 inline CPushSource::Config SourceOf(LONG cFramesPerBuffer, LONGLONG llTotalFrames)

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "CheckingSink.h"
 #include "PushSource.h"
 #include "PushSourcePin.h"
 #include "RecordingSink.h"
@@ -101,15 +102,6 @@ CPushSource::Config HalfSecondSource()
     CPushSource::Config config;
     config.m_cFramesPerBuffer = 1000;
     config.m_llTotalFrames = 22050;
-    return config;
-}
-
-CRecordingSink::Config CheckingSink()
-{
-    CRecordingSink::Config config;
-    config.m_bRecordData = true;
-    config.m_bCheckSizes = true;
-    config.m_bCheckTimes = true;
     return config;
 }
 

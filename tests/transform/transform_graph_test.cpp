@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "AudioTypes.h"
+#include "CheckingSink.h"
 #include "FilterKinds.h"
 #include "PushSource.h"
 #include "PushSourcePin.h"
@@ -140,15 +141,6 @@ protected:
     IPin* m_pOut = nullptr;
     IPin* m_pRendererIn = nullptr;
 };
-
-CRecordingSink::Config CheckingSink()
-{
-    CRecordingSink::Config config;
-    config.m_bRecordData = true;
-    config.m_bCheckSizes = true;
-    config.m_bCheckTimes = true;
-    return config;
-}
 
 TEST_P(TransformGraph, IntelligentConnectAndRunDeliverTheWholeTransformedStreamToCompletion)
 {
