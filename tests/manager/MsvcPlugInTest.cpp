@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ComScope.h"
+#include "PinSearch.h"
 #include "PushSource.h"
 #include "PushSourcePin.h"
 #include "RecordingSink.h"
@@ -76,24 +77,6 @@ protected:
                                                       reinterpret_cast<void**>(&pFilter)));
         EXPECT_EQ(0u, pClassFactory->Release());
         return pFilter;
-    }
-
-    static IPin* FindPin(IBaseFilter* pFilter, PIN_DIRECTION direction)
-    {
-        IEnumPins* pEnum = nullptr;
-        if (FAILED(pFilter->EnumPins(&pEnum))) return nullptr;
-        IPin* pFound = nullptr;
-        IPin* pPin = nullptr;
-        while (!pFound && pEnum->Next(1, &pPin, nullptr) == S_OK)
-        {
-            PIN_DIRECTION d;
-            if (SUCCEEDED(pPin->QueryDirection(&d)) && d == direction)
-                pFound = pPin;
-            else
-                pPin->Release();
-        }
-        pEnum->Release();
-        return pFound;
     }
 
     static HMODULE s_hPlugIn;
@@ -168,8 +151,8 @@ TEST_F(MsvcPlugIn, ItsFilterProcessesEveryBufferOfAGraph)
     ASSERT_EQ(S_OK, pGraph->AddFilter(pSource, L"Source"));
     ASSERT_EQ(S_OK, pGraph->AddFilter(pFilter, L"Plug-in"));
     ASSERT_EQ(S_OK, pGraph->AddFilter(pSink, L"Sink"));
-    IPin* pIn = FindPin(pFilter, PINDIR_INPUT);
-    IPin* pOut = FindPin(pFilter, PINDIR_OUTPUT);
+    IPin* pIn = FindPinByDirection(pFilter, PINDIR_INPUT);
+    IPin* pOut = FindPinByDirection(pFilter, PINDIR_OUTPUT);
     ASSERT_NE(nullptr, pIn);
     ASSERT_NE(nullptr, pOut);
     ASSERT_EQ(S_OK, pGraph->ConnectDirect(pSource->OutputPin(), pIn, nullptr));
