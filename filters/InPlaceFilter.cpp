@@ -77,7 +77,7 @@ HRESULT CInPlaceFilter::StopStreaming()
 
 HRESULT CInPlaceFilter::Transform(IMediaSample* pSample)
 {
-    const LONG cFrames = pSample->GetActualDataLength() / m_nBlockAlign;
+    const LONG cFrames = FramesIn(pSample->GetActualDataLength());
     BYTE* pBuffer = nullptr;
     pSample->GetPointer(&pBuffer);
 

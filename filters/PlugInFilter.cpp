@@ -14,6 +14,7 @@ CPlugInFilter::CPlugInFilter(IFilterFactory* pFactory, LPUNKNOWN pUnk, HRESULT* 
       m_pFactory(pFactory),
       m_pProcessor(nullptr),
       m_nBlockAlign(1),
+      m_nBlockShift(0),
       m_nSamplesPerSec(0),
       m_bMonitorEnabled(FALSE),
       m_llFrequency(0),
@@ -107,7 +108,7 @@ HRESULT CPlugInFilter::OnSetMediaType(PIN_DIRECTION dir, const CMediaType* pmt,
     const WAVEFORMATEX* pwfx = reinterpret_cast<const WAVEFORMATEX*>(pmt->Format());
     if (dir == PINDIR_INPUT && !m_pProcessor->SetInputFormat(pwfx))
         return E_INVALIDARG;
-    m_nBlockAlign = pwfx->nBlockAlign;
+    SetBlockAlign(pwfx->nBlockAlign);
     m_nSamplesPerSec = static_cast<LONG>(pwfx->nSamplesPerSec);
 
     if (!pInput || !pOutput || !pInput->IsConnected() || !pOutput->IsConnected())
@@ -120,6 +121,17 @@ HRESULT CPlugInFilter::OnSetMediaType(PIN_DIRECTION dir, const CMediaType* pmt,
         info.pGraph->Reconnect(pInput);
     info.pGraph->Release();
     return S_OK;
+}
+
+void CPlugInFilter::SetBlockAlign(LONG nBlockAlign)
+{
+    m_nBlockAlign = nBlockAlign;
+    m_nBlockShift = -1;
+    if (nBlockAlign <= 0 || (nBlockAlign & (nBlockAlign - 1)) != 0)
+        return;
+    m_nBlockShift = 0;
+    while ((1L << m_nBlockShift) != nBlockAlign)
+        ++m_nBlockShift;
 }
 
 HRESULT CPlugInFilter::StartProcessor(CBaseFilter* pFilter)

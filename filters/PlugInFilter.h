@@ -103,9 +103,24 @@ protected:
     // EndOfStream is not called.
     HRESULT StreamEnd(CCritSec* pReceiveLock, CBaseOutputPin* pOutput);
 
+    // [application thread, stopped] The only writer of m_nBlockAlign; keeps
+    // m_nBlockShift in step with it.
+    void SetBlockAlign(LONG nBlockAlign);
+    // [streaming thread] cbData / m_nBlockAlign, truncated toward zero as the signed
+    // 32-bit division is: a shift for a power-of-two alignment and a length of zero or
+    // more, else the division itself.
+    LONG FramesIn(LONG cbData) const
+    {
+        if (cbData >= 0 && m_nBlockShift >= 0)
+            return cbData >> m_nBlockShift;
+        return cbData / m_nBlockAlign;
+    }
+
     IFilterFactory* m_pFactory;      // borrowed; lives as long as the module
     IPlugInProcessor* m_pProcessor;  // one counted reference, or null
-    LONG m_nBlockAlign;              // bytes per frame of the last type set; 1 before any
+    LONG m_nBlockAlign;              // bytes per frame of the last type set; 1 before any;
+                                     // written only through SetBlockAlign
+    LONG m_nBlockShift;              // log2 of m_nBlockAlign when a power of two, else -1
     LONG m_nSamplesPerSec;           // rate of the last type set; 0 before any
     BOOL m_bMonitorEnabled;          // load meter switch
     LONGLONG m_llFrequency;          // performance-counter ticks per second
