@@ -1,8 +1,9 @@
 // Measures the in-place filter path against its floors, the contenders interleaved in
 // rounds, and prints "ratio NAME VALUE" lines (medians over the rounds) each followed
-// by the nanoseconds per buffer behind it. Options: --rounds N, --graph-rounds N,
-// --graph-buffers N, --fresh-rounds N and --fresh-buffers N (the graphs again with
-// every buffer from the allocator; 0 rounds skips them), --breakdown (single steps).
+// by the nanoseconds per buffer behind it. Options: --rounds N, --graph-rounds N and
+// --graph-buffers N (the graphs, every buffer from the allocator), --path-rounds N and
+// --path-buffers N (the graphs again with re-sent samples; 0 rounds skips them),
+// --breakdown (single steps).
 #include <windows.h>
 #include <objbase.h>
 
@@ -29,10 +30,10 @@ namespace {
 struct SOptions
 {
     int cRounds = 601;
-    int cGraphRounds = 61;
-    LONG cGraphBuffers = 5000;
-    int cFreshRounds = 15;
-    LONG cFreshBuffers = 500;
+    int cGraphRounds = 31;
+    LONG cGraphBuffers = 500;
+    int cPathRounds = 61;
+    LONG cPathBuffers = 5000;
     bool bBreakdown = false;
 };
 
@@ -132,9 +133,10 @@ void MeasureMeterCost(const SOptions& opt)
 }
 
 // Whole graphs: our filter with a null processor, the Sample Grabber, a bare filter.
-// With bReuse the sources re-send unkept samples (see CBenchSourcePin), so that the
-// allocator's cost does not swamp the filters'; without it every buffer comes from the
-// allocator, as in most real graphs.
+// Without bReuse every buffer comes from the allocator, as a source in a real graph
+// takes it: these are the frames per second that the goals judge. With bReuse the
+// sources re-send unkept samples (see CBenchSourcePin), which keeps the allocator's
+// cost, far above the filters' on Wine, out of the figures: the path alone.
 void MeasureGraphs(bool bReuse, LONG cBuffers, int cRounds, const char* pVsPlatform,
                    const char* pVsBare, bool bHasGoals)
 {
@@ -195,10 +197,10 @@ bool ParseOptions(int argc, char** argv, SOptions* pOpt)
         const bool bHasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--breakdown") == 0)
             pOpt->bBreakdown = true;
-        else if (std::strcmp(argv[i], "--fresh-rounds") == 0 && bHasValue)
-            pOpt->cFreshRounds = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--fresh-buffers") == 0 && bHasValue)
-            pOpt->cFreshBuffers = std::atol(argv[++i]);
+        else if (std::strcmp(argv[i], "--path-rounds") == 0 && bHasValue)
+            pOpt->cPathRounds = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--path-buffers") == 0 && bHasValue)
+            pOpt->cPathBuffers = std::atol(argv[++i]);
         else if (std::strcmp(argv[i], "--rounds") == 0 && bHasValue)
             pOpt->cRounds = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--graph-rounds") == 0 && bHasValue)
@@ -209,7 +211,7 @@ bool ParseOptions(int argc, char** argv, SOptions* pOpt)
             return false;
     }
     return pOpt->cRounds > 0 && pOpt->cGraphRounds > 0 && pOpt->cGraphBuffers > 0 &&
-           pOpt->cFreshRounds >= 0 && pOpt->cFreshBuffers > 0;
+           pOpt->cPathRounds >= 0 && pOpt->cPathBuffers > 0;
 }
 
 }  // namespace
@@ -221,19 +223,19 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr,
                      "usage: inplace_bench [--rounds N] [--graph-rounds N] [--graph-buffers N] "
-                     "[--fresh-rounds N] [--fresh-buffers N] [--breakdown]\n");
+                     "[--path-rounds N] [--path-buffers N] [--breakdown]\n");
         return 2;
     }
     if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)))
         return 1;
     MeasureInPlaceVsDirect(opt, 441, "inplace_vs_direct_441", 1.15);
     MeasureInPlaceVsDirect(opt, 4096, "inplace_vs_direct_4096", 1.02);
-    MeasureGraphs(true, opt.cGraphBuffers, opt.cGraphRounds, "graph_vs_platform_inplace",
+    MeasureGraphs(false, opt.cGraphBuffers, opt.cGraphRounds, "graph_vs_platform_inplace",
                   "wrapper_vs_bare_filter", true);
-    if (opt.cFreshRounds > 0)
-        MeasureGraphs(false, opt.cFreshBuffers, opt.cFreshRounds,
-                      "fresh_buffers_graph_vs_platform_inplace",
-                      "fresh_buffers_wrapper_vs_bare_filter", false);
+    if (opt.cPathRounds > 0)
+        MeasureGraphs(true, opt.cPathBuffers, opt.cPathRounds,
+                      "path_only_graph_vs_platform_inplace", "path_only_wrapper_vs_bare_filter",
+                      false);
     MeasureMeterCost(opt);
     if (opt.bBreakdown)
         MeasureBreakdown(opt.cRounds);
