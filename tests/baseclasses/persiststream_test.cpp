@@ -7,6 +7,7 @@
 
 #include <vfwmsgs.h>
 
+#include "StreamStub.h"
 #include "persiststream.h"
 
 namespace
@@ -14,7 +15,7 @@ namespace
 
 // In-memory stream that can fail its reads or writes; reads past the end deliver
 // fewer bytes than asked, as IStream does.
-class CMemStream : public IStream
+class CMemStream : public CStreamStub
 {
 public:
     explicit CMemStream(std::vector<BYTE> data = {}) : m_Data(std::move(data)) {}
@@ -57,25 +58,6 @@ public:
     {
         return E_NOTIMPL;
     }
-    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*,
-                                     ULARGE_INTEGER*) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
-
     std::vector<BYTE> m_Data;
     size_t m_Pos = 0;
     HRESULT m_hrRead = S_OK;

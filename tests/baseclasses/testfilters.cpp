@@ -3,12 +3,6 @@
 
 #include <new>
 
-ULONG RefCount(IUnknown* pUnk)
-{
-    pUnk->AddRef();
-    return pUnk->Release();
-}
-
 const GUID& TestSubtype(int n)
 {
     static GUID s_Subtypes[8];

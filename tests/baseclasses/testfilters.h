@@ -8,13 +8,11 @@
 #include <dshow.h>
 
 #include "ComScope.h"  // COM for the life of one test program's fixture
+#include "RefCount.h"
 #include "basefilter.h"
 #include "baseinputpin.h"
 #include "baseoutputpin.h"
 #include "mediatype.h"
-
-// Reference count of an object, read by an AddRef/Release pair.
-ULONG RefCount(IUnknown* pUnk);
 
 // Audio type with a 4-byte format block; n picks the subtype and the block's contents.
 CMediaType MakeTestType(int n);
