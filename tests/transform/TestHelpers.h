@@ -9,6 +9,7 @@
 
 #include "ComScope.h"
 #include "PinSearch.h"
+#include "RefCount.h"
 #include "basefilter.h"
 #include "basepin.h"
 
@@ -17,13 +18,6 @@ template <typename T>
 T* Poison()
 {
     return reinterpret_cast<T*>(static_cast<uintptr_t>(0xdeadbeef));
-}
-
-// The object's reference count, read by an AddRef and Release pair.
-inline ULONG RefCount(IUnknown* pUnk)
-{
-    pUnk->AddRef();
-    return pUnk->Release();
 }
 
 // Runs call on a thread of its own and returns its result. A call still running after
