@@ -205,6 +205,9 @@ HRESULT CPlugInFilter::DeliverTail(CBaseOutputPin* pOutput)
         LONG cFrames = cCapacity;
         bMore = m_pProcessor->RenderTail(pBuffer, cCapacity, &cFrames);
         if (bMore) {
+            // A count outside what was offered is held to the buffer's bounds, so the
+            // sample never claims bytes it does not have.
+            cFrames = cFrames < 0 ? 0 : (cFrames > cCapacity ? cCapacity : cFrames);
             pSample->SetActualDataLength(cFrames * m_nBlockAlign);
             hr = pOutput->Deliver(pSample);
         }

@@ -407,6 +407,8 @@ TEST_F(InPlaceFilterTest, TheTailDrainDeliversEachRenderedBufferThenTheEndOfStre
          S_OK, VFW_E_NOT_COMMITTED, {"buffer", "deliver 4408", "buffer", "end of stream"}, {1102}},
         {"a flushing downstream does not end the drain", true, {{TRUE, 1, 0x28}}, 100, S_FALSE, S_FALSE,
          {"buffer", "deliver 4", "buffer", "end of stream"}, {1102, 1102}},
+        {"a count beyond the offer delivers the full buffer", true, {{TRUE, 5000, 0x29}}, 100, S_OK,
+         S_OK, {"buffer", "deliver 4408", "buffer", "end of stream"}, {1102, 1102}},
     };
     CSamplePool pool(4410);
     ASSERT_NE(nullptr, pool.Allocator());
