@@ -48,3 +48,20 @@ HRESULT FindPinByDirection(IBaseFilter* pFilter, PIN_DIRECTION dir, IPin** ppPin
     pEnum->Release();
     return *ppPin != nullptr ? S_OK : VFW_E_NOT_FOUND;
 }
+
+HRESULT ConnectDirectly(IFilterGraph* pGraph, IBaseFilter* pUp, IBaseFilter* pDown,
+                        const CMediaType* pmt)
+{
+    IPin* pOut = nullptr;
+    IPin* pIn = nullptr;
+    HRESULT hr = FindPinByDirection(pUp, PINDIR_OUTPUT, &pOut);
+    if (SUCCEEDED(hr))
+        hr = FindPinByDirection(pDown, PINDIR_INPUT, &pIn);
+    if (SUCCEEDED(hr))
+        hr = pGraph->ConnectDirect(pOut, pIn, pmt);
+    if (pIn != nullptr)
+        pIn->Release();
+    if (pOut != nullptr)
+        pOut->Release();
+    return hr;
+}

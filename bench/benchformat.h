@@ -1,4 +1,4 @@
-// The one stream format of the benchmarks and pin lookup by direction.
+// The one stream format of the benchmarks, pin lookup by direction and direct connection.
 #pragma once
 
 #include "streams.h"
@@ -12,3 +12,7 @@ HRESULT BuildBenchType(CMediaType* pmt);
 
 // The filter's first pin of that direction, with a reference for the caller.
 HRESULT FindPinByDirection(IBaseFilter* pFilter, PIN_DIRECTION dir, IPin** ppPin);
+
+// Connects pUp's first output pin to pDown's first input pin with exactly *pmt.
+HRESULT ConnectDirectly(IFilterGraph* pGraph, IBaseFilter* pUp, IBaseFilter* pDown,
+                        const CMediaType* pmt);

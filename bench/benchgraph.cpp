@@ -38,18 +38,7 @@ HRESULT CBenchGraph::Add(IBaseFilter* pFilter, LPCWSTR pName)
 
 HRESULT CBenchGraph::Connect(IBaseFilter* pUp, IBaseFilter* pDown, const CMediaType* pmt)
 {
-    IPin* pOut = nullptr;
-    IPin* pIn = nullptr;
-    HRESULT hr = FindPinByDirection(pUp, PINDIR_OUTPUT, &pOut);
-    if (SUCCEEDED(hr))
-        hr = FindPinByDirection(pDown, PINDIR_INPUT, &pIn);
-    if (SUCCEEDED(hr))
-        hr = m_pGraph->ConnectDirect(pOut, pIn, pmt);
-    if (pIn != nullptr)
-        pIn->Release();
-    if (pOut != nullptr)
-        pOut->Release();
-    return hr;
+    return ConnectDirectly(m_pGraph, pUp, pDown, pmt);
 }
 
 HRESULT CBenchGraph::Init(IBaseFilter* pMiddle, LONG cFrames, LONG cBuffers, BOOL bReuse)

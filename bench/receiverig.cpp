@@ -37,18 +37,7 @@ HRESULT CReceiveRig::Add(IBaseFilter* pFilter, LPCWSTR pName)
 
 HRESULT CReceiveRig::Connect(IBaseFilter* pUp, IBaseFilter* pDown, const CMediaType* pmt)
 {
-    IPin* pOut = nullptr;
-    IPin* pIn = nullptr;
-    HRESULT hr = FindPinByDirection(pUp, PINDIR_OUTPUT, &pOut);
-    if (SUCCEEDED(hr))
-        hr = FindPinByDirection(pDown, PINDIR_INPUT, &pIn);
-    if (SUCCEEDED(hr))
-        hr = m_pGraph->ConnectDirect(pOut, pIn, pmt);
-    if (pIn != nullptr)
-        pIn->Release();
-    if (pOut != nullptr)
-        pOut->Release();
-    return hr;
+    return ConnectDirectly(m_pGraph, pUp, pDown, pmt);
 }
 
 HRESULT CReceiveRig::Init(IBaseFilter* pFilter, LONG cFrames)
