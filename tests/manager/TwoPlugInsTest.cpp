@@ -123,4 +123,40 @@ TEST_F(TwoPlugIns, EachServesTheClassesOfBothFromTheSharedRegistry)
         }
 }
 
+// The gain and synth sample plug-ins, each loaded as a host loads a plug-in: a filter
+// of one keeps the other from unloading too, since both count in the one library.
+TEST_F(TwoPlugIns, TheSamplePlugInsAnswerForEachOtherWhileAFilterOfEitherLives)
+{
+    const CLSID clsidGain = {0xF39B0598, 0x6ABA, 0x4103, {0x80, 0x54, 0x5B, 0xBF, 0x8E, 0xDD, 0x4A, 0x8A}};
+    const CLSID clsidSynth = {0x225FAC00, 0xFBFD, 0x478B, {0xBF, 0x04, 0xDC, 0xEB, 0x1B, 0xA2, 0x57, 0x99}};
+    PlugIn gain(L"ExampleGain.dll");
+    PlugIn synth(L"ExampleSynth.dll");
+    ASSERT_NE(nullptr, gain.m_pfnGetClassObject);
+    ASSERT_NE(nullptr, synth.m_pfnGetClassObject);
+    ASSERT_EQ(S_OK, gain.m_pfnCanUnloadNow());
+
+    const struct
+    {
+        PlugIn* m_pOwner;
+        const CLSID* m_pClsid;
+        PlugIn* m_pOther;
+    } cases[] = {{&gain, &clsidGain, &synth}, {&synth, &clsidSynth, &gain}};
+    for (const auto& c : cases)
+    {
+        IClassFactory* pClassFactory = ClassObject(c.m_pOwner, *c.m_pClsid);
+        ASSERT_NE(nullptr, pClassFactory);
+        IBaseFilter* pFilter = nullptr;
+        ASSERT_EQ(S_OK, pClassFactory->CreateInstance(nullptr, IID_IBaseFilter,
+                                                      reinterpret_cast<void**>(&pFilter)));
+        EXPECT_EQ(0u, pClassFactory->Release());
+        EXPECT_EQ(S_FALSE, c.m_pOwner->m_pfnCanUnloadNow());
+        EXPECT_EQ(S_FALSE, c.m_pOther->m_pfnCanUnloadNow());
+        EXPECT_EQ(S_FALSE, s_pFirst->m_pfnCanUnloadNow());
+        EXPECT_EQ(0u, pFilter->Release());
+        EXPECT_EQ(S_OK, c.m_pOwner->m_pfnCanUnloadNow());
+        EXPECT_EQ(S_OK, c.m_pOther->m_pfnCanUnloadNow());
+    }
+    // The modules stay loaded: their factories must outlive the registry's entries.
+}
+
 }  // namespace
