@@ -1,0 +1,158 @@
+// ReliabilityTest and the watchdog.
+#include "ReliabilityGraph.h"
+
+#include <process.h>
+
+#include <cstdio>
+
+#include "EventQueue.h"
+#include "RecordingSinkPin.h"
+#include "PushSourcePin.h"
+
+namespace
+{
+struct WatchedCall
+{
+    std::function<void()> m_fn;
+};
+
+unsigned __stdcall RunWatched(void* pv)
+{
+    static_cast<WatchedCall*>(pv)->m_fn();
+    return 0;
+}
+}   // namespace
+
+void CallWithin(const char* pWhat, std::function<void()> fn)
+{
+    WatchedCall call{std::move(fn)};
+    HANDLE hThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, RunWatched, &call, 0, nullptr));
+    ASSERT_NE(nullptr, hThread);
+    if (WaitForSingleObject(hThread, kWatchdogMs) != WAIT_OBJECT_0) {
+        std::fprintf(stderr, "FATAL: %s did not return within %lu ms\n", pWhat, kWatchdogMs);
+        std::fflush(stderr);
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
+    CloseHandle(hThread);
+}
+
+void ReliabilityTest::SetUp()
+{
+    FilterTest::SetUp();
+    m_Factory.m_bKeepObjects = false;   // each processor goes with its filter
+    m_SourceConfig.m_llTotalFrames = 4410;   // ten buffers of 441 frames
+}
+
+void ReliabilityTest::TearDown()
+{
+    ReleaseGraph();
+    FilterTest::TearDown();
+}
+
+void ReliabilityTest::BuildGraph()
+{
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                     reinterpret_cast<void**>(&m_pGraph)));
+    ASSERT_EQ(S_OK, m_pGraph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_pControl)));
+    ASSERT_EQ(S_OK, m_pGraph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&m_pEvents)));
+    HRESULT hr;
+    m_pFilter = NewFilter(&m_Factory, &hr);
+    ASSERT_NE(nullptr, m_pFilter) << std::hex << hr;
+    m_pProcessor = m_Factory.Last();
+    ASSERT_EQ(S_OK, CPushSource::Create(m_SourceConfig, &m_pSource));
+    ASSERT_EQ(S_OK, CRecordingSink::Create(m_SinkConfig, &m_pSink));
+    ASSERT_EQ(S_OK, m_pGraph->AddFilter(m_pSource, L"source"));
+    ASSERT_EQ(S_OK, m_pGraph->AddFilter(static_cast<IBaseFilter*>(m_pFilter), L"plug-in"));
+    ASSERT_EQ(S_OK, m_pGraph->AddFilter(m_pSink, L"sink"));
+    ASSERT_EQ(S_OK, m_pGraph->ConnectDirect(m_pSource->OutputPin(), m_pFilter->GetPin(0), nullptr));
+    ASSERT_EQ(S_OK, m_pGraph->ConnectDirect(m_pFilter->GetPin(1), m_pSink->InputPin(), nullptr));
+}
+
+void ReliabilityTest::ReleaseGraph()
+{
+    if (m_pControl) {
+        CallWithin("the final Stop", [this] { m_pControl->Stop(); });
+        m_pControl->Release();
+        m_pControl = nullptr;
+    }
+    if (m_pEvents) {
+        m_pEvents->Release();
+        m_pEvents = nullptr;
+    }
+    if (m_pGraph) {
+        EXPECT_EQ(0u, m_pGraph->Release());
+        m_pGraph = nullptr;
+    }
+    if (m_pSource) {
+        EXPECT_EQ(0u, m_pSource->Release());
+        m_pSource = nullptr;
+    }
+    if (m_pSink) {
+        EXPECT_EQ(0u, m_pSink->Release());
+        m_pSink = nullptr;
+    }
+    if (m_pFilter) {
+        EXPECT_EQ(0u, m_pFilter->Release());
+        m_pFilter = nullptr;
+    }
+    m_pProcessor = nullptr;
+}
+
+HRESULT ReliabilityTest::ChangeState(OAFilterState eTarget)
+{
+    HRESULT hr = E_UNEXPECTED;
+    CallWithin("a state change", [&] {
+        if (eTarget == State_Stopped)
+            hr = m_pControl->Stop();
+        else if (eTarget == State_Paused)
+            hr = m_pControl->Pause();
+        else
+            hr = m_pControl->Run();
+    });
+    return hr;
+}
+
+HRESULT ReliabilityTest::GetState(OAFilterState* peState)
+{
+    HRESULT hr = E_UNEXPECTED;
+    CallWithin("GetState", [&] { hr = m_pControl->GetState(10000, peState); });
+    return hr;
+}
+
+HRESULT ReliabilityTest::SeekSourceTo(LONGLONG llPosition)
+{
+    HRESULT hr = E_UNEXPECTED;
+    CallWithin("a seek that flushes", [&] {
+        hr = m_pSource->OutputPin()->SetPositions(&llPosition, AM_SEEKING_AbsolutePositioning, nullptr,
+                                                  AM_SEEKING_NoPositioning);
+    });
+    return hr;
+}
+
+LONG ReliabilityTest::DrainErrors()
+{
+    return DrainEvents(m_pEvents, EC_ERRORABORT);
+}
+
+std::vector<std::string> SamplesInsideFlushes(const std::vector<CRecordingSink::Event>& events)
+{
+    std::vector<std::string> faults;
+    bool bFlushing = false;
+    for (size_t i = 0; i < events.size(); ++i) {
+        switch (events[i].m_eKind) {
+        case CRecordingSink::EventBeginFlush:
+            bFlushing = true;
+            break;
+        case CRecordingSink::EventEndFlush:
+            bFlushing = false;
+            break;
+        case CRecordingSink::EventSample:
+            if (bFlushing)
+                faults.push_back("sample inside a flush at event " + std::to_string(i));
+            break;
+        default:
+            break;
+        }
+    }
+    return faults;
+}
