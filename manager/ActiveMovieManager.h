@@ -119,12 +119,11 @@ struct IPropPageFactory
 // to anything handed to the processor.
 
 // Slots 0 to 13, the same for every kind. All kinds answer IID_IPlugInProcessor; the
-// kind of the factory decides which tail the library calls.
+// kind of the factory decides which tail the library calls. QueryInterface (slot 0)
+// also answers, on the filter's behalf, every interface the filter itself does not
+// implement, so the plug-in's control interfaces are reachable from the filter.
 struct IPlugInProcessor : public IUnknown
 {
-    // 0: besides the usual, answers on the filter's behalf every interface the filter
-    // itself does not implement, so the plug-in's control interfaces are reachable from
-    // the filter. [any thread]
     // 3: the property-page classes, as ISpecifyPropertyPages::GetPages. [any thread]
     virtual HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pPages) = 0;
     // 4, 5: never called; they keep the later slots in place.
