@@ -2,50 +2,24 @@
 // platform's memory allocator.
 #include <gtest/gtest.h>
 
-#include "testfilters.h"
+#include "FilterPairTest.h"
 
 namespace
 {
 
-class Allocators : public ::testing::Test
+class Allocators : public CFilterPairTest
 {
 protected:
-    void SetUp() override
-    {
-        m_cObjects = CBaseObject::ObjectsActive();
-        m_pSource = CTestFilter::Create(PINDIR_OUTPUT);
-        m_pSink = CTestFilter::Create(PINDIR_INPUT);
-        m_pSource->Script().offered = {MakeTestType(1)};
-    }
-
-    void TearDown() override
-    {
-        m_pSource->Stop();
-        m_pSink->Stop();
-        m_pSource->Pin()->Disconnect();
-        m_pSink->Pin()->Disconnect();
-        EXPECT_EQ(0u, m_pSource->Release());
-        EXPECT_EQ(0u, m_pSink->Release());
-        EXPECT_EQ(m_cObjects, CBaseObject::ObjectsActive());
-    }
-
     CPinScript& Source() { return m_pSource->Script(); }
     CPinScript& Sink() { return m_pSink->Script(); }
     CTestOutputPin* Out() { return m_pSource->OutputPin(); }
     CTestInputPin* In() { return m_pSink->InputPin(); }
-
-    void Connect() { ASSERT_EQ(S_OK, Out()->Connect(In(), nullptr)); }
 
     void Start()
     {
         ASSERT_EQ(S_OK, m_pSink->Pause());
         ASSERT_EQ(S_OK, m_pSource->Pause());
     }
-
-    CComScope m_Com;
-    LONG m_cObjects = 0;
-    CTestFilter* m_pSource = nullptr;
-    CTestFilter* m_pSink = nullptr;
 };
 
 TEST_F(Allocators, ConnectionAgreesOnTheInputPinsAllocator)

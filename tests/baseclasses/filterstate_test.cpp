@@ -2,46 +2,20 @@
 // graph membership.
 #include <gtest/gtest.h>
 
-#include "testfilters.h"
+#include "FilterPairTest.h"
 
 namespace
 {
 
-class FilterState : public ::testing::Test
+class FilterState : public CFilterPairTest
 {
 protected:
-    void SetUp() override
-    {
-        m_cObjects = CBaseObject::ObjectsActive();
-        m_pSource = CTestFilter::Create(PINDIR_OUTPUT);
-        m_pSink = CTestFilter::Create(PINDIR_INPUT);
-        m_pSource->Script().offered = {MakeTestType(1)};
-    }
-
-    void TearDown() override
-    {
-        m_pSource->Stop();
-        m_pSink->Stop();
-        m_pSource->Pin()->Disconnect();
-        m_pSink->Pin()->Disconnect();
-        EXPECT_EQ(0u, m_pSource->Release());
-        EXPECT_EQ(0u, m_pSink->Release());
-        EXPECT_EQ(m_cObjects, CBaseObject::ObjectsActive());
-    }
-
     FILTER_STATE State(IBaseFilter* pFilter)
     {
         FILTER_STATE state = static_cast<FILTER_STATE>(0xdeadbeef);
         EXPECT_EQ(S_OK, pFilter->GetState(0, &state));
         return state;
     }
-
-    void Connect() { ASSERT_EQ(S_OK, m_pSource->Pin()->Connect(m_pSink->Pin(), nullptr)); }
-
-    CComScope m_Com;
-    LONG m_cObjects = 0;
-    CTestFilter* m_pSource = nullptr;
-    CTestFilter* m_pSink = nullptr;
 };
 
 TEST_F(FilterState, FilterAnswersItsInterfacesAndNoOthers)
