@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "benchends.h"
 #include "benchformat.h"
 #include "benchsource.h"
 #include "benchsourcepin.h"
@@ -55,30 +56,11 @@ HRESULT CBenchGraph::Init(IBaseFilter* pMiddle, LONG cFrames, LONG cBuffers, BOO
     if (FAILED(hr))
         return hr;
 
-    HRESULT hrNew = S_OK;
-    CBenchSource* pSource = new (std::nothrow) CBenchSource(cFrames, &hrNew);
-    if (pSource == nullptr)
-        return E_OUTOFMEMORY;
-    IBaseFilter* pSourceFilter = pSource;
-    pSourceFilter->AddRef();
-    hr = FAILED(hrNew) ? hrNew : Add(pSourceFilter, L"Source");
-    pSourceFilter->Release();
+    hr = AddBenchEnds(m_pGraph, cFrames, &m_pSource, &m_pSink);
     if (FAILED(hr))
         return hr;
-    m_pSource = pSource;
     m_pSource->Pin()->SetPushCount(cBuffers);
     m_pSource->Pin()->SetReuseSamples(bReuse);
-
-    CNullSink* pSink = new (std::nothrow) CNullSink(&hrNew);
-    if (pSink == nullptr)
-        return E_OUTOFMEMORY;
-    IBaseFilter* pSinkFilter = pSink;
-    pSinkFilter->AddRef();
-    hr = FAILED(hrNew) ? hrNew : Add(pSinkFilter, L"Sink");
-    pSinkFilter->Release();
-    if (FAILED(hr))
-        return hr;
-    m_pSink = pSink;
 
     if (pMiddle != nullptr)
     {

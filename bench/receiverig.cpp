@@ -4,6 +4,7 @@
 #include <new>
 
 #include "benchclock.h"
+#include "benchends.h"
 #include "benchformat.h"
 #include "benchsource.h"
 #include "benchsourcepin.h"
@@ -54,28 +55,9 @@ HRESULT CReceiveRig::Init(IBaseFilter* pFilter, LONG cFrames)
     if (FAILED(hr))
         return hr;
 
-    HRESULT hrNew = S_OK;
-    CBenchSource* pSource = new (std::nothrow) CBenchSource(cFrames, &hrNew);
-    if (pSource == nullptr)
-        return E_OUTOFMEMORY;
-    IBaseFilter* pSourceFilter = pSource;
-    pSourceFilter->AddRef();
-    hr = FAILED(hrNew) ? hrNew : Add(pSourceFilter, L"Source");
-    pSourceFilter->Release();
+    hr = AddBenchEnds(m_pGraph, cFrames, &m_pSource, &m_pSink);
     if (FAILED(hr))
         return hr;
-    m_pSource = pSource;
-
-    CNullSink* pSink = new (std::nothrow) CNullSink(&hrNew);
-    if (pSink == nullptr)
-        return E_OUTOFMEMORY;
-    IBaseFilter* pSinkFilter = pSink;
-    pSinkFilter->AddRef();
-    hr = FAILED(hrNew) ? hrNew : Add(pSinkFilter, L"Sink");
-    pSinkFilter->Release();
-    if (FAILED(hr))
-        return hr;
-    m_pSink = pSink;
 
     hr = Add(pFilter, L"Filter");
     if (FAILED(hr))
