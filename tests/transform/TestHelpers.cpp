@@ -3,6 +3,8 @@
 
 #include <stdio.h>
 
+#include <gtest/gtest.h>
+
 #include "EventQueue.h"
 
 namespace
@@ -109,4 +111,20 @@ long CTestGraph::WaitForCompletion(DWORD dwMs)
 LONG CTestGraph::CountQueuedEvents(long lEventCode)
 {
     return DrainEvents(m_pEvent, lEventCode);
+}
+
+std::vector<CMediaType> EnumeratedTypes(IPin* pPin)
+{
+    std::vector<CMediaType> types;
+    IEnumMediaTypes* pEnum = nullptr;
+    EXPECT_EQ(S_OK, pPin->EnumMediaTypes(&pEnum));
+    if (!pEnum) return types;
+    AM_MEDIA_TYPE* pmt = nullptr;
+    while (pEnum->Next(1, &pmt, nullptr) == S_OK)
+    {
+        types.push_back(CMediaType(*pmt));
+        DeleteMediaType(pmt);
+    }
+    pEnum->Release();
+    return types;
 }

@@ -6,12 +6,14 @@
 #include <dshow.h>
 
 #include <functional>
+#include <vector>
 
 #include "ComScope.h"
 #include "PinSearch.h"
 #include "RefCount.h"
 #include "basefilter.h"
 #include "basepin.h"
+#include "mediatype.h"
 
 // Out-parameters are filled with this before a call, so that "left alone" shows.
 template <typename T>
@@ -24,6 +26,9 @@ T* Poison()
 // dwMs has hung: the process ends at once with a message, because nothing can be
 // cleaned up while it runs, and a hung test must not hang the suite.
 HRESULT CallWithin(DWORD dwMs, const char* pWhat, std::function<HRESULT()> call);
+
+// Every type the pin enumerates, copied; a failing EnumMediaTypes fails the test.
+std::vector<CMediaType> EnumeratedTypes(IPin* pPin);
 
 // A pin of one of our filters as a counted IPin.
 inline IPin* PinOf(CBaseFilter* pFilter, int n)

@@ -60,22 +60,6 @@ protected:
     std::unique_ptr<CFilterRig> m_pRig;
 };
 
-std::vector<CMediaType> EnumeratedTypes(IPin* pPin)
-{
-    std::vector<CMediaType> types;
-    IEnumMediaTypes* pEnum = nullptr;
-    EXPECT_EQ(S_OK, pPin->EnumMediaTypes(&pEnum));
-    if (!pEnum) return types;
-    AM_MEDIA_TYPE* pmt = nullptr;
-    while (pEnum->Next(1, &pmt, nullptr) == S_OK)
-    {
-        types.push_back(CMediaType(*pmt));
-        DeleteMediaType(pmt);
-    }
-    pEnum->Release();
-    return types;
-}
-
 // The allocator an input pin holds (after NotifyAllocator), for identity only.
 const void* AllocatorOf(IPin* pInputPin)
 {

@@ -44,23 +44,6 @@ protected:
     std::unique_ptr<CFilterRig> m_pRig;
 };
 
-// Every type the pin enumerates, copied; VFW_E_ENUM_OUT_OF_SYNC and the like fail the test.
-std::vector<CMediaType> EnumeratedTypes(IPin* pPin)
-{
-    std::vector<CMediaType> types;
-    IEnumMediaTypes* pEnum = nullptr;
-    EXPECT_EQ(S_OK, pPin->EnumMediaTypes(&pEnum));
-    if (!pEnum) return types;
-    AM_MEDIA_TYPE* pmt = nullptr;
-    while (pEnum->Next(1, &pmt, nullptr) == S_OK)
-    {
-        types.push_back(CMediaType(*pmt));
-        DeleteMediaType(pmt);
-    }
-    pEnum->Release();
-    return types;
-}
-
 TEST_F(StereoToMono, InputPinEnumeratesNoTypes)
 {
     EXPECT_TRUE(EnumeratedTypes(m_pRig->m_pIn).empty());
