@@ -31,35 +31,39 @@ CTransformOutputPin::~CTransformOutputPin()
     if (m_pPosition) PassThru(m_pPosition)->NonDelegatingRelease();
 }
 
-// The pass-through is made on the first request, under the filter lock; later requests
-// read the published pointer without a lock.
+// The pass-through is made on the first request without a lock: the first request can
+// come from downstream on the streaming thread (a renderer asking for the position at end
+// of stream) while Stop holds the filter lock and waits for that thread. Racing requests
+// each make one; the first published wins and the others are released.
 HRESULT STDMETHODCALLTYPE CTransformOutputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
     if (riid != IID_IMediaSeeking) return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
-    if (!m_pPosition)
+    LPUNKNOWN pPosition = static_cast<LPUNKNOWN>(InterlockedCompareExchangePointer(
+        reinterpret_cast<PVOID volatile*>(&m_pPosition), nullptr, nullptr));
+    if (!pPosition)
     {
-        CAutoLock lock(m_pLock);
-        if (!m_pPosition)
+        HRESULT hr = S_OK;
+        CPosPassThru* pPassThru = new (std::nothrow) CPosPassThru(
+            L"Seeking pass-through", static_cast<IPin*>(this), &hr, m_pTransformFilter->m_pInput);
+        if (!pPassThru) return E_OUTOFMEMORY;
+        if (FAILED(hr))
         {
-            HRESULT hr = S_OK;
-            CPosPassThru* pPassThru =
-                new (std::nothrow) CPosPassThru(L"Seeking pass-through", static_cast<IPin*>(this),
-                                                &hr, m_pTransformFilter->m_pInput);
-            if (!pPassThru) return E_OUTOFMEMORY;
-            if (FAILED(hr))
-            {
-                delete pPassThru;
-                return hr;
-            }
-            pPassThru->NonDelegatingAddRef();
-            MemoryBarrier();
-            m_pPosition =
-                reinterpret_cast<LPUNKNOWN>(static_cast<INonDelegatingUnknown*>(pPassThru));
+            delete pPassThru;
+            return hr;
         }
+        pPassThru->NonDelegatingAddRef();
+        LPUNKNOWN pMade =
+            reinterpret_cast<LPUNKNOWN>(static_cast<INonDelegatingUnknown*>(pPassThru));
+        pPosition = static_cast<LPUNKNOWN>(InterlockedCompareExchangePointer(
+            reinterpret_cast<PVOID volatile*>(&m_pPosition), pMade, nullptr));
+        if (pPosition)
+            pPassThru->NonDelegatingRelease();
+        else
+            pPosition = pMade;
     }
-    return PassThru(m_pPosition)->NonDelegatingQueryInterface(riid, ppv);
+    return PassThru(pPosition)->NonDelegatingQueryInterface(riid, ppv);
 }
 
 HRESULT STDMETHODCALLTYPE CTransformOutputPin::QueryId(LPWSTR* Id)

@@ -13,8 +13,8 @@ class CTransformOutputPin : public CBaseOutputPin
     friend class CTransformFilter;
 
 public:
-    CTransformOutputPin(const WCHAR* pObjectName, CTransformFilter* pTransformFilter,
-                        HRESULT* phr, LPCWSTR pName);
+    CTransformOutputPin(const WCHAR* pObjectName, CTransformFilter* pTransformFilter, HRESULT* phr,
+                        LPCWSTR pName);
     ~CTransformOutputPin() override;
 
     // Adds IMediaSeeking, served by a pass-through to the pin upstream of the input.
@@ -37,6 +37,8 @@ public:
     const CMediaType& CurrentMediaType() const { return m_mt; }
 
 protected:
-    LPUNKNOWN m_pPosition;   // the seeking pass-through, made on first request
+    // The seeking pass-through, made on first request and published with an interlocked
+    // exchange (no lock); owned, released by the destructor.
+    LPUNKNOWN volatile m_pPosition;
     CTransformFilter* m_pTransformFilter;
 };

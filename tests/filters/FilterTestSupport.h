@@ -13,8 +13,10 @@
 #include "PcmTypes.h"
 #include "mediatype.h"
 
-const CLSID kClsidTestFilter = {0x5E6A0C41, 0x7D2B, 0x4C1E, {0x9F, 0x30, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66}};
-const CLSID kClsidOtherFilter = {0x5E6A0C42, 0x7D2B, 0x4C1E, {0x9F, 0x30, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66}};
+const CLSID kClsidTestFilter = {
+    0x5E6A0C41, 0x7D2B, 0x4C1E, {0x9F, 0x30, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66}};
+const CLSID kClsidOtherFilter = {
+    0x5E6A0C42, 0x7D2B, 0x4C1E, {0x9F, 0x30, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66}};
 const HRESULT kPoisonHr = static_cast<HRESULT>(0xDEADBEEF);
 void* const kPoisonPtr = reinterpret_cast<void*>(static_cast<UINT_PTR>(0xDEADBEEF));
 
@@ -38,6 +40,16 @@ public:
         m_nSamplesPerSec = nSamplesPerSec;
     }
     DWORD FileVersion() const { return mPS_dwFileVersion; }
+
+    // When set, Stop signals this event once it holds the filter-state lock, then runs
+    // the filter's own Stop with the lock still held.
+    HANDLE m_hStopHoldsFilterLock = nullptr;
+    HRESULT STDMETHODCALLTYPE Stop() override
+    {
+        CAutoLock lock(&m_csFilter);
+        if (m_hStopHoldsFilterLock) SetEvent(m_hStopHoldsFilterLock);
+        return CInPlaceFilter::Stop();
+    }
 };
 
 // COM for the test's thread, and the live-object counts checked at the end of each test.
@@ -64,7 +76,8 @@ protected:
     {
         *phr = kPoisonHr;
         CInPlaceFilterProbe* pFilter = new CInPlaceFilterProbe(pFactory, pUnkOuter, phr);
-        if (FAILED(*phr)) {
+        if (FAILED(*phr))
+        {
             delete pFilter;
             return nullptr;
         }
@@ -87,15 +100,16 @@ public:
             return;
         ALLOCATOR_PROPERTIES request = {cBuffers, cbBuffer, 1, 0};
         ALLOCATOR_PROPERTIES actual = {};
-        if (FAILED(m_pAllocator->SetProperties(&request, &actual)) || FAILED(m_pAllocator->Commit())) {
+        if (FAILED(m_pAllocator->SetProperties(&request, &actual)) ||
+            FAILED(m_pAllocator->Commit()))
+        {
             m_pAllocator->Release();
             m_pAllocator = nullptr;
         }
     }
     ~CSamplePool()
     {
-        if (!m_pAllocator)
-            return;
+        if (!m_pAllocator) return;
         m_pAllocator->Decommit();
         m_pAllocator->Release();
     }

@@ -6,6 +6,7 @@
 #include <strmif.h>
 #include <vfwmsgs.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,15 @@ extern const CLSID CLSID_DspRecordingSink;
 class CRecordingSink : public CBaseFilter, public IAMFilterMiscFlags
 {
 public:
+    enum EventKind
+    {
+        EventSample,
+        EventEndOfStream,
+        EventBeginFlush,
+        EventEndFlush,
+        EventNewSegment,
+    };
+
     struct Config
     {
         // Accepted types: audio with a WAVEFORMATEX block; each nonzero field must match.
@@ -52,18 +62,14 @@ public:
         bool m_bCheckSizes = false;  // length is a positive whole number of frames
         bool m_bCheckTimes = false;  // stop - start matches the length; starts follow stops
 
+        // Called on the streaming thread inside Receive and EndOfStream, with the sink's
+        // receive lock held and the upstream pin (borrowed), before the call is recorded:
+        // a downstream filter that calls back upstream while the stream runs.
+        std::function<void(EventKind eKind, IPin* pUpstream)> m_fnWhileStreaming;
+
         // Answer of GetAllocatorRequirements; E_NOTIMPL without.
         bool m_bHasRequirements = false;
         ALLOCATOR_PROPERTIES m_Requirements = {};
-    };
-
-    enum EventKind
-    {
-        EventSample,
-        EventEndOfStream,
-        EventBeginFlush,
-        EventEndFlush,
-        EventNewSegment,
     };
 
     struct Event

@@ -57,6 +57,8 @@ HRESULT STDMETHODCALLTYPE CRecordingSinkPin::Receive(IMediaSample* pSample)
     CAutoLock receive(&m_pSink->m_csReceive);
     const HRESULT hr = CBaseInputPin::Receive(pSample);
     if (hr != S_OK) return hr;
+    if (m_pSink->m_Config.m_fnWhileStreaming)
+        m_pSink->m_Config.m_fnWhileStreaming(CRecordingSink::EventSample, m_Connected);
     return m_pSink->OnReceive(pSample, m_nBlockAlign, m_nSamplesPerSec);
 }
 
@@ -65,6 +67,8 @@ HRESULT STDMETHODCALLTYPE CRecordingSinkPin::EndOfStream()
     CAutoLock receive(&m_pSink->m_csReceive);
     const HRESULT hr = CheckStreaming();
     if (hr != S_OK) return hr;
+    if (m_pSink->m_Config.m_fnWhileStreaming)
+        m_pSink->m_Config.m_fnWhileStreaming(CRecordingSink::EventEndOfStream, m_Connected);
     return m_pSink->OnEndOfStream();
 }
 
