@@ -15,7 +15,8 @@ namespace
 std::vector<BYTE> Wide(const std::string& text)
 {
     std::vector<BYTE> bytes;
-    for (char ch : text) {
+    for (char ch : text)
+    {
         bytes.push_back(static_cast<BYTE>(ch));
         bytes.push_back(0);
     }
@@ -40,14 +41,15 @@ protected:
         m_pFilter = NewFilter(&m_Factory, &hr);
         ASSERT_NE(nullptr, m_pFilter);
         m_pProcessor = m_Factory.Last();
-        ASSERT_EQ(S_OK, m_pFilter->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&m_pPersist)));
+        ASSERT_EQ(S_OK, m_pFilter->QueryInterface(IID_IPersistStream,
+                                                  reinterpret_cast<void**>(&m_pPersist)));
         m_pProcessor->ClearCalls();
     }
     void TearDown() override
     {
-        if (m_pPersist)
-            m_pPersist->Release();
-        if (m_pFilter) {
+        if (m_pPersist) m_pPersist->Release();
+        if (m_pFilter)
+        {
             EXPECT_EQ(0u, m_pFilter->Release());
         }
         EXPECT_EQ(0u, m_Factory.ReleaseObjects());
@@ -104,7 +106,8 @@ TEST_F(PersistenceTest, AFourByteStateFollowsTheHeaderAndLoadsIntoAnotherFilter)
     pOtherProcessor->SetStateSize(4);
     pOtherProcessor->ClearCalls();
     IPersistStream* pOtherPersist = nullptr;
-    ASSERT_EQ(S_OK, pOther->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&pOtherPersist)));
+    ASSERT_EQ(S_OK,
+              pOther->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&pOtherPersist)));
     CTestStream saved(stream.Bytes());
     EXPECT_EQ(S_OK, pOtherPersist->Load(&saved));
     EXPECT_EQ((std::vector<int>{SlotGetStateSize, SlotSetState}), pOtherProcessor->Slots());
@@ -120,7 +123,7 @@ struct HeaderCase
     const char* m_pLabel;
     std::vector<BYTE> m_Header;
     HRESULT m_hrExpected;
-    DWORD m_dwVersion;   // when the load succeeds
+    DWORD m_dwVersion;  // when the load succeeds
 };
 
 TEST_F(PersistenceTest, HeadersAreReadUpToTheirTerminatorAndMalformedOnesFail)
@@ -138,18 +141,22 @@ TEST_F(PersistenceTest, HeadersAreReadUpToTheirTerminatorAndMalformedOnesFail)
         {"a letter after digits", Wide("00a "), VFW_E_INVALID_FILE_FORMAT, 0},
     };
     m_pProcessor->SetStateSize(4);
-    for (const HeaderCase& c : cases) {
+    for (const HeaderCase& c : cases)
+    {
         SCOPED_TRACE(c.m_pLabel);
         m_pProcessor->ClearCalls();
         CTestStream stream(Concat(c.m_Header, block));
         EXPECT_EQ(c.m_hrExpected, m_pPersist->Load(&stream));
-        if (c.m_hrExpected == S_OK) {
+        if (c.m_hrExpected == S_OK)
+        {
             EXPECT_EQ(c.m_dwVersion, m_pFilter->FileVersion());
             ASSERT_EQ((std::vector<int>{SlotGetStateSize, SlotSetState}), m_pProcessor->Slots());
             EXPECT_EQ(block, m_pProcessor->Calls()[1].m_Bytes);
             EXPECT_EQ(stream.Bytes().size(), stream.Position());
-        } else {
-            EXPECT_TRUE(m_pProcessor->Calls().empty());   // the plug-in is left untouched
+        }
+        else
+        {
+            EXPECT_TRUE(m_pProcessor->Calls().empty());  // the plug-in is left untouched
         }
     }
 }
@@ -160,7 +167,7 @@ TEST_F(PersistenceTest, StreamsThatEndEarlyFailWithoutHandingThePlugInAPartialBl
     {
         const char* m_pLabel;
         std::vector<BYTE> m_Bytes;
-        bool m_bHeaderRead;   // GetStateSize is asked once the header is through
+        bool m_bHeaderRead;  // GetStateSize is asked once the header is through
     };
     const ShortCase cases[] = {
         {"an empty stream", {}, false},
@@ -170,7 +177,8 @@ TEST_F(PersistenceTest, StreamsThatEndEarlyFailWithoutHandingThePlugInAPartialBl
         {"three of four block bytes", Concat(kHeader, {0x01, 0x02, 0x03}), true},
     };
     m_pProcessor->SetStateSize(4);
-    for (const ShortCase& c : cases) {
+    for (const ShortCase& c : cases)
+    {
         SCOPED_TRACE(c.m_pLabel);
         m_pProcessor->ClearCalls();
         CTestStream stream(c.m_Bytes);
@@ -183,11 +191,11 @@ TEST_F(PersistenceTest, StreamsThatEndEarlyFailWithoutHandingThePlugInAPartialBl
 TEST_F(PersistenceTest, ChunkedReadsDeliverTheSameBlockAsOneRead)
 {
     std::vector<BYTE> block;
-    for (BYTE b = 1; b <= 10; ++b)
-        block.push_back(b);
+    for (BYTE b = 1; b <= 10; ++b) block.push_back(b);
     m_pProcessor->SetStateSize(10);
     const ULONG chunks[] = {2, 3, 7};
-    for (ULONG cbChunk : chunks) {
+    for (ULONG cbChunk : chunks)
+    {
         SCOPED_TRACE(cbChunk);
         m_pProcessor->ClearCalls();
         CTestStream stream(Concat(kHeader, block));
@@ -203,11 +211,63 @@ TEST_F(PersistenceTest, ChunkedReadsDeliverTheSameBlockAsOneRead)
     }
 }
 
+// Leaves freed heap blocks of the given size full of a pattern, where the next
+// allocation of that size is likely to come from.
+void LeaveStaleBlocks(size_t cbBlock)
+{
+    for (int i = 0; i < 8; ++i)
+    {
+        std::vector<BYTE> stale(cbBlock, 0xA5);
+        EXPECT_EQ(0xA5, stale.back());
+    }
+}
+
+TEST_F(PersistenceTest, AReadThatReportsBytesItNeverDeliveredHandsThePlugInNoStaleMemory)
+{
+    const LONG cbState = 256;
+    m_pProcessor->SetStateSize(cbState);
+    const std::vector<BYTE> half(cbState / 2, 0x11);
+    struct LyingCase
+    {
+        const char* m_pLabel;
+        ULONG m_cbOverReport;  // on the block's read; the delivered half is 128 bytes
+        HRESULT m_hrExpected;
+    };
+    const LyingCase cases[] = {
+        // A count that matches the request cannot be told from the truth: the bytes the
+        // stream never wrote must be the buffer's zeros, not what the heap held before.
+        {"reports the count it was asked for", cbState / 2, S_OK},
+        {"reports more than it was asked for", cbState, STG_E_READFAULT},
+    };
+    for (const LyingCase& c : cases)
+    {
+        SCOPED_TRACE(c.m_pLabel);
+        m_pProcessor->ClearCalls();
+        CTestStream stream(Concat(kHeader, half));
+        stream.m_nOverReportFrom = 12;  // the block's read, after the twelve header units
+        stream.m_cbOverReport = c.m_cbOverReport;
+        LeaveStaleBlocks(static_cast<size_t>(cbState));
+        EXPECT_EQ(c.m_hrExpected, m_pPersist->Load(&stream));
+        if (c.m_hrExpected == S_OK)
+        {
+            ASSERT_EQ((std::vector<int>{SlotGetStateSize, SlotSetState}), m_pProcessor->Slots());
+            std::vector<BYTE> expected = half;
+            expected.resize(static_cast<size_t>(cbState), 0);
+            EXPECT_EQ(expected, m_pProcessor->Calls()[1].m_Bytes);
+        }
+        else
+        {
+            EXPECT_EQ((std::vector<int>{SlotGetStateSize}), m_pProcessor->Slots());
+        }
+    }
+}
+
 TEST_F(PersistenceTest, AFailingReadIsReturnedAndThePlugInIsNotCalled)
 {
     m_pProcessor->SetStateSize(4);
-    const int failAt[] = {0, 5, 12};   // first header unit, a later one, the block
-    for (int nRead : failAt) {
+    const int failAt[] = {0, 5, 12};  // first header unit, a later one, the block
+    for (int nRead : failAt)
+    {
         SCOPED_TRACE(nRead);
         m_pProcessor->ClearCalls();
         CTestStream stream(Concat(kHeader, {1, 2, 3, 4}));
@@ -238,7 +298,8 @@ TEST_F(PersistenceTest, SaveFailuresAreReturnedAndLeaveTheDirtyFlag)
         {"the block write fails", 1, TRUE, STG_E_MEDIUMFULL, 24},
         {"GetState answers zero", -1, FALSE, E_FAIL, 24},
     };
-    for (const SaveCase& c : cases) {
+    for (const SaveCase& c : cases)
+    {
         SCOPED_TRACE(c.m_pLabel);
         CTestStream stream;
         stream.m_nFailWriteAt = c.m_nFailWriteAt;
@@ -267,7 +328,7 @@ TEST_F(PersistenceTest, TheDirtyFlagFollowsOnlyTheClearDirtyArgumentOfSave)
     EXPECT_EQ(S_OK, m_pPersist->IsDirty());
     CTestStream loaded(kHeader);
     EXPECT_EQ(S_OK, m_pPersist->Load(&loaded));
-    EXPECT_EQ(S_OK, m_pPersist->IsDirty());   // Load leaves it
+    EXPECT_EQ(S_OK, m_pPersist->IsDirty());  // Load leaves it
     CTestStream second;
     EXPECT_EQ(S_OK, m_pPersist->Save(&second, TRUE));
     EXPECT_EQ(S_FALSE, m_pPersist->IsDirty());
@@ -289,4 +350,4 @@ TEST_F(PersistenceTest, ANegativeStateSizeCannotBeAllocated)
     EXPECT_EQ(0u, m_pProcessor->CountOf(SlotGetState));
     EXPECT_EQ(0u, m_pProcessor->CountOf(SlotSetState));
 }
-}   // namespace
+}  // namespace

@@ -6,9 +6,9 @@
 
 HRESULT STDMETHODCALLTYPE CTestStream::QueryInterface(REFIID riid, void** ppv)
 {
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream) {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream)
+    {
         *ppv = static_cast<IStream*>(this);
         AddRef();
         return S_OK;
@@ -22,19 +22,14 @@ HRESULT STDMETHODCALLTYPE CTestStream::Read(void* pv, ULONG cb, ULONG* pcbRead)
 {
     const int nCall = static_cast<int>(m_ReadRequests.size());
     m_ReadRequests.push_back(cb);
-    if (pcbRead)
-        *pcbRead = 0;
-    if (nCall == m_nFailReadAt)
-        return m_hrFailure;
+    if (pcbRead) *pcbRead = 0;
+    if (nCall == m_nFailReadAt) return m_hrFailure;
     const size_t cbLeft = m_nPosition < m_Bytes.size() ? m_Bytes.size() - m_nPosition : 0;
     ULONG cbGive = std::min<ULONG>(cb, static_cast<ULONG>(cbLeft));
-    if (m_cbReadChunk)
-        cbGive = std::min(cbGive, m_cbReadChunk);
-    if (cbGive)
-        std::memcpy(pv, m_Bytes.data() + m_nPosition, cbGive);
+    if (m_cbReadChunk) cbGive = std::min(cbGive, m_cbReadChunk);
+    if (cbGive) std::memcpy(pv, m_Bytes.data() + m_nPosition, cbGive);
     m_nPosition += cbGive;
-    if (pcbRead)
-        *pcbRead = cbGive;
+    if (pcbRead) *pcbRead = cbGive + (nCall >= m_nOverReportFrom ? m_cbOverReport : 0);
     return cbGive == cb ? S_OK : S_FALSE;
 }
 
@@ -42,17 +37,13 @@ HRESULT STDMETHODCALLTYPE CTestStream::Write(const void* pv, ULONG cb, ULONG* pc
 {
     const int nCall = static_cast<int>(m_WriteSizes.size());
     m_WriteSizes.push_back(cb);
-    if (pcbWritten)
-        *pcbWritten = 0;
-    if (nCall == m_nFailWriteAt)
-        return m_hrFailure;
+    if (pcbWritten) *pcbWritten = 0;
+    if (nCall == m_nFailWriteAt) return m_hrFailure;
     const BYTE* pBytes = static_cast<const BYTE*>(pv);
-    if (m_nPosition + cb > m_Bytes.size())
-        m_Bytes.resize(m_nPosition + cb);
+    if (m_nPosition + cb > m_Bytes.size()) m_Bytes.resize(m_nPosition + cb);
     std::copy(pBytes, pBytes + cb, m_Bytes.begin() + static_cast<std::ptrdiff_t>(m_nPosition));
     m_nPosition += cb;
-    if (pcbWritten)
-        *pcbWritten = cb;
+    if (pcbWritten) *pcbWritten = cb;
     return S_OK;
 }
 
@@ -67,10 +58,8 @@ HRESULT STDMETHODCALLTYPE CTestStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrig
     else if (dwOrigin != STREAM_SEEK_SET)
         return STG_E_INVALIDFUNCTION;
     const LONGLONG llNew = llBase + dlibMove.QuadPart;
-    if (llNew < 0)
-        return STG_E_INVALIDFUNCTION;
+    if (llNew < 0) return STG_E_INVALIDFUNCTION;
     m_nPosition = static_cast<size_t>(llNew);
-    if (plibNewPosition)
-        plibNewPosition->QuadPart = static_cast<ULONGLONG>(llNew);
+    if (plibNewPosition) plibNewPosition->QuadPart = static_cast<ULONGLONG>(llNew);
     return S_OK;
 }

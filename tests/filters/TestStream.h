@@ -23,10 +23,12 @@ public:
     size_t Position() const { return m_nPosition; }
     LONG RefCount() const { return m_cRef; }
 
-    ULONG m_cbReadChunk = 0;            // at most this many bytes per Read (0: no limit)
-    int m_nFailWriteAt = -1;            // the Write call of this index (from 0) fails
-    int m_nFailReadAt = -1;             // the Read call of this index (from 0) fails
+    ULONG m_cbReadChunk = 0;  // at most this many bytes per Read (0: no limit)
+    int m_nFailWriteAt = -1;  // the Write call of this index (from 0) fails
+    int m_nFailReadAt = -1;   // the Read call of this index (from 0) fails
     HRESULT m_hrFailure = STG_E_MEDIUMFULL;
+    int m_nOverReportFrom = 0;          // from the Read call of this index on (from 0),
+    ULONG m_cbOverReport = 0;           // each reports this many bytes more than it gave
     std::vector<ULONG> m_ReadRequests;  // cb of every Read, in order
     std::vector<ULONG> m_WriteSizes;    // cb of every Write, in order
 
@@ -38,6 +40,7 @@ public:
     HRESULT STDMETHODCALLTYPE Write(const void* pv, ULONG cb, ULONG* pcbWritten) override;
     HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin,
                                    ULARGE_INTEGER* plibNewPosition) override;
+
 private:
     std::vector<BYTE> m_Bytes;
     size_t m_nPosition = 0;
