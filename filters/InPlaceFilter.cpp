@@ -7,17 +7,8 @@
 #include "ProcessingTimer.h"
 #include "transformoutputpin.h"
 
-namespace
-{
-REFCLSID ClassOf(IFilterFactory* pFactory)
-{
-    return pFactory ? *pFactory->GetClsid() : GUID_NULL;
-}
-}   // namespace
-
 CInPlaceFilter::CInPlaceFilter(IFilterFactory* pFactory, LPUNKNOWN pUnkOuter, HRESULT* phr)
-    : CPlugInFilter(pFactory, pUnkOuter, phr),
-      CTransInPlaceFilter(L"Plug-In Filter", pUnkOuter, ClassOf(pFactory), phr, true),
+    : CPlugInTransform(pFactory, pUnkOuter, phr, phr, true),
       m_pInPlaceProcessor(static_cast<IInPlaceProcessor*>(m_pProcessor)),
       m_pTimedProcessor(nullptr)
 {
@@ -30,49 +21,17 @@ CInPlaceFilter::~CInPlaceFilter()
     ReleaseTimedProcessor();
 }
 
-HRESULT STDMETHODCALLTYPE CInPlaceFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+void CInPlaceFilter::PrepareStart()
 {
-    return RouteInterface(this, riid, ppv);
-}
-
-LPAMOVIESETUP_FILTER CInPlaceFilter::GetSetupData()
-{
-    return CPlugInFilter::GetSetupData();
-}
-
-HRESULT CInPlaceFilter::CheckInputType(const CMediaType* pmt)
-{
-    return CPlugInFilter::CheckInputType(pmt);
-}
-
-HRESULT CInPlaceFilter::SetMediaType(PIN_DIRECTION direction, const CMediaType* pmt)
-{
-    const HRESULT hr = CTransInPlaceFilter::SetMediaType(direction, pmt);
-    if (FAILED(hr))
-        return hr;
-    return OnSetMediaType(direction, pmt, this);
-}
-
-// A second start without a stop (a flush on a stopped filter, then a pause) finds the
-// timed interface still held: it is released before the query takes a new reference.
-HRESULT CInPlaceFilter::StartStreaming()
-{
-    CAutoLock lockFilter(&m_csFilter);
-    CAutoLock lockReceive(&m_csReceive);
     ReleaseTimedProcessor();
     if (m_pInPlaceProcessor)
         m_pInPlaceProcessor->QueryInterface(IID_IPlugInTimedProcessor,
                                             reinterpret_cast<void**>(&m_pTimedProcessor));
-    return StartProcessor(this);
 }
 
-HRESULT CInPlaceFilter::StopStreaming()
+void CInPlaceFilter::FinishStop()
 {
-    CAutoLock lockFilter(&m_csFilter);
-    CAutoLock lockReceive(&m_csReceive);
-    const HRESULT hr = StopProcessor();
     ReleaseTimedProcessor();
-    return ReportFailure(this, hr);
 }
 
 HRESULT CInPlaceFilter::Transform(IMediaSample* pSample)
@@ -91,25 +50,9 @@ HRESULT CInPlaceFilter::Transform(IMediaSample* pSample)
         bOk = m_pInPlaceProcessor->ProcessInPlace(pBuffer, cFrames);
     timer.Stop(*this, cFrames);
 
-    if (bOk)
-        return S_OK;
+    if (bOk) return S_OK;
     NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
     return E_FAIL;
-}
-
-HRESULT CInPlaceFilter::EndOfStream()
-{
-    return StreamEnd(&m_csReceive, m_pOutput);
-}
-
-HRESULT CInPlaceFilter::BeginFlush()
-{
-    return FlushBegin(this);
-}
-
-HRESULT CInPlaceFilter::EndFlush()
-{
-    return FlushEnd(this, &m_csFilter, &m_csReceive);
 }
 
 LONGLONG CInPlaceFilter::FramePosition(REFERENCE_TIME rtStart) const
@@ -119,8 +62,7 @@ LONGLONG CInPlaceFilter::FramePosition(REFERENCE_TIME rtStart) const
 
 void CInPlaceFilter::ReleaseTimedProcessor()
 {
-    if (!m_pTimedProcessor)
-        return;
+    if (!m_pTimedProcessor) return;
     m_pTimedProcessor->Release();
     m_pTimedProcessor = nullptr;
 }

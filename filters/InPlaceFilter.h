@@ -2,7 +2,7 @@
 // processor, which rewrites it in its own buffer, and the same sample goes downstream.
 #pragma once
 
-#include "PlugInFilter.h"
+#include "PlugInTransform.h"
 #include "transinplacefilter.h"
 
 // Threads: connection and state changes on the application thread; Transform and
@@ -11,7 +11,7 @@
 // filter-state lock held. m_pTimedProcessor changes only with both locks held, so
 // Transform reads it without a lock. Stream parameters (m_nBlockAlign,
 // m_nSamplesPerSec) change only while stopped, when no Transform runs.
-class CInPlaceFilter : public CPlugInFilter, public CTransInPlaceFilter
+class CInPlaceFilter : public CPlugInTransform<CTransInPlaceFilter>
 {
 public:
     // Made by CreateInPlaceFilter with a factory of the in-place slot table (in-place
@@ -20,27 +20,18 @@ public:
     CInPlaceFilter(IFilterFactory* pFactory, LPUNKNOWN pUnkOuter, HRESULT* phr);
     ~CInPlaceFilter() override;
 
-    DECLARE_IUNKNOWN
-    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
-
-    LPAMOVIESETUP_FILTER GetSetupData() override;
-    // Also judges the output pin's proposals: the in-place output pin asks it too.
-    HRESULT CheckInputType(const CMediaType* pmt) override;
-    HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* pmt) override;
-
-    // Query IPlugInTimedProcessor, then StartProcessing; StopProcessing, then release it.
-    HRESULT StartStreaming() override;
-    HRESULT StopStreaming() override;
-
     using CTransInPlaceFilter::Transform;
     // [streaming thread, receive lock held] One sample through ProcessInPlaceAt (timed
     // processor and a start time) or ProcessInPlace; a zero answer gives EC_ERRORABORT
     // and E_FAIL, and the sample is not delivered.
     HRESULT Transform(IMediaSample* pSample) override;
 
-    HRESULT EndOfStream() override;
-    HRESULT BeginFlush() override;
-    HRESULT EndFlush() override;
+protected:
+    // Query IPlugInTimedProcessor before StartProcessing; release it after StopProcessing.
+    // A second start without a stop (a flush on a stopped filter, then a pause) finds
+    // the interface still held: it is released before the query takes a new reference.
+    void PrepareStart() override;
+    void FinishStop() override;
 
 private:
     // The stream position, in frames, of a start time in 100 ns units: rounded to the
@@ -48,6 +39,7 @@ private:
     LONGLONG FramePosition(REFERENCE_TIME rtStart) const;
     void ReleaseTimedProcessor();
 
-    IInPlaceProcessor* m_pInPlaceProcessor;        // m_pProcessor's in-place tail; no reference of its own
-    IPlugInTimedProcessor* m_pTimedProcessor;      // counted while streaming, else null
+    IInPlaceProcessor*
+        m_pInPlaceProcessor;  // m_pProcessor's in-place tail; no reference of its own
+    IPlugInTimedProcessor* m_pTimedProcessor;  // counted while streaming, else null
 };

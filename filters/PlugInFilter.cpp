@@ -22,7 +22,8 @@ CPlugInFilter::CPlugInFilter(IFilterFactory* pFactory, LPUNKNOWN pUnk, HRESULT* 
       m_llFrames(0)
 {
     IUnknown* pObject = pFactory ? pFactory->CreateInstance() : nullptr;
-    if (!pObject) {
+    if (!pObject)
+    {
         *phr = E_OUTOFMEMORY;
         return;
     }
@@ -32,14 +33,14 @@ CPlugInFilter::CPlugInFilter(IFilterFactory* pFactory, LPUNKNOWN pUnk, HRESULT* 
     const HRESULT hr =
         pObject->QueryInterface(IID_IPlugInProcessor, reinterpret_cast<void**>(&m_pProcessor));
     pObject->Release();
-    if (FAILED(hr))
-        m_pProcessor = nullptr;
+    if (FAILED(hr)) m_pProcessor = nullptr;
     *phr = hr;
 }
 
 CPlugInFilter::~CPlugInFilter()
 {
-    if (m_pProcessor) {
+    if (m_pProcessor)
+    {
         m_pProcessor->Release();
         m_pProcessor = nullptr;
     }
@@ -47,8 +48,7 @@ CPlugInFilter::~CPlugInFilter()
 
 HRESULT STDMETHODCALLTYPE CPlugInFilter::GetClassID(CLSID* pClsID)
 {
-    if (!pClsID)
-        return E_POINTER;
+    if (!pClsID) return E_POINTER;
     *pClsID = *m_pFactory->GetClsid();
     return S_OK;
 }
@@ -67,36 +67,28 @@ LPAMOVIESETUP_FILTER CPlugInFilter::GetSetupData()
 
 HRESULT CPlugInFilter::RouteInterface(CBaseFilter* pFilter, REFIID riid, void** ppv)
 {
-    if (!ppv)
-        return E_POINTER;
+    if (!ppv) return E_POINTER;
     *ppv = nullptr;
     if (riid == IID_ISpecifyPropertyPages)
         return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
-    if (riid == IID_IPersistStream)
-        return GetInterface(static_cast<IPersistStream*>(this), ppv);
+    if (riid == IID_IPersistStream) return GetInterface(static_cast<IPersistStream*>(this), ppv);
     if (riid == IID_IPerformanceMonitor)
         return GetInterface(static_cast<IPerformanceMonitor*>(this), ppv);
     const HRESULT hr = pFilter->CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
-    if (SUCCEEDED(hr) || !m_pProcessor)
-        return hr;
+    if (SUCCEEDED(hr) || !m_pProcessor) return hr;
     return m_pProcessor->QueryInterface(riid, ppv);
 }
 
 HRESULT CPlugInFilter::CheckInputType(const CMediaType* pmt)
 {
-    if (!pmt)
-        return E_POINTER;
-    if (*pmt->Type() != MEDIATYPE_Audio)
-        return E_INVALIDARG;
-    if (pmt->IsTemporalCompressed())
-        return E_INVALIDARG;
-    if (pmt->FormatLength() < 16)
-        return E_INVALIDARG;
+    if (!pmt) return E_POINTER;
+    if (*pmt->Type() != MEDIATYPE_Audio) return E_INVALIDARG;
+    if (pmt->IsTemporalCompressed()) return E_INVALIDARG;
+    if (pmt->FormatLength() < 16) return E_INVALIDARG;
     // Frame counts divide by nBlockAlign, so a format without it is refused here, before
     // it can be set on either pin.
     const WAVEFORMATEX* pwfx = reinterpret_cast<const WAVEFORMATEX*>(pmt->Format());
-    if (pwfx->nBlockAlign == 0)
-        return E_INVALIDARG;
+    if (pwfx->nBlockAlign == 0) return E_INVALIDARG;
     return m_pProcessor->CheckInputFormat(pwfx) ? S_OK : E_INVALIDARG;
 }
 
@@ -106,16 +98,13 @@ HRESULT CPlugInFilter::OnSetMediaType(PIN_DIRECTION dir, const CMediaType* pmt,
     CBasePin* pInput = pFilter->GetPin(0);
     CBasePin* pOutput = pFilter->GetPin(1);
     const WAVEFORMATEX* pwfx = reinterpret_cast<const WAVEFORMATEX*>(pmt->Format());
-    if (dir == PINDIR_INPUT && !m_pProcessor->SetInputFormat(pwfx))
-        return E_INVALIDARG;
+    if (dir == PINDIR_INPUT && !m_pProcessor->SetInputFormat(pwfx)) return E_INVALIDARG;
     SetBlockAlign(pwfx->nBlockAlign);
     m_nSamplesPerSec = static_cast<LONG>(pwfx->nSamplesPerSec);
 
-    if (!pInput || !pOutput || !pInput->IsConnected() || !pOutput->IsConnected())
-        return S_OK;
+    if (!pInput || !pOutput || !pInput->IsConnected() || !pOutput->IsConnected()) return S_OK;
     FILTER_INFO info = {};
-    if (FAILED(pFilter->QueryFilterInfo(&info)) || !info.pGraph)
-        return S_OK;
+    if (FAILED(pFilter->QueryFilterInfo(&info)) || !info.pGraph) return S_OK;
     if (dir == PINDIR_OUTPUT &&
         *pmt != static_cast<CTransformInputPin*>(pInput)->CurrentMediaType())
         info.pGraph->Reconnect(pInput);
@@ -127,11 +116,9 @@ void CPlugInFilter::SetBlockAlign(LONG nBlockAlign)
 {
     m_nBlockAlign = nBlockAlign;
     m_nBlockShift = -1;
-    if (nBlockAlign <= 0 || (nBlockAlign & (nBlockAlign - 1)) != 0)
-        return;
+    if (nBlockAlign <= 0 || (nBlockAlign & (nBlockAlign - 1)) != 0) return;
     m_nBlockShift = 0;
-    while ((1L << m_nBlockShift) != nBlockAlign)
-        ++m_nBlockShift;
+    while ((1L << m_nBlockShift) != nBlockAlign) ++m_nBlockShift;
 }
 
 HRESULT CPlugInFilter::StartProcessor(CBaseFilter* pFilter)
@@ -146,10 +133,14 @@ HRESULT CPlugInFilter::StopProcessor()
     return m_pProcessor->StopProcessing() ? S_OK : E_FAIL;
 }
 
+REFCLSID CPlugInFilter::ClassOf(IFilterFactory* pFactory)
+{
+    return pFactory ? *pFactory->GetClsid() : GUID_NULL;
+}
+
 HRESULT CPlugInFilter::ReportFailure(CBaseFilter* pFilter, HRESULT hr)
 {
-    if (FAILED(hr))
-        pFilter->NotifyEvent(EC_ERRORABORT, static_cast<LONG_PTR>(hr), 0);
+    if (FAILED(hr)) pFilter->NotifyEvent(EC_ERRORABORT, static_cast<LONG_PTR>(hr), 0);
     return hr;
 }
 
@@ -163,11 +154,9 @@ HRESULT CPlugInFilter::ReportFailure(CBaseFilter* pFilter, HRESULT hr)
 HRESULT CPlugInFilter::FlushBegin(CTransformFilter* pFilter)
 {
     const HRESULT hrDownstream = pFilter->CTransformFilter::BeginFlush();
-    if (FAILED(hrDownstream))
-        return ReportFailure(pFilter, hrDownstream);
+    if (FAILED(hrDownstream)) return ReportFailure(pFilter, hrDownstream);
     const HRESULT hrStop = StopStreaming();
-    if (FAILED(hrStop))
-        return ReportFailure(pFilter, hrStop);
+    if (FAILED(hrStop)) return ReportFailure(pFilter, hrStop);
     return hrDownstream;
 }
 
@@ -177,8 +166,7 @@ HRESULT CPlugInFilter::FlushEnd(CTransformFilter* pFilter, CCritSec* pFilterLock
     CAutoLock lockFilter(pFilterLock);
     CAutoLock lockReceive(pReceiveLock);
     HRESULT hr = StartStreaming();
-    if (SUCCEEDED(hr))
-        hr = pFilter->CTransformFilter::EndFlush();
+    if (SUCCEEDED(hr)) hr = pFilter->CTransformFilter::EndFlush();
     return ReportFailure(pFilter, hr);
 }
 
@@ -192,10 +180,12 @@ HRESULT CPlugInFilter::DeliverTail(CBaseOutputPin* pOutput)
 {
     HRESULT hr = S_OK;
     BOOL bMore = TRUE;
-    while (bMore) {
+    while (bMore)
+    {
         IMediaSample* pSample = nullptr;
         const HRESULT hrBuffer = pOutput->GetDeliveryBuffer(&pSample, nullptr, nullptr, 0);
-        if (FAILED(hrBuffer)) {
+        if (FAILED(hrBuffer))
+        {
             hr = hrBuffer;
             break;
         }
@@ -204,7 +194,8 @@ HRESULT CPlugInFilter::DeliverTail(CBaseOutputPin* pOutput)
         pSample->GetPointer(&pBuffer);
         LONG cFrames = cCapacity;
         bMore = m_pProcessor->RenderTail(pBuffer, cCapacity, &cFrames);
-        if (bMore) {
+        if (bMore)
+        {
             // A count outside what was offered is held to the buffer's bounds, so the
             // sample never claims bytes it does not have.
             cFrames = cFrames < 0 ? 0 : (cFrames > cCapacity ? cCapacity : cFrames);
@@ -212,8 +203,7 @@ HRESULT CPlugInFilter::DeliverTail(CBaseOutputPin* pOutput)
             hr = pOutput->Deliver(pSample);
         }
         pSample->Release();
-        if (FAILED(hr))
-            break;
+        if (FAILED(hr)) break;
     }
     pOutput->DeliverEndOfStream();
     return hr;

@@ -23,7 +23,9 @@
 // lock (m_csReceive); where both are held the filter-state lock comes first. Start,
 // stop, tail and processing calls of the plug-in run under the receive lock, so they
 // never overlap. Persistence, pages and the load meter take no lock.
-class CPlugInFilter : public CPersistStream, public ISpecifyPropertyPages, public IPerformanceMonitor
+class CPlugInFilter : public CPersistStream,
+                      public ISpecifyPropertyPages,
+                      public IPerformanceMonitor
 {
     friend class CProcessingTimer;
 
@@ -46,9 +48,9 @@ public:
 
     // [application thread] g_FilterSetup, filled with this filter's class and name.
     virtual LPAMOVIESETUP_FILTER GetSetupData();
-    // [application or flushing thread] The wrapper's start and stop sequences; they
-    // take the filter-state lock, then the receive lock, and use StartProcessor,
-    // StopProcessor and ReportFailure below.
+    // [application or flushing thread] The start and stop sequences (CPlugInTransform):
+    // they take the filter-state lock, then the receive lock, and run PrepareStart and
+    // StartProcessor, or StopProcessor and FinishStop.
     virtual HRESULT StartStreaming() = 0;
     virtual HRESULT StopStreaming() = 0;
     // [application thread, stopped] Audio, not temporally compressed, a format block of
@@ -74,6 +76,11 @@ public:
     float STDMETHODCALLTYPE GetLoad() override;
 
 protected:
+    // [both locks held] The wrapper's own step before StartProcessing, and after
+    // StopProcessing whatever it answered. Default: nothing.
+    virtual void PrepareStart() {}
+    virtual void FinishStop() {}
+
     // The wrapper's NonDelegatingQueryInterface: this class's three interfaces, then
     // the DirectShow base's, then whatever the plug-in object answers (its pointer,
     // with its own identity and reference count).
@@ -88,6 +95,9 @@ protected:
     HRESULT StopProcessor();
     // EC_ERRORABORT with hr when hr is a failure; returns hr.
     static HRESULT ReportFailure(CBaseFilter* pFilter, HRESULT hr);
+    // The factory's class identifier, GUID_NULL for a null factory: what the wrapper
+    // hands its DirectShow base while CPlugInFilter's construction may have failed.
+    static REFCLSID ClassOf(IFilterFactory* pFactory);
 
     // The wrappers' IPin-side overrides, one shape for all.
     // [flushing thread, filter-state lock held by the input pin, no new Receive starts]
@@ -111,8 +121,7 @@ protected:
     // more, else the division itself.
     LONG FramesIn(LONG cbData) const
     {
-        if (cbData >= 0 && m_nBlockShift >= 0)
-            return cbData >> m_nBlockShift;
+        if (cbData >= 0 && m_nBlockShift >= 0) return cbData >> m_nBlockShift;
         return cbData / m_nBlockAlign;
     }
 
