@@ -1,0 +1,78 @@
+// Processor of the converter example: any 16-bit or float, mono or stereo input from 8 to
+// 192 kHz to any offered output, through the band-limited resampler, with the mono/stereo
+// mapping and 16-bit/float conversion on the way. Its look-ahead comes out through
+// RenderTail at the end of the stream.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <vector>
+
+#include "ActiveMovieManager.h"
+#include "ConverterFormats.h"
+#include "ConverterState.h"
+#include "SincResampler.h"
+
+// Settings live in atomics: state calls come from host threads at any time. The quality
+// applies from the next start of streaming; the offered outputs from the next
+// negotiation. Everything else is set while stopped and used under the receive lock.
+class CConverterProcessor final : public IBufToBufProcessor
+{
+public:
+    // A new processor with no reference; null when out of memory.
+    static IUnknown* Create();
+
+    // IUnknown
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    // IPlugInProcessor
+    HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pPages) override;
+    LONG STDMETHODCALLTYPE GetStateSize() override;
+    BOOL STDMETHODCALLTYPE GetState(BYTE* pState, LONG cbState) override;
+    BOOL STDMETHODCALLTYPE SetState(const BYTE* pState, LONG cbState) override;
+    BOOL STDMETHODCALLTYPE CheckInputFormat(const WAVEFORMATEX* pwfx) override;
+    BOOL STDMETHODCALLTYPE SetInputFormat(const WAVEFORMATEX* pwfx) override;
+    BOOL STDMETHODCALLTYPE StartProcessing() override;
+    BOOL STDMETHODCALLTYPE RenderTail(BYTE* pBuffer, LONG cFramesAvailable,
+                                      LONG* pcFramesWritten) override;
+    BOOL STDMETHODCALLTYPE StopProcessing() override;
+
+    // IBufToBufProcessor
+    BOOL STDMETHODCALLTYPE CheckOutputFormat(const WAVEFORMATEX* pwfxOut) override;
+    BOOL STDMETHODCALLTYPE CheckFormatPair(const WAVEFORMATEX* pwfxIn,
+                                           const WAVEFORMATEX* pwfxOut) override;
+    BOOL STDMETHODCALLTYPE SetOutputFormat(const WAVEFORMATEX* pwfxOut) override;
+    BOOL STDMETHODCALLTYPE GetOutputBufferFrames(LONG cInputFrames, LONG* pcOutputFrames) override;
+    BOOL STDMETHODCALLTYPE ProcessBuffers(const BYTE* pInput, LONG cInputFrames, BYTE* pOutput,
+                                          LONG cOutputCapacity, LONG* pcFramesWritten) override;
+
+private:
+    CConverterProcessor();
+    ~CConverterProcessor() = default;
+
+    // Converts what the resampler can give into pOutput from frame *pcWritten on, up to
+    // cCapacity frames.
+    void DrainInto(BYTE* pOutput, LONG cCapacity, LONG* pcWritten);
+
+    std::atomic<ULONG> m_cRef;
+    std::atomic<DWORD> m_dwQuality;
+    std::atomic<DWORD> m_dwOffered;
+
+    SStreamFormat m_In;
+    SStreamFormat m_Out;
+    // Channels the resampler runs with: the smaller count (mix down first, spread after).
+    WORD m_nWorkChannels;
+    bool m_bStreaming;
+    CSincResampler m_Resampler;
+    // The configuration m_Resampler was last set up for, to skip the work on a restart.
+    DWORD m_nConfiguredIn;
+    DWORD m_nConfiguredOut;
+    WORD m_nConfiguredChannels;
+    DWORD m_dwConfiguredQuality;
+    // Float frames on their way in and out, one chunk each; sized at start.
+    std::vector<float> m_InFrames;
+    std::vector<float> m_OutFrames;
+};
