@@ -39,7 +39,10 @@ HRESULT LastError()
 
 }  // namespace
 
-CWavFile::CWavFile() : m_wfx(), m_cbRiff(0), m_cbFmt(0), m_cbFile(0) {}
+CWavFile::CWavFile()
+    : m_wfx(), m_cbRiff(0), m_cbFmt(0), m_cbFile(0), m_bFact(false), m_cFactFrames(0)
+{
+}
 
 HRESULT CWavFile::Write(const WCHAR* pPath, const WAVEFORMATEX& wfx, const void* pData,
                         DWORD cbData)
@@ -137,6 +140,11 @@ HRESULT CWavFile::Read(const WCHAR* pPath)
         {
             m_Data.assign(pBody, pBody + cbChunk);
             bData = true;
+        }
+        else if (IsTag(pChunk, "fact") && cbChunk >= 4)
+        {
+            m_cFactFrames = GetDword(pBody);
+            m_bFact = true;
         }
         pos += 8 + static_cast<size_t>(cbChunk) + (cbChunk & 1);
     }

@@ -29,6 +29,9 @@ public:
     DWORD RiffSize() const { return m_cbRiff; }
     DWORD FmtChunkSize() const { return m_cbFmt; }
     DWORD FileSize() const { return m_cbFile; }
+    // The frame count of a "fact" chunk, when the file has one.
+    bool HasFact() const { return m_bFact; }
+    DWORD FactFrames() const { return m_cFactFrames; }
 
 private:
     WAVEFORMATEX m_wfx;
@@ -36,4 +39,6 @@ private:
     DWORD m_cbRiff;
     DWORD m_cbFmt;
     DWORD m_cbFile;
+    bool m_bFact;
+    DWORD m_cFactFrames;
 };

@@ -75,6 +75,13 @@ TEST_P(WavWriterRoundTrip, FileHoldsTheConnectionFormatAndEveryFrameOnceTheStrea
         EXPECT_EQ(c.m_cbFmtChunk, file.FmtChunkSize());
         EXPECT_EQ(file.FileSize() - 8, file.RiffSize());
         EXPECT_TRUE(expected == file.Data());
+        // Float files carry their frame count in a "fact" chunk; plain PCM has none.
+        const bool bFloat = c.m_eFormat == CPushSource::FormatFloat32;
+        EXPECT_EQ(bFloat, file.HasFact());
+        if (bFloat)
+        {
+            EXPECT_EQ(static_cast<DWORD>(c.m_llTotalFrames), file.FactFrames());
+        }
         if (iRead == 0)
         {
             ASSERT_EQ(S_OK, m_pControl->Stop());
@@ -199,6 +206,31 @@ const TypeCase kTypes[] = {
      S_FALSE},
     {"FormatShorterThanPcm", [](CMediaType* pmt) { pmt->ReallocFormatBuffer(14); }, S_FALSE},
     {"ZeroBlockAlign", [](CMediaType* pmt) { Wfx(pmt)->nBlockAlign = 0; }, S_FALSE},
+    // Converting filters offer their types with a null subtype; the tag decides.
+    {"NullSubtypePcm", [](CMediaType* pmt) { pmt->SetSubtype(&GUID_NULL); }, S_OK},
+    {"NullSubtypeFloat",
+     [](CMediaType* pmt)
+     {
+         pmt->SetSubtype(&GUID_NULL);
+         Wfx(pmt)->wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
+         Wfx(pmt)->wBitsPerSample = 32;
+         Wfx(pmt)->nBlockAlign = 8;
+     },
+     S_OK},
+    {"NullSubtypeExtensibleFloat",
+     [](CMediaType* pmt)
+     {
+         MakeExtensible(pmt, MEDIASUBTYPE_IEEE_FLOAT, 32);
+         pmt->SetSubtype(&GUID_NULL);
+     },
+     S_OK},
+    {"NullSubtypeAdpcmTag",
+     [](CMediaType* pmt)
+     {
+         pmt->SetSubtype(&GUID_NULL);
+         Wfx(pmt)->wFormatTag = WAVE_FORMAT_ADPCM;
+     },
+     S_FALSE},
 };
 
 class WavWriterTypes : public WavWriter, public ::testing::WithParamInterface<TypeCase>

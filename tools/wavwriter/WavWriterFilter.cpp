@@ -77,6 +77,7 @@ CWavWriterFilter::CWavWriterFilter(LPUNKNOWN pUnkOuter, HRESULT* phr)
       m_pSeeking(nullptr),
       m_hFile(INVALID_HANDLE_VALUE),
       m_cbHeader(0),
+      m_cbFactOffset(0),
       m_cbData(0),
       m_nBlockAlign(0),
       m_llFramesWritten(0),
@@ -261,8 +262,19 @@ HRESULT CWavWriterFilter::OpenFile(const WAVEFORMATEX* pwfx, ULONG cbFormat)
     const BYTE* pFmt = reinterpret_cast<const BYTE*>(pwfx);
     header.insert(header.end(), pFmt, pFmt + cbFmt);
     if (cbFmtPad) header.push_back(0);
+    // Every format but plain PCM carries its length in frames in a "fact" chunk.
+    DWORD cbFactOffset = 0;
+    if (pwfx->wFormatTag != WAVE_FORMAT_PCM)
+    {
+        PutTag(&header, "fact");
+        PutDword(&header, 4);
+        cbFactOffset = static_cast<DWORD>(header.size());
+        PutDword(&header, 0);
+    }
     PutTag(&header, "data");
     PutDword(&header, 0);
+    const DWORD cbEmptyRiff = static_cast<DWORD>(header.size()) - 8;
+    std::memcpy(header.data() + 4, &cbEmptyRiff, sizeof(cbEmptyRiff));
 
     HANDLE hFile = CreateFileW(m_pFileName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -275,6 +287,7 @@ HRESULT CWavWriterFilter::OpenFile(const WAVEFORMATEX* pwfx, ULONG cbFormat)
     }
     m_hFile = hFile;
     m_cbHeader = static_cast<DWORD>(header.size());
+    m_cbFactOffset = cbFactOffset;
     m_cbData = 0;
     m_nBlockAlign = pwfx->nBlockAlign;
     InterlockedExchange64(&m_llFramesWritten, 0);
@@ -311,6 +324,11 @@ HRESULT CWavWriterFilter::PatchSizes()
     const DWORD cbRiff = m_cbHeader - 8 + m_cbData + cbPad;
     if (SUCCEEDED(hr)) hr = WriteAt(m_hFile, 4, &cbRiff, sizeof(cbRiff));
     if (SUCCEEDED(hr)) hr = WriteAt(m_hFile, m_cbHeader - 4, &m_cbData, sizeof(m_cbData));
+    if (SUCCEEDED(hr) && m_cbFactOffset != 0 && m_nBlockAlign != 0)
+    {
+        const DWORD cFrames = m_cbData / m_nBlockAlign;
+        hr = WriteAt(m_hFile, m_cbFactOffset, &cFrames, sizeof(cFrames));
+    }
     return hr;
 }
 

@@ -18,9 +18,10 @@ extern const CLSID CLSID_DspWavWriter;
 
 // Accepts MEDIATYPE_Audio of subtype MEDIASUBTYPE_PCM or MEDIASUBTYPE_IEEE_FLOAT with a
 // WAVEFORMATEX block whose tag matches the subtype, or is WAVE_FORMAT_EXTENSIBLE with the
-// matching sub-format (the platform's WAVE Parser describes float files that way); other
-// types are refused with VFW_E_TYPE_NOT_ACCEPTED. The file's "fmt " chunk is the
-// connection's format block.
+// matching sub-format (the platform's WAVE Parser describes float files that way), and
+// subtype GUID_NULL with either encoding; other types are refused with
+// VFW_E_TYPE_NOT_ACCEPTED. The file's "fmt " chunk is the connection's format block;
+// formats other than plain PCM add a "fact" chunk with the length in frames.
 //
 // File life: leaving Stopped creates (or truncates) the file and writes the header with
 // the connection's format; a bad path fails Pause with CreateFileW's error, no file name
@@ -99,8 +100,9 @@ private:
     std::atomic<CPosPassThru*> m_pSeeking;
 
     // Guarded by m_csReceive.
-    HANDLE m_hFile;    // INVALID_HANDLE_VALUE when closed
-    DWORD m_cbHeader;  // bytes before the data
+    HANDLE m_hFile;        // INVALID_HANDLE_VALUE when closed
+    DWORD m_cbHeader;      // bytes before the data
+    DWORD m_cbFactOffset;  // of the "fact" chunk's frame count; 0 for plain PCM
     DWORD m_cbData;
     WORD m_nBlockAlign;
     volatile LONGLONG m_llFramesWritten;  // written under m_csReceive, read interlocked

@@ -17,7 +17,10 @@ HRESULT CWavWriterPin::CheckMediaType(const CMediaType* pmt)
     {
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
-    if (pmt->subtype != MEDIASUBTYPE_PCM && pmt->subtype != MEDIASUBTYPE_IEEE_FLOAT)
+    // A null subtype leaves the encoding to the format block, as converting filters
+    // offer their types.
+    const bool bAnySubtype = pmt->subtype == GUID_NULL;
+    if (pmt->subtype != MEDIASUBTYPE_PCM && pmt->subtype != MEDIASUBTYPE_IEEE_FLOAT && !bAnySubtype)
     {
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
@@ -29,9 +32,14 @@ HRESULT CWavWriterPin::CheckMediaType(const CMediaType* pmt)
     }
 
     // The tag, or the extensible format's sub-format (whose GUIDs are the subtypes'),
-    // must agree with the subtype.
+    // must agree with the subtype, or be PCM or float under a null subtype.
+    if (bAnySubtype &&
+        (pwfx->wFormatTag == WAVE_FORMAT_PCM || pwfx->wFormatTag == WAVE_FORMAT_IEEE_FLOAT))
+    {
+        return S_OK;
+    }
     const WORD wTag = pmt->subtype == MEDIASUBTYPE_PCM ? WAVE_FORMAT_PCM : WAVE_FORMAT_IEEE_FLOAT;
-    if (pwfx->wFormatTag == wTag) return S_OK;
+    if (pwfx->wFormatTag == wTag && !bAnySubtype) return S_OK;
     if (pwfx->wFormatTag != WAVE_FORMAT_EXTENSIBLE) return VFW_E_TYPE_NOT_ACCEPTED;
     if (pmt->cbFormat < sizeof(WAVEFORMATEXTENSIBLE) ||
         pwfx->cbSize < sizeof(WAVEFORMATEXTENSIBLE) - sizeof(WAVEFORMATEX))
@@ -39,6 +47,12 @@ HRESULT CWavWriterPin::CheckMediaType(const CMediaType* pmt)
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
     const WAVEFORMATEXTENSIBLE* pwfxe = reinterpret_cast<const WAVEFORMATEXTENSIBLE*>(pwfx);
+    if (bAnySubtype)
+    {
+        return pwfxe->SubFormat == MEDIASUBTYPE_PCM || pwfxe->SubFormat == MEDIASUBTYPE_IEEE_FLOAT
+                   ? S_OK
+                   : VFW_E_TYPE_NOT_ACCEPTED;
+    }
     return pwfxe->SubFormat == pmt->subtype ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
