@@ -129,8 +129,10 @@ HRESULT STDMETHODCALLTYPE CTransformFilter::Pause()
         }
         else if (bOutput && !m_bEOSDelivered)
         {
-            // No input, so no data will come: downstream must not wait for any.
-            m_pOutput->DeliverEndOfStream();
+            // No input, so no data will come: downstream must not wait for any. The
+            // filter's own end of stream takes the base pin's path, past any gate a
+            // derived pin keeps for deliveries of its own.
+            m_pOutput->CBaseOutputPin::DeliverEndOfStream();
             m_bEOSDelivered = TRUE;
         }
     }

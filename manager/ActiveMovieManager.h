@@ -311,3 +311,26 @@ public:
     static long RegisterServer(HINSTANCE hModule);
     static long UnregisterServer();
 };
+
+// Output-pin operations for asynchronous processors: the same call from a plug-in
+// built by either compiler. Each takes the pin handed to SetOutputPin and does what the
+// pin's operation of the same name does. [any thread; the processor's own threads too]
+// While the filter streams they reach the allocator and downstream; outside streaming
+// they return at once without touching either: stopped (or after StopProcessing),
+// GetDeliveryBuffer answers VFW_E_NOT_COMMITTED and the others VFW_E_WRONG_STATE;
+// during a flush, GetDeliveryBuffer answers VFW_E_WRONG_STATE and the others S_FALSE.
+// A null pin gives E_POINTER. A sample from GetDeliveryBuffer carries one reference
+// for the caller, who releases it after Deliver (or instead of it).
+class CAsyncOutput
+{
+public:
+    DSHOWPROXY_API static long GetDeliveryBuffer(CTransformOutputPin* pPin, IMediaSample** ppSample,
+                                                 REFERENCE_TIME* pStartTime,
+                                                 REFERENCE_TIME* pEndTime, DWORD dwFlags);
+    DSHOWPROXY_API static long Deliver(CTransformOutputPin* pPin, IMediaSample* pSample);
+    DSHOWPROXY_API static long DeliverEndOfStream(CTransformOutputPin* pPin);
+    DSHOWPROXY_API static long DeliverBeginFlush(CTransformOutputPin* pPin);
+    DSHOWPROXY_API static long DeliverEndFlush(CTransformOutputPin* pPin);
+    DSHOWPROXY_API static long DeliverNewSegment(CTransformOutputPin* pPin, REFERENCE_TIME tStart,
+                                                 REFERENCE_TIME tStop, double dRate);
+};

@@ -2,6 +2,4 @@
 // creation entry points, so AddFactoryEntry refuses their factories with E_NOTIMPL.
 #include "FactoryRegistry.h"
 
-FactorySlotTable<IFilterFactory> g_BufToBufSlots;
-FactorySlotTable<IFilterFactory> g_AsyncSlots;
 FactorySlotTable<IPropPageFactory> g_PropPageSlots;

@@ -11,7 +11,13 @@ set(expected
   "public: static long CActiveMovieManager::GetClassObject(struct _GUID const &, struct _GUID const &, void * *)"
   "public: static long CActiveMovieManager::CanUnloadNow(void)"
   "public: static long CActiveMovieManager::RegisterServer(struct HINSTANCE__ *)"
-  "public: static long CActiveMovieManager::UnregisterServer(void)")
+  "public: static long CActiveMovieManager::UnregisterServer(void)"
+  "public: static long CAsyncOutput::GetDeliveryBuffer(class CTransformOutputPin *, struct IMediaSample * *, __int64 *, __int64 *, unsigned long)"
+  "public: static long CAsyncOutput::Deliver(class CTransformOutputPin *, struct IMediaSample *)"
+  "public: static long CAsyncOutput::DeliverEndOfStream(class CTransformOutputPin *)"
+  "public: static long CAsyncOutput::DeliverBeginFlush(class CTransformOutputPin *)"
+  "public: static long CAsyncOutput::DeliverEndFlush(class CTransformOutputPin *)"
+  "public: static long CAsyncOutput::DeliverNewSegment(class CTransformOutputPin *, __int64, __int64, double)")
 
 # The two spellings differ only in spacing and in the calling convention, which the
 # x64 decoration records but the promised names leave out.

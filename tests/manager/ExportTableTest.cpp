@@ -1,4 +1,4 @@
-// DShowProxy.dll's export table: every member of CActiveMovieManager under its GCC name
+// DShowProxy.dll's export table: every member of CActiveMovieManager and CAsyncOutput under its GCC name
 // and its Microsoft-decorated alias, both leading to the same function, and the C entry
 // points. The library is loaded as a plug-in would load it.
 #include <gtest/gtest.h>
@@ -38,6 +38,18 @@ const MemberExport kMembers[] = {
      "?RegisterServer@CActiveMovieManager@@SAJPEAUHINSTANCE__@@@Z"},
     {"_ZN19CActiveMovieManager16UnregisterServerEv",
      "?UnregisterServer@CActiveMovieManager@@SAJXZ"},
+    {"_ZN12CAsyncOutput17GetDeliveryBufferEP19CTransformOutputPinPP12IMediaSamplePxS5_m",
+     "?GetDeliveryBuffer@CAsyncOutput@@SAJPEAVCTransformOutputPin@@PEAPEAUIMediaSample@@PEA_J2K@Z"},
+    {"_ZN12CAsyncOutput7DeliverEP19CTransformOutputPinP12IMediaSample",
+     "?Deliver@CAsyncOutput@@SAJPEAVCTransformOutputPin@@PEAUIMediaSample@@@Z"},
+    {"_ZN12CAsyncOutput18DeliverEndOfStreamEP19CTransformOutputPin",
+     "?DeliverEndOfStream@CAsyncOutput@@SAJPEAVCTransformOutputPin@@@Z"},
+    {"_ZN12CAsyncOutput17DeliverBeginFlushEP19CTransformOutputPin",
+     "?DeliverBeginFlush@CAsyncOutput@@SAJPEAVCTransformOutputPin@@@Z"},
+    {"_ZN12CAsyncOutput15DeliverEndFlushEP19CTransformOutputPin",
+     "?DeliverEndFlush@CAsyncOutput@@SAJPEAVCTransformOutputPin@@@Z"},
+    {"_ZN12CAsyncOutput17DeliverNewSegmentEP19CTransformOutputPinxxd",
+     "?DeliverNewSegment@CAsyncOutput@@SAJPEAVCTransformOutputPin@@_J1N@Z"},
 };
 
 const char* const kCNames[] = {"DllGetClassObject", "DllCanUnloadNow", "RegisterAX"};
@@ -99,6 +111,23 @@ TEST_F(ExportTable, EveryAddFactoryAliasRefusesANullFactoryWithEPointer)
         ASSERT_NE(nullptr, pfnAdd) << m.pMsName;
         EXPECT_EQ(E_POINTER, pfnAdd(nullptr)) << m.pMsName;
     }
+}
+
+// Every output operation takes the pin first; the remaining arguments are ignored
+// before the pin is checked, so one signature serves them all here.
+TEST_F(ExportTable, EveryAsyncOutputAliasRefusesANullPinWithEPointer)
+{
+    typedef long (*PFNOutputOperation)(void* pPin, void*, void*, void*, DWORD);
+    int cOperations = 0;
+    for (const MemberExport& m : kMembers)
+    {
+        if (std::string(m.pMsName).find("@CAsyncOutput@@") == std::string::npos) continue;
+        PFNOutputOperation pfn = Resolve<PFNOutputOperation>(m.pMsName);
+        ASSERT_NE(nullptr, pfn) << m.pMsName;
+        EXPECT_EQ(E_POINTER, pfn(nullptr, nullptr, nullptr, nullptr, 0)) << m.pMsName;
+        ++cOperations;
+    }
+    EXPECT_EQ(6, cOperations);
 }
 
 TEST_F(ExportTable, TheClassObjectAliasesAnswerAsTheLibraryWithAnEmptyRegistry)

@@ -1,0 +1,56 @@
+// CAsyncFilter: the hand-over of samples and end of stream, the output pin, and the
+// gate around flushes.
+#include "AsyncFilter.h"
+
+#include <new>
+
+#include "AsyncOutputPin.h"
+#include "ProcessingTimer.h"
+
+CAsyncFilter::CAsyncFilter(IFilterFactory* pFactory, LPUNKNOWN pUnkOuter, HRESULT* phr)
+    : CConvertingFilter(pFactory, pUnkOuter, phr, 2)
+{
+}
+
+CTransformOutputPin* CAsyncFilter::CreateOutputPin(HRESULT* phr)
+{
+    return new (std::nothrow) CAsyncOutputPin(this, phr);
+}
+
+CAsyncOutputPin* CAsyncFilter::OutputPin() const
+{
+    return static_cast<CAsyncOutputPin*>(m_pOutput);
+}
+
+void CAsyncFilter::PrepareStart()
+{
+    m_pConverter->SetOutputPin(m_pOutput);
+}
+
+HRESULT CAsyncFilter::Receive(IMediaSample* pSample)
+{
+    CAutoLock lockReceive(&m_csReceive);
+    const CProcessingTimer timer(*this);
+    const BOOL bOk = m_pConverter->ProcessSample(pSample);
+    timer.Stop(*this, pSample->GetActualDataLength() / m_nInputBlockAlign);
+    return bOk ? S_OK : E_FAIL;
+}
+
+HRESULT CAsyncFilter::EndOfStream()
+{
+    CAutoLock lockReceive(&m_csReceive);
+    return m_pConverter->NotifyEndOfStream() ? S_OK : E_FAIL;
+}
+
+HRESULT CAsyncFilter::BeginFlush()
+{
+    OutputPin()->SetFlushing(true);
+    return CConvertingFilter::BeginFlush();
+}
+
+HRESULT CAsyncFilter::EndFlush()
+{
+    const HRESULT hr = CConvertingFilter::EndFlush();
+    OutputPin()->SetFlushing(false);
+    return hr;
+}

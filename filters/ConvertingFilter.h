@@ -1,0 +1,54 @@
+// What the buffer-to-buffer and asynchronous filters share: the output catalogue, the
+// format-pair check, the output type, both block alignments and the output buffers.
+#pragma once
+
+#include "AudioCatalogue.h"
+#include "PlugInTransform.h"
+#include "transformfilter.h"
+
+// TProcessor is IBufToBufProcessor or IAsyncProcessor; both tails begin with the same
+// slots 14 to 17 (CheckOutputFormat, CheckFormatPair, SetOutputFormat,
+// GetOutputBufferFrames), which is all this layer calls.
+//
+// Block alignments are those of the connection formats, recorded when a type is set,
+// never when one is only checked (a QueryAccept on a connected pin runs CheckTransform):
+//   m_nInputBlockAlign  the input pin's type;
+//   m_nBlockAlign       the output pin's type while the output has one (connected or
+//                       connecting), so reconnecting the input leaves it alone;
+//                       otherwise the type set last, as the base records it.
+// m_nSamplesPerSec is the input's rate once the input has a type: the load meter counts
+// input frames. Formats with nBlockAlign 0 are refused by both type checks.
+//
+// Connection-time calls run on the application thread, stopped; the platform's pins
+// take their locks. Types change only while stopped, and Stop reaches the stopped state
+// only under the receive lock, so processing calls read these values without a lock.
+template <class TProcessor>
+class CConvertingFilter : public CPlugInTransform<CTransformFilter>
+{
+public:
+    // cOutputBuffers: the output buffer count DecideBufferSize asks for.
+    CConvertingFilter(IFilterFactory* pFactory, LPUNKNOWN pUnkOuter, HRESULT* phr,
+                      LONG cOutputBuffers);
+
+    // The catalogue's type at iPosition (CAudioCatalogue::GetMediaType).
+    HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;
+    // Both types audio with a format block of 16 bytes or more and a nonzero
+    // nBlockAlign, then CheckFormatPair; E_INVALIDARG for the first test that fails.
+    // Records nothing.
+    HRESULT CheckTransform(const CMediaType* pmtIn, const CMediaType* pmtOut) override;
+    // The base's SetMediaType and OnSetMediaType, the alignments above, then for the
+    // output SetOutputFormat (zero: E_INVALIDARG, after OnSetMediaType has run).
+    HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* pmt) override;
+    // E_UNEXPECTED with the input unconnected or a null argument. The upstream
+    // allocator's buffer in input frames goes to GetOutputBufferFrames (zero: E_FAIL;
+    // a count below 1 or a size beyond 32 bits: E_FAIL); requests cOutputBuffers buffers
+    // of that many output frames. SetProperties' failure is returned; fewer buffers or
+    // bytes granted than requested give E_INVALIDARG.
+    HRESULT DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROPERTIES* pRequest) override;
+
+protected:
+    TProcessor* m_pConverter;  // m_pProcessor's converting tail; no reference of its own
+    LONG m_nInputBlockAlign;   // bytes per input frame of the input pin's type; 1 before
+    const LONG m_cOutputBuffers;
+    CAudioCatalogue m_Catalogue;
+};
