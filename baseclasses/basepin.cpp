@@ -92,24 +92,28 @@ HRESULT STDMETHODCALLTYPE CBasePin::Connect(IPin* pReceivePin, const AM_MEDIA_TY
     return S_OK;
 }
 
-// One type, already judged acceptable to the caller's wildcard: our check, our
-// SetMediaType, the peer's ReceiveConnection, our CompleteConnect. A failure leaves no
-// connection; the peer is disconnected again if CompleteConnect refused.
+// One type, already judged acceptable to the caller's wildcard: our check; then the
+// receiving pin is recorded as the peer, our SetMediaType runs (so a filter setting the
+// type sees this pin connected, as it must to reconnect its other pin), the peer's
+// ReceiveConnection, our CompleteConnect. A failure leaves no connection; the peer is
+// disconnected again if CompleteConnect refused.
 HRESULT CBasePin::AttemptConnection(IPin* pReceivePin, const CMediaType* pmt)
 {
     HRESULT hr = CheckMediaType(pmt);
     if (hr != S_OK) return VFW_E_TYPE_NOT_ACCEPTED;
-    hr = SetMediaType(pmt);
-    if (FAILED(hr)) return hr;
 
     pReceivePin->AddRef();
     m_Connected = pReceivePin;
-    hr = pReceivePin->ReceiveConnection(this, pmt);
+    hr = SetMediaType(pmt);
     if (SUCCEEDED(hr))
     {
-        hr = CompleteConnect(pReceivePin);
-        if (SUCCEEDED(hr)) return S_OK;
-        pReceivePin->Disconnect();
+        hr = pReceivePin->ReceiveConnection(this, pmt);
+        if (SUCCEEDED(hr))
+        {
+            hr = CompleteConnect(pReceivePin);
+            if (SUCCEEDED(hr)) return S_OK;
+            pReceivePin->Disconnect();
+        }
     }
     m_Connected->Release();
     m_Connected = nullptr;

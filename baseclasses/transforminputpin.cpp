@@ -95,13 +95,16 @@ HRESULT STDMETHODCALLTYPE CTransformInputPin::BeginFlush()
     return m_pTransformFilter->BeginFlush();
 }
 
+// The filter's EndFlush (restarting its processing, then passing the end of the flush
+// downstream) runs while the flushing flag still turns samples away, so no Receive
+// overlaps the restart. The flag is cleared whatever the filter answered.
 HRESULT STDMETHODCALLTYPE CTransformInputPin::EndFlush()
 {
     CAutoLock lock(m_pLock);
     if (!IsConnected() || !m_pTransformFilter->m_pOutput->IsConnected()) return VFW_E_NOT_CONNECTED;
-    const HRESULT hr = CBaseInputPin::EndFlush();
-    if (FAILED(hr)) return hr;
-    return m_pTransformFilter->EndFlush();
+    const HRESULT hr = m_pTransformFilter->EndFlush();
+    const HRESULT hrFlag = CBaseInputPin::EndFlush();
+    return FAILED(hr) ? hr : hrFlag;
 }
 
 HRESULT CTransformInputPin::CheckStreaming()

@@ -150,12 +150,13 @@ HRESULT CPlugInFilter::ReportFailure(CBaseFilter* pFilter, HRESULT hr)
 // forever. The input pin has already set its flushing flag, so once the blocked Receive
 // returns no new processing call starts, and StopStreaming's receive lock keeps the
 // stop apart from the one that was running. A failing stop is therefore reported after
-// the flush has gone downstream.
+// the flush has gone downstream. A failing downstream flush still stops the processor:
+// EndFlush starts it again, and every start must follow a stop.
 HRESULT CPlugInFilter::FlushBegin(CTransformFilter* pFilter)
 {
     const HRESULT hrDownstream = pFilter->CTransformFilter::BeginFlush();
-    if (FAILED(hrDownstream)) return ReportFailure(pFilter, hrDownstream);
     const HRESULT hrStop = StopStreaming();
+    if (FAILED(hrDownstream)) return ReportFailure(pFilter, hrDownstream);
     if (FAILED(hrStop)) return ReportFailure(pFilter, hrStop);
     return hrDownstream;
 }

@@ -103,11 +103,14 @@ protected:
     // [flushing thread, filter-state lock held by the input pin, no new Receive starts]
     // Passes the flush downstream first, which releases a Receive blocked in its
     // delivery, then stops the processor through StopStreaming, whose receive lock waits
-    // for that Receive to finish. The first step that fails ends the call and is
-    // reported with EC_ERRORABORT.
+    // for that Receive to finish. The processor is stopped whatever downstream answered;
+    // the first failure of the two steps is reported with EC_ERRORABORT and returned,
+    // else downstream's answer.
     HRESULT FlushBegin(CTransformFilter* pFilter);
-    // [flushing thread, filter-state lock held] Both locks: StartStreaming, then the
-    // base EndFlush downstream; a failure is reported with EC_ERRORABORT.
+    // [flushing thread, filter-state lock held, the input pin still flushing] Both
+    // locks: StartStreaming, then the base EndFlush downstream; a failure is reported
+    // with EC_ERRORABORT. The input pin clears its flushing flag only afterwards, so no
+    // processing call overlaps the restart.
     HRESULT FlushEnd(CTransformFilter* pFilter, CCritSec* pFilterLock, CCritSec* pReceiveLock);
     // [streaming thread, receive lock held] DeliverTail under the receive lock; the base
     // EndOfStream is not called.
