@@ -9,15 +9,16 @@
 // Builds a TWrapper around the factory in slot nSlot of table and returns its identity
 // (TWrapper::Identity, the CUnknown the class object hands out), with no reference.
 // Null with *phr set on failure: E_UNEXPECTED for an empty slot or one outside the
-// table, E_OUTOFMEMORY when the wrapper cannot be allocated, or the constructor's
-// failure (the half-built wrapper is deleted). On success *phr stays as the constructor
-// left it. TWrapper's constructor takes (TFactory*, LPUNKNOWN, HRESULT*) and reports
-// failure only through the HRESULT. [application thread]
+// table (slots at or beyond its count may still hold factories of a registry since reset),
+// E_OUTOFMEMORY when the wrapper cannot be allocated, or the constructor's failure (the half-built
+// wrapper is deleted). On success *phr stays as the constructor left it. TWrapper's constructor
+// takes (TFactory*, LPUNKNOWN, HRESULT*) and reports failure only through the HRESULT. [application
+// thread]
 template <class TWrapper, class TFactory>
 CUnknown* CreateWrapper(FactorySlotTable<TFactory>& table, int nSlot, LPUNKNOWN pUnkOuter,
                         HRESULT* phr)
 {
-    TFactory* pFactory = (nSlot >= 0 && nSlot < FACTORY_SLOTS) ? table.factories[nSlot] : nullptr;
+    TFactory* pFactory = (nSlot >= 0 && nSlot < table.count) ? table.factories[nSlot] : nullptr;
     if (!pFactory)
     {
         *phr = E_UNEXPECTED;

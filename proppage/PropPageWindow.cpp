@@ -1,0 +1,144 @@
+// CPropPage's window: activation, showing, moving, measuring, and the dialog procedure
+// of template pages.
+#include "PropPage.h"
+
+#include <cstring>
+#include <cwchar>
+
+namespace
+{
+void ChangeExStyle(HWND hwnd, LONG_PTR lAdd, LONG_PTR lRemove)
+{
+    const LONG_PTR lStyle = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
+    SetWindowLongPtrW(hwnd, GWL_EXSTYLE, (lStyle | lAdd) & ~lRemove);
+}
+}  // namespace
+
+HWND CPropPage::CreateWindowUnder(HWND hwndParent, CPropPage* pWrapper)
+{
+    if (m_pPageWindow) return m_pPageWindow->CreatePageWindow(hwndParent);
+    const int nDialogId = m_pPageFactory->GetDialogID();
+    const HINSTANCE hInstance = m_pPageFactory->GetResourceInstance();
+    return CreateDialogParamW(hInstance, MAKEINTRESOURCEW(nDialogId & 0xFFFF), hwndParent,
+                              PageDialogProc, reinterpret_cast<LPARAM>(pWrapper));
+}
+
+void CPropPage::DestroyWindowMade(HWND hwnd)
+{
+    if (m_pPageWindow)
+        m_pPageWindow->DestroyPageWindow();
+    else
+        DestroyWindow(hwnd);
+}
+
+void CPropPage::EndActiveWindow()
+{
+    const HWND hwnd = m_hwndPage;
+    m_pPage->SetStatusAdvise(nullptr);
+    ChangeExStyle(hwnd, 0, WS_EX_CONTROLPARENT);
+    DestroyWindowMade(hwnd);
+    // A dialog that could not be destroyed (another thread's window) must not lead its
+    // later messages to this wrapper.
+    if (!m_pPageWindow && IsWindow(hwnd) &&
+        GetWindowLongPtrW(hwnd, DWLP_USER) == reinterpret_cast<LONG_PTR>(this))
+        SetWindowLongPtrW(hwnd, DWLP_USER, 0);
+    m_hwndPage = nullptr;
+}
+
+HRESULT STDMETHODCALLTYPE CPropPage::Activate(HWND hwndParent, LPCRECT pRect, BOOL /*bModal*/)
+{
+    if (!pRect) return E_POINTER;
+    if (m_hwndPage) return E_UNEXPECTED;
+    m_hwndPage = CreateWindowUnder(hwndParent, this);
+    if (!m_hwndPage) return E_OUTOFMEMORY;
+    ChangeExStyle(m_hwndPage, WS_EX_CONTROLPARENT, 0);
+    m_pPage->SetStatusAdvise(this);
+    m_pPage->OnActivate();
+    Move(pRect);
+    return Show(SW_SHOWNORMAL);
+}
+
+HRESULT STDMETHODCALLTYPE CPropPage::Deactivate()
+{
+    if (!m_hwndPage) return E_UNEXPECTED;
+    if (!m_pPage->OnDeactivate()) return E_FAIL;
+    EndActiveWindow();
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CPropPage::GetPageInfo(PROPPAGEINFO* pPageInfo)
+{
+    if (!pPageInfo) return E_POINTER;
+    const HINSTANCE hInstance = m_pPageFactory->GetResourceInstance();
+    const WCHAR* pName = m_pPageFactory->GetName();
+    if (!pName) return E_UNEXPECTED;
+    const size_t cbTitle = (std::wcslen(pName) + 1) * sizeof(WCHAR);
+    LPOLESTR pTitle = static_cast<LPOLESTR>(CoTaskMemAlloc(cbTitle));
+    if (!pTitle) return E_OUTOFMEMORY;
+    std::memcpy(pTitle, pName, cbTitle);
+
+    pPageInfo->cb = sizeof(PROPPAGEINFO);
+    pPageInfo->pszTitle = pTitle;
+    pPageInfo->size.cx = 100;
+    pPageInfo->size.cy = 100;
+    pPageInfo->pszDocString = nullptr;
+    pPageInfo->pszHelpFile = nullptr;
+    pPageInfo->dwHelpContext = 0;
+
+    RECT rcClient = {};
+    if (m_hwndPage && m_pPageWindow)
+    {
+        // The page object keeps one window: a second CreatePageWindow would orphan the
+        // active one. Its size is the page's size now.
+        GetClientRect(m_hwndPage, &rcClient);
+    }
+    else
+    {
+        HWND hwndMeasure = nullptr;
+        if (m_pPageWindow)
+            hwndMeasure = m_pPageWindow->CreatePageWindow(GetDesktopWindow());
+        else
+            hwndMeasure = CreateDialogParamW(
+                hInstance, MAKEINTRESOURCEW(m_pPageFactory->GetDialogID() & 0xFFFF),
+                GetDesktopWindow(), PageDialogProc, 0);
+        if (!hwndMeasure) return S_OK;
+        GetClientRect(hwndMeasure, &rcClient);
+        DestroyWindowMade(hwndMeasure);
+    }
+    pPageInfo->size.cx = rcClient.right - rcClient.left;
+    pPageInfo->size.cy = rcClient.bottom - rcClient.top;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CPropPage::Show(UINT nCmdShow)
+{
+    if (!m_hwndPage) return E_UNEXPECTED;
+    if (nCmdShow != SW_HIDE && nCmdShow != SW_SHOWNORMAL && nCmdShow != SW_SHOW)
+        return E_INVALIDARG;
+    ShowWindow(m_hwndPage, static_cast<int>(nCmdShow));
+    InvalidateRect(m_hwndPage, nullptr, TRUE);
+    return m_pPage->OnShow(nCmdShow) ? S_OK : E_FAIL;
+}
+
+HRESULT STDMETHODCALLTYPE CPropPage::Move(LPCRECT pRect)
+{
+    if (!pRect) return E_POINTER;
+    if (!m_hwndPage) return E_UNEXPECTED;
+    MoveWindow(m_hwndPage, pRect->left, pRect->top, pRect->right - pRect->left,
+               pRect->bottom - pRect->top, TRUE);
+    return S_OK;
+}
+
+INT_PTR CALLBACK CPropPage::PageDialogProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    if (uMsg == WM_INITDIALOG)
+    {
+        SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
+        if (!lParam) return TRUE;
+    }
+    CPropPage* pWrapper = reinterpret_cast<CPropPage*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+    if (!pWrapper) return TRUE;
+    const INT_PTR nResult = pWrapper->m_pPage->DialogProc(hwnd, uMsg, wParam, lParam);
+    if (uMsg == WM_NCDESTROY) SetWindowLongPtrW(hwnd, DWLP_USER, 0);
+    return nResult;
+}
