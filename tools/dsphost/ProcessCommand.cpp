@@ -13,6 +13,7 @@
 #include "Commands.h"
 #include "Console.h"
 #include "GainControl.h"
+#include "OutputFormat.h"
 #include "PlugInModule.h"
 #include "ProcessGraph.h"
 #include "ProgressBar.h"
@@ -25,6 +26,7 @@ const SOptionSpec kProcessOptions[] = {
     {L"--plugin", true, true},       {L"--clsid", true, true},       {L"--in", true, true},
     {L"--out", true, true},          {L"--load-state", true, false}, {L"--save-state", true, false},
     {L"--gain-db", true, false},     {L"--timeout", true, false},    {L"--quiet", false, false},
+    {L"--format", true, false},
 };
 
 const long kDefaultTimeoutSeconds = 600;
@@ -115,13 +117,16 @@ void PrintProcessUsage()
     PrintOut(
         L"  dsphost process --plugin PLUGIN.dll --clsid {CLSID} --in IN.wav --out OUT.wav\n"
         L"                  [--load-state FILE] [--save-state FILE] [--gain-db X]\n"
-        L"                  [--timeout SECONDS] [--quiet]\n"
+        L"                  [--timeout SECONDS] [--quiet] [--format RATE:CHANNELS:ENCODING]\n"
         L"      Runs IN.wav through the plug-in's filter of class CLSID (made through the\n"
         L"      DLL's DllGetClassObject; no registration needed) in a filter graph and\n"
         L"      writes OUT.wav. --load-state loads a saved filter state before processing,\n"
         L"      then --gain-db sets the gain of plug-ins with IGainControl (%g to %g dB);\n"
         L"      --save-state saves the filter's state after processing. Progress goes to\n"
-        L"      stderr unless --quiet; --timeout bounds the run (default %ld s).\n",
+        L"      stderr unless --quiet; --timeout bounds the run (default %ld s).\n"
+        L"      --format asks the plug-in's output for that format (for example\n"
+        L"      48000:2:float or 22050:1:16; encodings 16 or pcm, float), which converting\n"
+        L"      plug-ins can produce; the output's format is printed either way.\n",
         kGainDbMin, kGainDbMax, kDefaultTimeoutSeconds);
 }
 
@@ -136,6 +141,11 @@ EExitCode RunProcessCommand(int argc, wchar_t** argv, int iFirst)
     if (eCode == kExitOk) eCode = args.GetGuid(L"--clsid", &clsid);
     if (eCode == kExitOk) eCode = args.GetDouble(L"--gain-db", kGainDbMin, kGainDbMax, &dGainDb);
     if (eCode == kExitOk) eCode = args.GetInt(L"--timeout", 1, 86400, &lTimeoutSeconds);
+    WAVEFORMATEX wfxWanted = {};
+    if (eCode == kExitOk && args.Has(L"--format"))
+    {
+        eCode = ParseOutputFormat(args.Value(L"--format"), &wfxWanted);
+    }
     if (eCode != kExitOk)
     {
         return eCode;
@@ -166,7 +176,17 @@ EExitCode RunProcessCommand(int argc, wchar_t** argv, int iFirst)
         eCode = LoadStateFile(pFilter.Get(), args.Value(L"--load-state"));
     }
     if (eCode == kExitOk && args.Has(L"--gain-db")) eCode = ApplyGain(pFilter.Get(), dGainDb);
-    if (eCode == kExitOk) eCode = graph.Build(pInput, pFilter.Get(), pOutput);
+    AM_MEDIA_TYPE mtWanted = {};
+    if (eCode == kExitOk && args.Has(L"--format") && FAILED(MakeOutputType(wfxWanted, &mtWanted)))
+    {
+        eCode = Fail(kExitFailure, L"out of memory");
+    }
+    if (eCode == kExitOk)
+    {
+        eCode = graph.Build(pInput, pFilter.Get(), pOutput,
+                            args.Has(L"--format") ? &mtWanted : nullptr);
+    }
+    FreeOutputType(&mtWanted);
     if (eCode != kExitOk)
     {
         return eCode;
@@ -179,6 +199,7 @@ EExitCode RunProcessCommand(int argc, wchar_t** argv, int iFirst)
         pMonitor->Reset();
     }
     PrintOut(L"input %ls: %ls, %lld frames\n", pInput, input.Describe().c_str(), input.Frames());
+    PrintOut(L"output %ls: %ls\n", pOutput, graph.OutputFormat().c_str());
     CProgressBar progress(!args.Has(L"--quiet"));
     const double dInputSeconds =
         static_cast<double>(input.Frames()) / input.m_Format.Format.nSamplesPerSec;

@@ -7,8 +7,10 @@
 #include <mmreg.h>
 
 #include "Console.h"
+#include "OutputFormat.h"
 #include "ProgressBar.h"
 #include "WavWriterFilter.h"
+#include "WavWriterPin.h"
 #include "platformguids.h"
 
 namespace
@@ -38,8 +40,9 @@ HRESULT FindPin(IBaseFilter* pFilter, PIN_DIRECTION eDirection, IPin** ppPin)
 }
 
 // Connects the first output pin of pFrom to the first input pin of pTo, with no filter
-// put between them.
-HRESULT ConnectFilters(IGraphBuilder* pGraph, IBaseFilter* pFrom, IBaseFilter* pTo)
+// put between them; with pmt, with exactly that type.
+HRESULT ConnectFilters(IGraphBuilder* pGraph, IBaseFilter* pFrom, IBaseFilter* pTo,
+                       const AM_MEDIA_TYPE* pmt = nullptr)
 {
     TComPtr<IPin> pOut;
     TComPtr<IPin> pIn;
@@ -50,7 +53,7 @@ HRESULT ConnectFilters(IGraphBuilder* pGraph, IBaseFilter* pFrom, IBaseFilter* p
     }
     if (SUCCEEDED(hr))
     {
-        hr = pGraph->ConnectDirect(pOut.Get(), pIn.Get(), nullptr);
+        hr = pGraph->ConnectDirect(pOut.Get(), pIn.Get(), pmt);
     }
     return hr;
 }
@@ -97,7 +100,7 @@ CProcessGraph::~CProcessGraph()
 }
 
 EExitCode CProcessGraph::Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn,
-                               const wchar_t* pOutputPath)
+                               const wchar_t* pOutputPath, const AM_MEDIA_TYPE* pOutputType)
 {
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_IGraphBuilder, m_pGraph.OutVoid());
@@ -185,7 +188,15 @@ EExitCode CProcessGraph::Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn,
         return Fail(kExitFormatRefused, L"the plug-in does not accept the input's format: %ls",
                     DescribeError(hr));
     }
-    hr = ConnectFilters(m_pGraph.Get(), pPlugIn, m_pWriterFilter.Get());
+    hr = ConnectFilters(m_pGraph.Get(), pPlugIn, m_pWriterFilter.Get(), pOutputType);
+    if (FAILED(hr) && pOutputType != nullptr)
+    {
+        return Fail(kExitFormatRefused, L"the plug-in does not produce %ls from this input: %ls",
+                    DescribeFormat(reinterpret_cast<const WAVEFORMATEX*>(pOutputType->pbFormat),
+                                   pOutputType->cbFormat)
+                        .c_str(),
+                    DescribeError(hr));
+    }
     if (FAILED(hr))
     {
         return Fail(kExitFormatRefused,
@@ -314,6 +325,16 @@ EExitCode CProcessGraph::Run(DWORD dwTimeoutMs, double dInputSeconds, CProgressB
         eCode = Fail(kExitProcessingFailed, L"the graph does not stop: %ls", DescribeError(hr));
     }
     return eCode;
+}
+
+std::wstring CProcessGraph::OutputFormat() const
+{
+    if (m_pWriter == nullptr)
+    {
+        return L"no format";
+    }
+    const CMediaType& mt = m_pWriter->InputPin()->ConnectionType();
+    return DescribeFormat(reinterpret_cast<const WAVEFORMATEX*>(mt.Format()), mt.FormatLength());
 }
 
 LONGLONG CProcessGraph::FramesWritten() const

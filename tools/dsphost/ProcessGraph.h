@@ -26,7 +26,12 @@ public:
     // Adds the four filters and connects them directly, pin to pin. kExitBadWav when the
     // parser cannot read the input, kExitFormatRefused when the plug-in or the writer
     // refuses the format on offer, kExitFailure for anything else. Prints the reason.
-    EExitCode Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn, const wchar_t* pOutputPath);
+    // With pOutputType, the plug-in's output connects with exactly that type (refused:
+    // kExitFormatRefused).
+    EExitCode Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn, const wchar_t* pOutputPath,
+                    const AM_MEDIA_TYPE* pOutputType = nullptr);
+    // The format the writer receives, described (after Build).
+    std::wstring OutputFormat() const;
 
     // Runs the graph until the writer reports the end (EC_COMPLETE), showing progress
     // from the graph's IMediaSeeking: the duration the WAV writer passes on from

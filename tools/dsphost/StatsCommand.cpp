@@ -9,12 +9,14 @@
 #include "Commands.h"
 #include "Console.h"
 #include "RiffWave.h"
+#include "SineStats.h"
 
 namespace
 {
 const SOptionSpec kStatsOptions[] = {
     {L"--in", true, true},
     {L"--reference", true, false},
+    {L"--fundamental", true, false},
 };
 
 struct SLevels
@@ -63,9 +65,10 @@ EExitCode MeasureFile(const wchar_t* pPath, SLevels* pLevels)
 void PrintStatsUsage()
 {
     PrintOut(
-        L"  dsphost stats --in FILE.wav [--reference OTHER.wav]\n"
+        L"  dsphost stats --in FILE.wav [--reference OTHER.wav] [--fundamental HZ]\n"
         L"      Prints format, length, peak and RMS level (dBFS); with --reference also\n"
-        L"      the differences to the other file's levels.\n");
+        L"      the differences to the other file's levels; with --fundamental, per\n"
+        L"      channel the fitted sine near HZ, its level and THD+N (dB).\n");
 }
 
 EExitCode RunStatsCommand(int argc, wchar_t** argv, int iFirst)
@@ -88,9 +91,15 @@ EExitCode RunStatsCommand(int argc, wchar_t** argv, int iFirst)
     PrintOut(L"%ls: %ls, %lld frames (%.3f s), peak %.2f dBFS, RMS %.2f dBFS\n",
              args.Value(L"--in"), levels.m_Info.Describe().c_str(), levels.m_Info.Frames(),
              dSeconds, ToDb(levels.m_dPeak), ToDb(levels.m_dRms));
-    if (!args.Has(L"--reference"))
+    double dFundamental = 0.0;
+    eCode = args.GetDouble(L"--fundamental", 1.0, 1e6, &dFundamental);
+    if (eCode == kExitOk && args.Has(L"--fundamental"))
     {
-        return kExitOk;
+        eCode = PrintSineFit(args.Value(L"--in"), dFundamental);
+    }
+    if (eCode != kExitOk || !args.Has(L"--reference"))
+    {
+        return eCode;
     }
     SLevels reference;
     eCode = MeasureFile(args.Value(L"--reference"), &reference);
