@@ -58,6 +58,30 @@ HRESULT ConnectFilters(IGraphBuilder* pGraph, IBaseFilter* pFrom, IBaseFilter* p
     return hr;
 }
 
+// Connects the plug-in's output to the writer in the plug-in's input format when the
+// plug-in can keep it (a converting plug-in would otherwise take its first offer), else
+// in any format the two agree on.
+HRESULT ConnectKeepingFormat(IGraphBuilder* pGraph, IBaseFilter* pPlugIn, IBaseFilter* pWriter)
+{
+    TComPtr<IPin> pIn;
+    AM_MEDIA_TYPE mt = {};
+    if (SUCCEEDED(FindPin(pPlugIn, PINDIR_INPUT, pIn.Out())) &&
+        SUCCEEDED(pIn->ConnectionMediaType(&mt)))
+    {
+        const HRESULT hr = ConnectFilters(pGraph, pPlugIn, pWriter, &mt);
+        CoTaskMemFree(mt.pbFormat);
+        if (mt.pUnk != nullptr)
+        {
+            mt.pUnk->Release();
+        }
+        if (SUCCEEDED(hr))
+        {
+            return hr;
+        }
+    }
+    return ConnectFilters(pGraph, pPlugIn, pWriter);
+}
+
 // The sample rate of the media type on the filter's first input pin, or 0.
 DWORD InputSampleRate(IBaseFilter* pFilter)
 {
@@ -188,7 +212,9 @@ EExitCode CProcessGraph::Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn,
         return Fail(kExitFormatRefused, L"the plug-in does not accept the input's format: %ls",
                     DescribeError(hr));
     }
-    hr = ConnectFilters(m_pGraph.Get(), pPlugIn, m_pWriterFilter.Get(), pOutputType);
+    hr = pOutputType != nullptr
+             ? ConnectFilters(m_pGraph.Get(), pPlugIn, m_pWriterFilter.Get(), pOutputType)
+             : ConnectKeepingFormat(m_pGraph.Get(), pPlugIn, m_pWriterFilter.Get());
     if (FAILED(hr) && pOutputType != nullptr)
     {
         return Fail(kExitFormatRefused, L"the plug-in does not produce %ls from this input: %ls",

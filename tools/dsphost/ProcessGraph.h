@@ -27,7 +27,8 @@ public:
     // parser cannot read the input, kExitFormatRefused when the plug-in or the writer
     // refuses the format on offer, kExitFailure for anything else. Prints the reason.
     // With pOutputType, the plug-in's output connects with exactly that type (refused:
-    // kExitFormatRefused).
+    // kExitFormatRefused); without, in the input's format when the plug-in can keep it,
+    // else in the first format the plug-in and the writer agree on.
     EExitCode Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn, const wchar_t* pOutputPath,
                     const AM_MEDIA_TYPE* pOutputType = nullptr);
     // The format the writer receives, described (after Build).
