@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main job: builds everything, writes a test tone, runs it through the sample gain
-# and synth plug-ins with dsphost, and shows frames, load, file sizes and levels.
+# The main job: builds everything, writes a test tone, runs it through the sample gain,
+# synth, converter and block processor plug-ins with dsphost, and shows formats, frames,
+# load, file sizes, levels and THD+N.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/build.sh"
@@ -9,6 +10,8 @@ wr="$root/scripts/wine-run"
 bin="$root/build/bin"
 gain_clsid='{F39B0598-6ABA-4103-8054-5BBF8EDD4A8A}'
 synth_clsid='{225FAC00-FBFD-478B-BF04-DCEB1BA25799}'
+converter_clsid='{153A0AC6-C598-4AEA-A5C1-4C1515EE1A35}'
+block_clsid='{04568E0F-7F82-40E8-AE1B-921C9C5E6ACD}'
 
 "$wr" --init
 # Wine's service processes start here with their output on /dev/null: one started by a
@@ -46,14 +49,37 @@ step "Through the sine synth plug-in (adds 440 Hz at -12 dBFS to its input)"
 dsphost process --plugin "$(win "$bin/ExampleSynth.dll")" --clsid "$synth_clsid" \
   --in "$(win "$work/tone.wav")" --out "$(win "$work/synth.wav")"
 
+step "Through the converter (buffer-to-buffer): 44.1 kHz 16-bit stereo to 48 kHz float mono"
+dsphost process --plugin "$(win "$bin/ExampleConverter.dll")" --clsid "$converter_clsid" \
+  --in "$(win "$work/tone.wav")" --out "$(win "$work/converted.wav")" --format 48000:1:float \
+  --quiet
+
+step "And back to 44.1 kHz (float mono), for the round trip's level and THD+N"
+dsphost process --plugin "$(win "$bin/ExampleConverter.dll")" --clsid "$converter_clsid" \
+  --in "$(win "$work/converted.wav")" --out "$(win "$work/round-trip.wav")" \
+  --format 44100:1:float --quiet
+
+step "Through the block processor (asynchronous: half the rate, 1024-frame blocks from its own thread)"
+dsphost process --plugin "$(win "$bin/ExampleBlockProcessor.dll")" --clsid "$block_clsid" \
+  --in "$(win "$work/tone.wav")" --out "$(win "$work/blocks.wav")" --quiet
+
 step "Files"
-for f in tone.wav gain.wav synth.wav gain.state; do
-  printf '%-12s %8d bytes\n' "$f" "$(stat -c %s "$work/$f")"
+for f in tone.wav gain.wav synth.wav gain.state converted.wav round-trip.wav blocks.wav; do
+  printf '%-15s %8d bytes\n' "$f" "$(stat -c %s "$work/$f")"
 done
 
 step "Levels"
 dsphost stats --in "$(win "$work/tone.wav")"
 dsphost stats --in "$(win "$work/gain.wav")" --reference "$(win "$work/tone.wav")"
 dsphost stats --in "$(win "$work/synth.wav")" --reference "$(win "$work/tone.wav")"
+
+step "Levels and THD+N of the 1 kHz tone, converted and through the block processor"
+dsphost stats --in "$(win "$work/tone.wav")" --fundamental 1000
+dsphost stats --in "$(win "$work/converted.wav")" --reference "$(win "$work/tone.wav")" \
+  --fundamental 1000
+dsphost stats --in "$(win "$work/round-trip.wav")" --reference "$(win "$work/tone.wav")" \
+  --fundamental 1000
+dsphost stats --in "$(win "$work/blocks.wav")" --reference "$(win "$work/tone.wav")" \
+  --fundamental 1000
 
 printf '\nDone.\n'
