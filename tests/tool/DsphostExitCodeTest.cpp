@@ -24,14 +24,14 @@ struct SExitCase
     const char* m_pLabel;
     std::vector<std::wstring> m_Args;
     DWORD m_dwExitCode;
-    const char* m_pMessage;   // part of stderr (stdout for success)
+    const char* m_pMessage;  // part of stderr (stdout for success)
 };
 
 std::vector<std::wstring> Process(const std::wstring& plugin, const std::wstring& clsid,
                                   const std::wstring& in, std::vector<std::wstring> extra = {})
 {
-    std::vector<std::wstring> args = {L"process", L"--plugin", plugin, L"--clsid", clsid,
-                                      L"--in", in, L"--out", kOut, L"--quiet"};
+    std::vector<std::wstring> args = {L"process", L"--plugin", plugin,   L"--clsid", clsid,
+                                      L"--in",    in,          L"--out", kOut,       L"--quiet"};
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
 }
@@ -41,7 +41,9 @@ const wchar_t kUnknownClsid[] = L"{01234567-89AB-CDEF-0123-456789ABCDEF}";
 const SExitCase kExitCases[] = {
     {"no arguments", {}, 2, "Usage"},
     {"unknown subcommand", {L"frobnicate"}, 2, "unknown subcommand 'frobnicate'"},
-    {"missing clsid", {L"process", L"--plugin", L"@gain", L"--in", kGood, L"--out", kOut}, 2,
+    {"missing clsid",
+     {L"process", L"--plugin", L"@gain", L"--in", kGood, L"--out", kOut},
+     2,
      "option --clsid is required"},
     {"malformed clsid", Process(L"@gain", L"{1234}", kGood), 2, "is not a class identifier"},
     {"unknown option", Process(L"@gain", kGainClsid, kGood, {L"--bogus"}), 2,
@@ -51,11 +53,12 @@ const SExitCase kExitCases[] = {
     {"gain for a plug-in without gain control",
      Process(L"@synth", kSynthClsid, kGood, {L"--gain-db", L"-3"}), 2,
      "this plug-in has no gain control"},
-    {"output naming the input", {L"process", L"--plugin", L"@gain", L"--clsid", kGainClsid,
-                                 L"--in", kGood, L"--out", kGood}, 2, "--out names the input"},
+    {"output naming the input",
+     {L"process", L"--plugin", L"@gain", L"--clsid", kGainClsid, L"--in", kGood, L"--out", kGood},
+     2,
+     "--out names the input"},
     {"missing input file", Process(L"@gain", kGainClsid, L"@missing.wav"), 3, "no such file"},
-    {"text file as input", Process(L"@gain", kGainClsid, L"@text.wav"), 4,
-     "not a RIFF/WAVE file"},
+    {"text file as input", Process(L"@gain", kGainClsid, L"@text.wav"), 4, "not a RIFF/WAVE file"},
     {"ADPCM input", Process(L"@gain", kGainClsid, L"@adpcm.wav"), 4,
      "format tag 0x0002 is not supported"},
     {"RIFF without fmt chunk", Process(L"@gain", kGainClsid, L"@nofmt.wav"), 4,
@@ -70,13 +73,31 @@ const SExitCase kExitCases[] = {
      "serves no class {01234567-89AB-CDEF-0123-456789ABCDEF}"},
     {"output in a missing directory",
      {L"process", L"--plugin", L"@gain", L"--clsid", kGainClsid, L"--in", kGood, L"--out",
-      L"@no-such-dir\\out.wav"}, 11, "cannot be written"},
-    {"missing state file", Process(L"@gain", kGainClsid, kGood, {L"--load-state", L"@none"}),
-     10, "cannot read state file"},
-    {"state of another layout", Process(L"@gain", kGainClsid, kGood, {L"--load-state",
-                                                                     L"@garbage.state"}),
-     10, "the filter refused the state"},
+      L"@no-such-dir\\out.wav"},
+     11,
+     "cannot be written"},
+    {"missing state file", Process(L"@gain", kGainClsid, kGood, {L"--load-state", L"@none"}), 10,
+     "cannot read state file"},
+    {"state of another layout",
+     Process(L"@gain", kGainClsid, kGood, {L"--load-state", L"@garbage.state"}), 10,
+     "the filter refused the state"},
+    {"state file too short for a class",
+     Process(L"@gain", kGainClsid, kGood, {L"--load-state", L"@classless.state"}), 10,
+     "holds 8 bytes, too few for the class identifier"},
+    {"state of another class",
+     Process(L"@synth", kSynthClsid, kGood, {L"--load-state", L"@garbage.state"}), 10,
+     "holds the state of class {F39B0598-6ABA-4103-8054-5BBF8EDD4A8A}, not of this "
+     "filter's class {225FAC00-FBFD-478B-BF04-DCEB1BA25799}"},
     {"help", {L"--help"}, 0, "11  the output file cannot be written"},
+    {"help lists the crash code",
+     {L"--help"},
+     0,
+     "12  a thread crashed (access violation or another fault)"},
+    {"help lists the timeout code",
+     {L"--help"},
+     0,
+     "13  processing did not end within --timeout; the process was ended"},
+    {"help lists the exception code", {L"--help"}, 0, "14  the plug-in threw a C++ exception"},
 };
 
 class DsphostExitCode : public ::testing::TestWithParam<SExitCase>
@@ -97,12 +118,18 @@ protected:
         ASSERT_TRUE(WriteFileBytes(m_dir.File(L"text.wav"), kText, sizeof(kText) - 1));
         const char kNoFmt[] = "RIFF\x0c\0\0\0WAVEdata\0\0\0\0";
         ASSERT_TRUE(WriteFileBytes(m_dir.File(L"nofmt.wav"), kNoFmt, sizeof(kNoFmt) - 1));
-        // A well-formed header followed by 16 bytes that are no gain block.
-        std::vector<BYTE> garbage;
+        // The gain's class and a well-formed header followed by 16 bytes that are no gain
+        // block.
+        CLSID gain = {};
+        ASSERT_EQ(S_OK, CLSIDFromString(kGainClsid, &gain));
+        const BYTE* pGain = reinterpret_cast<const BYTE*>(&gain);
+        std::vector<BYTE> garbage(pGain, pGain + sizeof(gain));
         for (int i = 0; i < 11; ++i) garbage.insert(garbage.end(), {'0', 0});
         garbage.insert(garbage.end(), {' ', 0});
         garbage.insert(garbage.end(), 16, 0xA5);
         ASSERT_TRUE(WriteFileBytes(m_dir.File(L"garbage.state"), garbage.data(), garbage.size()));
+        // A state file of the layout before class identifiers: the stream alone.
+        ASSERT_TRUE(WriteFileBytes(m_dir.File(L"classless.state"), garbage.data() + 16, 8));
     }
 
     // "@gain", "@synth" and "@notaplugin" name the binaries; other "@name" words name
@@ -129,8 +156,8 @@ TEST_P(DsphostExitCode, EachFailureHasItsOwnCodeAndMessage)
     ASSERT_FALSE(run.m_bTimedOut);
     EXPECT_EQ(c.m_dwExitCode, run.m_dwExitCode) << run.m_stderr;
     const std::string& text = c.m_dwExitCode == 0 || c.m_Args.empty() ? run.m_stdout : run.m_stderr;
-    EXPECT_NE(std::string::npos, text.find(c.m_pMessage)) << "stdout: " << run.m_stdout
-                                                          << "\nstderr: " << run.m_stderr;
+    EXPECT_NE(std::string::npos, text.find(c.m_pMessage))
+        << "stdout: " << run.m_stdout << "\nstderr: " << run.m_stderr;
     if (c.m_dwExitCode != 0)
     {
         EXPECT_FALSE(FileExists(m_dir.File(L"out.wav"))) << "a failed run left its output";
@@ -139,4 +166,4 @@ TEST_P(DsphostExitCode, EachFailureHasItsOwnCodeAndMessage)
 
 INSTANTIATE_TEST_SUITE_P(Cases, DsphostExitCode, ::testing::ValuesIn(kExitCases),
                          LabelledCaseName<SExitCase>);
-}
+}  // namespace

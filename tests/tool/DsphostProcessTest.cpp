@@ -206,11 +206,14 @@ TEST_F(DsphostProcess, ProgressOnStderrRisesToAFullBarAtTheInputsDuration)
     EXPECT_EQ(100, iLastPercent);
 }
 
-// The 24-byte header of the filter's stream, then the gain's block: "GAIN", version 1,
-// the gain as a double.
+// The gain's class identifier as WriteClassStm writes it, the 24-byte header of the
+// filter's stream, then the gain's block: "GAIN", version 1, the gain as a double.
 std::vector<BYTE> ExpectedGainStateFile(double dGainDb)
 {
-    std::vector<BYTE> bytes;
+    CLSID clsid = {};
+    EXPECT_EQ(S_OK, CLSIDFromString(kGainClsid, &clsid));
+    const BYTE* pClsid = reinterpret_cast<const BYTE*>(&clsid);
+    std::vector<BYTE> bytes(pClsid, pClsid + sizeof(clsid));
     for (int i = 0; i < 11; ++i)
     {
         bytes.push_back('0');
@@ -232,15 +235,14 @@ TEST_F(DsphostProcess, StateSavedInOneRunAndLoadedInTheNextGivesTheSameOutputAnd
     const std::wstring in = File(L"in.wav");
     ASSERT_EQ(S_OK, WriteSignalFile(in, Pcm16(2), kFrames, 0.6));
 
-    SToolResult first = Dsphost({L"process", L"--plugin", GainPlugInPath(), L"--clsid",
-                                 kGainClsid, L"--in", in, L"--out", File(L"first.wav"),
-                                 L"--gain-db", L"-7.5", L"--save-state", File(L"first.state"),
-                                 L"--quiet"});
+    SToolResult first = Dsphost({L"process", L"--plugin", GainPlugInPath(), L"--clsid", kGainClsid,
+                                 L"--in", in, L"--out", File(L"first.wav"), L"--gain-db", L"-7.5",
+                                 L"--save-state", File(L"first.state"), L"--quiet"});
     ASSERT_EQ(0u, first.m_dwExitCode) << first.m_stderr;
-    SToolResult second = Dsphost({L"process", L"--plugin", GainPlugInPath(), L"--clsid",
-                                  kGainClsid, L"--in", in, L"--out", File(L"second.wav"),
-                                  L"--load-state", File(L"first.state"), L"--save-state",
-                                  File(L"second.state"), L"--quiet"});
+    SToolResult second =
+        Dsphost({L"process", L"--plugin", GainPlugInPath(), L"--clsid", kGainClsid, L"--in", in,
+                 L"--out", File(L"second.wav"), L"--load-state", File(L"first.state"),
+                 L"--save-state", File(L"second.state"), L"--quiet"});
     ASSERT_EQ(0u, second.m_dwExitCode) << second.m_stderr;
 
     const std::vector<BYTE> firstState = ReadFileBytes(File(L"first.state"));
@@ -258,12 +260,12 @@ TEST_F(DsphostProcess, GainGivenWithLoadedStateOverridesTheState)
     ASSERT_FALSE(m_dir.Path().empty());
     const std::wstring in = File(L"in.wav");
     ASSERT_EQ(S_OK, WriteSignalFile(in, Pcm16(2), kFrames, 0.6));
-    ASSERT_TRUE(WriteFileBytes(File(L"loud.state"), ExpectedGainStateFile(12.0).data(), 40));
+    ASSERT_TRUE(WriteFileBytes(File(L"loud.state"), ExpectedGainStateFile(12.0).data(), 56));
 
-    SToolResult run = Dsphost({L"process", L"--plugin", GainPlugInPath(), L"--clsid", kGainClsid,
-                               L"--in", in, L"--out", File(L"out.wav"), L"--load-state",
-                               File(L"loud.state"), L"--gain-db", L"-3", L"--save-state",
-                               File(L"out.state"), L"--quiet"});
+    SToolResult run =
+        Dsphost({L"process", L"--plugin", GainPlugInPath(), L"--clsid", kGainClsid, L"--in", in,
+                 L"--out", File(L"out.wav"), L"--load-state", File(L"loud.state"), L"--gain-db",
+                 L"-3", L"--save-state", File(L"out.state"), L"--quiet"});
     ASSERT_EQ(0u, run.m_dwExitCode) << run.m_stderr;
     EXPECT_EQ(ExpectedGainStateFile(-3.0), ReadFileBytes(File(L"out.state")));
 }
@@ -302,12 +304,21 @@ TEST_P(DsphostTone, WritesTheRequestedFormatAndLength)
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, DsphostTone,
-    ::testing::Values(
-        SToneCase{"defaults", {}, WAVE_FORMAT_PCM, 2, 44100, 16, 2 * 44100 * 4},
-        SToneCase{"float mono", {L"--format", L"float32", L"--channels", L"1", L"--seconds",
-                                 L"0.5", L"--rate", L"48000"},
-                  WAVE_FORMAT_IEEE_FLOAT, 1, 48000, 32, 24000 * 4},
-        SToneCase{"extensible", {L"--extensible", L"--seconds", L"0.25"},
-                  WAVE_FORMAT_EXTENSIBLE, 2, 44100, 16, 11025 * 4}),
+    ::testing::Values(SToneCase{"defaults", {}, WAVE_FORMAT_PCM, 2, 44100, 16, 2 * 44100 * 4},
+                      SToneCase{"float mono",
+                                {L"--format", L"float32", L"--channels", L"1", L"--seconds", L"0.5",
+                                 L"--rate", L"48000"},
+                                WAVE_FORMAT_IEEE_FLOAT,
+                                1,
+                                48000,
+                                32,
+                                24000 * 4},
+                      SToneCase{"extensible",
+                                {L"--extensible", L"--seconds", L"0.25"},
+                                WAVE_FORMAT_EXTENSIBLE,
+                                2,
+                                44100,
+                                16,
+                                11025 * 4}),
     LabelledCaseName<SToneCase>);
-}
+}  // namespace

@@ -13,5 +13,9 @@ inline std::wstring SynthPlugInPath()
 {
     return BinDirectory() + L"\\ExampleSynth.dll";
 }
+inline std::wstring BrokenPlugInPath()
+{
+    return BinDirectory() + L"\\BrokenPlugIns.dll";
+}
 static const wchar_t kGainClsid[] = L"{F39B0598-6ABA-4103-8054-5BBF8EDD4A8A}";
 static const wchar_t kSynthClsid[] = L"{225FAC00-FBFD-478B-BF04-DCEB1BA25799}";

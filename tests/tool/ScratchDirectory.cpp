@@ -1,6 +1,7 @@
 // Per-test scratch directories.
 #include "ScratchDirectory.h"
 
+#include <algorithm>
 #include <cwchar>
 
 CScratchDirectory::CScratchDirectory()
@@ -46,4 +47,25 @@ CScratchDirectory::~CScratchDirectory()
         FindClose(hFind);
     }
     RemoveDirectoryW(m_path.c_str());
+}
+
+std::vector<std::wstring> CScratchDirectory::FileNames() const
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    HANDLE hFind = FindFirstFileW((m_path + L"\\*").c_str(), &data);
+    if (hFind == INVALID_HANDLE_VALUE)
+    {
+        return names;
+    }
+    do
+    {
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        {
+            names.push_back(data.cFileName);
+        }
+    } while (FindNextFileW(hFind, &data));
+    FindClose(hFind);
+    std::sort(names.begin(), names.end());
+    return names;
 }

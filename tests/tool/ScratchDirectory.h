@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 class CScratchDirectory
 {
@@ -18,6 +19,8 @@ public:
     const std::wstring& Path() const { return m_path; }
     // The full path of a file inside.
     std::wstring File(const wchar_t* pName) const { return m_path + L"\\" + pName; }
+    // The names of the files directly inside, sorted.
+    std::vector<std::wstring> FileNames() const;
 
 private:
     std::wstring m_path;

@@ -27,8 +27,8 @@ void WriteUtf8(FILE* pFile, const std::wstring& text)
     {
         return;
     }
-    int cb = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
-                                 0, nullptr, nullptr);
+    int cb = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                 nullptr, nullptr);
     if (cb <= 0)
     {
         return;
@@ -39,7 +39,7 @@ void WriteUtf8(FILE* pFile, const std::wstring& text)
     std::fwrite(utf8.data(), 1, utf8.size(), pFile);
     std::fflush(pFile);
 }
-}
+}  // namespace
 
 void PrintOut(const wchar_t* pFormat, ...)
 {
@@ -87,8 +87,9 @@ const SKnownError kKnownErrors[] = {
     {VFW_E_WRONG_STATE, L"the filter is in the wrong state"},
     {VFW_E_NOT_FOUND, L"a pin or filter was not found"},
     {VFW_E_TIMEOUT, L"a wait timed out"},
+    {RPC_E_SERVERFAULT, L"the call threw an exception"},
 };
-}
+}  // namespace
 
 const wchar_t* DescribeError(HRESULT hr)
 {

@@ -14,11 +14,13 @@
 #include "Console.h"
 #include "GainControl.h"
 #include "OutputFormat.h"
+#include "PendingOutput.h"
 #include "PlugInModule.h"
 #include "ProcessGraph.h"
 #include "ProgressBar.h"
 #include "RiffWave.h"
 #include "StateFile.h"
+#include "Watchdog.h"
 
 namespace
 {
@@ -82,10 +84,10 @@ EExitCode CheckOutput(const wchar_t* pInput, const wchar_t* pOutput)
         return Fail(kExitBadArguments, L"--out names the input file; choose another file");
     }
     bool bExists = GetFileAttributesW(pOutput) != INVALID_FILE_ATTRIBUTES;
-    HANDLE hFile = CreateFileW(pOutput, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               bExists ? OPEN_EXISTING : CREATE_NEW,
-                               bExists ? FILE_ATTRIBUTE_NORMAL : FILE_FLAG_DELETE_ON_CLOSE,
-                               nullptr);
+    HANDLE hFile =
+        CreateFileW(pOutput, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    bExists ? OPEN_EXISTING : CREATE_NEW,
+                    bExists ? FILE_ATTRIBUTE_NORMAL : FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
     {
         return Fail(kExitOutputError, L"output '%ls' cannot be written: %ls", pOutput,
@@ -110,7 +112,7 @@ EExitCode ApplyGain(IBaseFilter* pFilter, double dGainDb)
     }
     return kExitOk;
 }
-}
+}  // namespace
 
 void PrintProcessUsage()
 {
@@ -123,7 +125,9 @@ void PrintProcessUsage()
         L"      writes OUT.wav. --load-state loads a saved filter state before processing,\n"
         L"      then --gain-db sets the gain of plug-ins with IGainControl (%g to %g dB);\n"
         L"      --save-state saves the filter's state after processing. Progress goes to\n"
-        L"      stderr unless --quiet; --timeout bounds the run (default %ld s).\n"
+        L"      stderr unless --quiet. --timeout bounds the whole run (default %ld s):\n"
+        L"      when it passes, the process ends at once, whatever the plug-in is doing.\n"
+        L"      OUT.wav appears only when the run succeeded.\n"
         L"      --format asks the plug-in's output for that format (for example\n"
         L"      48000:2:float or 22050:1:16; encodings 16 or pcm, float), which converting\n"
         L"      plug-ins can produce; the output's format is printed either way.\n",
@@ -160,30 +164,44 @@ EExitCode RunProcessCommand(int argc, wchar_t** argv, int iFirst)
         return eCode;
     }
 
+    // The limit covers everything the plug-in can do: its loading, its filter, the run,
+    // and the state saved afterwards.
+    CWatchdog watchdog;
+    if (!watchdog.Start(lTimeoutSeconds))
+    {
+        return Fail(kExitFailure, L"the time limit cannot be started");
+    }
     CComScope com;
     if (FAILED(com.Result()))
     {
         return Fail(kExitFailure, L"COM cannot be initialised: %ls", DescribeError(com.Result()));
     }
-    // Destroyed in reverse: the graph, then the filter, then the DLL.
+    // Destroyed in reverse: the graph (which closes the partial file), then the pending
+    // output, the filter, and the DLL.
     CPlugInModule module;
     TComPtr<IBaseFilter> pFilter;
+    CPendingOutput output(pOutput);
     CProcessGraph graph;
+    watchdog.SetActivity(L"loading the plug-in");
     eCode = module.Load(args.Value(L"--plugin"));
+    watchdog.SetActivity(L"making the plug-in's filter");
     if (eCode == kExitOk) eCode = module.CreateFilter(clsid, pFilter.Out());
+    watchdog.SetActivity(L"loading the state");
     if (eCode == kExitOk && args.Has(L"--load-state"))
     {
         eCode = LoadStateFile(pFilter.Get(), args.Value(L"--load-state"));
     }
+    watchdog.SetActivity(L"setting the gain");
     if (eCode == kExitOk && args.Has(L"--gain-db")) eCode = ApplyGain(pFilter.Get(), dGainDb);
     AM_MEDIA_TYPE mtWanted = {};
     if (eCode == kExitOk && args.Has(L"--format") && FAILED(MakeOutputType(wfxWanted, &mtWanted)))
     {
         eCode = Fail(kExitFailure, L"out of memory");
     }
+    watchdog.SetActivity(L"connecting the graph");
     if (eCode == kExitOk)
     {
-        eCode = graph.Build(pInput, pFilter.Get(), pOutput,
+        eCode = graph.Build(pInput, pFilter.Get(), output.PartialPath(),
                             args.Has(L"--format") ? &mtWanted : nullptr);
     }
     FreeOutputType(&mtWanted);
@@ -203,14 +221,21 @@ EExitCode RunProcessCommand(int argc, wchar_t** argv, int iFirst)
     CProgressBar progress(!args.Has(L"--quiet"));
     const double dInputSeconds =
         static_cast<double>(input.Frames()) / input.m_Format.Format.nSamplesPerSec;
-    eCode = graph.Run(static_cast<DWORD>(lTimeoutSeconds) * 1000, dInputSeconds, &progress);
+    watchdog.SetActivity(L"processing");
+    eCode = graph.Run(dInputSeconds, &progress);
     if (eCode != kExitOk)
     {
-        // The stopped writer has closed the partial file; a failed run leaves no output.
-        DeleteFileW(pOutput);
+        // The stopped writer has closed the partial file, which goes with `output`.
         return eCode;
     }
     const LONGLONG llFrames = graph.FramesWritten();
+    // The stopped writer has closed the file.
+    const HRESULT hr = output.Commit();
+    if (FAILED(hr))
+    {
+        return Fail(kExitOutputError, L"output '%ls' cannot be written: %ls", pOutput,
+                    DescribeError(hr));
+    }
     PrintOut(L"processed %lld frames into %ls\n", llFrames, pOutput);
     if (pMonitor)
     {
@@ -222,6 +247,7 @@ EExitCode RunProcessCommand(int argc, wchar_t** argv, int iFirst)
     {
         PrintOut(L"load: the filter has no load meter\n");
     }
+    watchdog.SetActivity(L"saving the state");
     if (args.Has(L"--save-state"))
     {
         eCode = SaveStateFile(pFilter.Get(), args.Value(L"--save-state"));

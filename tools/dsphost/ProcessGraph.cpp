@@ -87,8 +87,7 @@ DWORD InputSampleRate(IBaseFilter* pFilter)
 {
     TComPtr<IPin> pIn;
     AM_MEDIA_TYPE mt = {};
-    if (FAILED(FindPin(pFilter, PINDIR_INPUT, pIn.Out())) ||
-        FAILED(pIn->ConnectionMediaType(&mt)))
+    if (FAILED(FindPin(pFilter, PINDIR_INPUT, pIn.Out())) || FAILED(pIn->ConnectionMediaType(&mt)))
     {
         return 0;
     }
@@ -104,7 +103,50 @@ DWORD InputSampleRate(IBaseFilter* pFilter)
     }
     return nRate;
 }
+
+// The graph events that end a run as failed; m_bHasResult: the first parameter is the
+// failing HRESULT.
+struct SErrorEvent
+{
+    LONG m_lCode;
+    const wchar_t* m_pName;
+    bool m_bHasResult;
+};
+const SErrorEvent kErrorEvents[] = {
+    {EC_ERRORABORT, L"EC_ERRORABORT", true},
+    {EC_ERRORABORTEX, L"EC_ERRORABORTEX", true},
+    {EC_USERABORT, L"EC_USERABORT (the graph was aborted)", false},
+    {EC_ERROR_STILLPLAYING, L"EC_ERROR_STILLPLAYING", true},
+    {EC_STREAM_ERROR_STOPPED, L"EC_STREAM_ERROR_STOPPED", true},
+    {EC_STREAM_ERROR_STILLPLAYING, L"EC_STREAM_ERROR_STILLPLAYING", true},
+    {EC_FILE_CLOSED, L"EC_FILE_CLOSED (the source file was closed)", false},
+};
+
+// The message and exit code of a run ended by an error event whose HRESULT is hr.
+EExitCode FailRun(const wchar_t* pWhen, HRESULT hr, const std::wstring& why)
+{
+    if (hr == RPC_E_SERVERFAULT)
+    {
+        return Fail(kExitPlugInThrew,
+                    L"%ls: the plug-in threw a C++ exception (the library stopped it at its "
+                    L"boundary); %ls",
+                    pWhen, why.c_str());
+    }
+    return Fail(kExitProcessingFailed, L"%ls: %ls", pWhen, why.c_str());
 }
+
+const SErrorEvent* FindErrorEvent(LONG lCode)
+{
+    for (const SErrorEvent& error : kErrorEvents)
+    {
+        if (error.m_lCode == lCode)
+        {
+            return &error;
+        }
+    }
+    return nullptr;
+}
+}  // namespace
 
 CProcessGraph::~CProcessGraph()
 {
@@ -233,94 +275,88 @@ EExitCode CProcessGraph::Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn,
     return kExitOk;
 }
 
-HRESULT CProcessGraph::PollEvents(IMediaEvent* pEvent, DWORD dwWaitMs, std::wstring* pWhy)
+HRESULT CProcessGraph::DrainEvents(IMediaEventEx* pEvent, std::wstring* pWhy)
 {
-    LONG lCode = 0;
-    HRESULT hrWait = pEvent->WaitForCompletion(static_cast<long>(dwWaitMs), &lCode);
-    if (hrWait == S_OK && lCode == EC_COMPLETE)
-    {
-        return S_OK;
-    }
-    if (hrWait == S_OK && (lCode == EC_ERRORABORT || lCode == EC_USERABORT))
-    {
-        *pWhy = lCode == EC_USERABORT ? L"the graph was aborted" : L"a filter aborted streaming";
-        return E_ABORT;
-    }
-    if (FAILED(hrWait) && hrWait != E_ABORT)
-    {
-        *pWhy = std::wstring(L"waiting for the graph failed: ") + DescribeError(hrWait);
-        return hrWait;
-    }
-    // Abort events may stay in the queue while the wait goes on; look at all of them.
     HRESULT hr = S_FALSE;
+    LONG lCode = 0;
     LONG_PTR lParam1 = 0;
     LONG_PTR lParam2 = 0;
-    while (hr == S_FALSE && pEvent->GetEvent(&lCode, &lParam1, &lParam2, 0) == S_OK)
+    while (pEvent->GetEvent(&lCode, &lParam1, &lParam2, 0) == S_OK)
     {
-        if (lCode == EC_COMPLETE)
+        const SErrorEvent* pError = FindErrorEvent(lCode);
+        if (pError != nullptr && !FAILED(hr))
+        {
+            // The first error decides; the events after it are only freed.
+            HRESULT hrReported = E_FAIL;
+            if (pError->m_bHasResult && FAILED(static_cast<HRESULT>(lParam1)))
+            {
+                hrReported = static_cast<HRESULT>(lParam1);
+            }
+            *pWhy = std::wstring(L"a filter reported ") + pError->m_pName;
+            if (pError->m_bHasResult)
+            {
+                *pWhy += std::wstring(L": ") + DescribeError(hrReported);
+            }
+            if (lCode == EC_ERRORABORTEX && lParam2 != 0)
+            {
+                *pWhy += std::wstring(L" (") + reinterpret_cast<const wchar_t*>(lParam2) + L")";
+            }
+            hr = hrReported;
+        }
+        else if (lCode == EC_COMPLETE && hr == S_FALSE)
         {
             hr = S_OK;
-        }
-        else if (lCode == EC_ERRORABORT || lCode == EC_USERABORT)
-        {
-            HRESULT hrReported = lCode == EC_ERRORABORT ? static_cast<HRESULT>(lParam1) : E_ABORT;
-            *pWhy = std::wstring(L"a filter aborted streaming: ") + DescribeError(hrReported);
-            hr = FAILED(hrReported) ? hrReported : E_FAIL;
         }
         pEvent->FreeEventParams(lCode, lParam1, lParam2);
     }
     return hr;
 }
 
-void CProcessGraph::ShowProgress(IMediaSeeking* pSeeking, double dInputSeconds,
-                                 CProgressBar* pProgress)
+void CProcessGraph::ShowProgress(double dInputSeconds, CProgressBar* pProgress)
 {
-    LONGLONG llPosition = 0;
-    LONGLONG llDuration = 0;
-    if (pSeeking != nullptr && SUCCEEDED(pSeeking->GetDuration(&llDuration)) &&
-        SUCCEEDED(pSeeking->GetCurrentPosition(&llPosition)) && llDuration > 0)
-    {
-        pProgress->Show(llPosition / 1e7, llDuration / 1e7);
-        return;
-    }
-    // The graph reports nothing without a seeking target (a renderer answering
-    // IMediaSeeking); the writer's count then gives the position.
     if (m_nSamplesPerSec != 0)
     {
         pProgress->Show(static_cast<double>(FramesWritten()) / m_nSamplesPerSec, dInputSeconds);
     }
 }
 
-EExitCode CProcessGraph::Run(DWORD dwTimeoutMs, double dInputSeconds, CProgressBar* pProgress)
+EExitCode CProcessGraph::Run(double dInputSeconds, CProgressBar* pProgress)
 {
     TComPtr<IMediaControl> pControl;
-    TComPtr<IMediaEvent> pEvent;
-    TComPtr<IMediaSeeking> pSeeking;
+    TComPtr<IMediaEventEx> pEvent;
     HRESULT hr = m_pGraph->QueryInterface(IID_IMediaControl, pControl.OutVoid());
     if (SUCCEEDED(hr))
     {
-        hr = m_pGraph->QueryInterface(IID_IMediaEvent, pEvent.OutVoid());
+        hr = m_pGraph->QueryInterface(IID_IMediaEventEx, pEvent.OutVoid());
+    }
+    OAEVENT hEventHandle = 0;
+    if (SUCCEEDED(hr))
+    {
+        hr = pEvent->GetEventHandle(&hEventHandle);
     }
     if (FAILED(hr))
     {
-        return Fail(kExitFailure, L"the graph has no media control: %ls", DescribeError(hr));
-    }
-    if (FAILED(m_pGraph->QueryInterface(IID_IMediaSeeking, pSeeking.OutVoid())))
-    {
-        pSeeking.Reset();
+        return Fail(kExitFailure, L"the graph has no media events: %ls", DescribeError(hr));
     }
     hr = pControl->Run();
+    std::wstring why;
     if (FAILED(hr))
     {
+        // A start that fails in the plug-in also queues its error event, which says more.
+        const HRESULT hrEvent = DrainEvents(pEvent.Get(), &why);
+        if (FAILED(hrEvent))
+        {
+            return FailRun(L"the graph does not run", hrEvent, why);
+        }
         return Fail(kExitProcessingFailed, L"the graph does not run: %ls", DescribeError(hr));
     }
-    const ULONGLONG ullDeadline = GetTickCount64() + dwTimeoutMs;
     const DWORD kPollMs = 100;
     EExitCode eCode = kExitOk;
     for (;;)
     {
-        std::wstring why;
-        hr = PollEvents(pEvent.Get(), kPollMs, &why);
+        WaitForSingleObject(reinterpret_cast<HANDLE>(hEventHandle), kPollMs);
+        hr = DrainEvents(pEvent.Get(), &why);
+        ShowProgress(dInputSeconds, pProgress);
         if (hr == S_OK)
         {
             break;
@@ -328,27 +364,24 @@ EExitCode CProcessGraph::Run(DWORD dwTimeoutMs, double dInputSeconds, CProgressB
         if (FAILED(hr))
         {
             pProgress->Finish();
-            eCode = Fail(kExitProcessingFailed, L"processing failed: %ls", why.c_str());
+            eCode = FailRun(L"processing failed", hr, why);
             break;
         }
-        ShowProgress(pSeeking.Get(), dInputSeconds, pProgress);
-        if (GetTickCount64() >= ullDeadline)
-        {
-            pProgress->Finish();
-            eCode = Fail(kExitProcessingFailed, L"processing did not end within %lu s",
-                         static_cast<unsigned long>(dwTimeoutMs / 1000));
-            break;
-        }
-    }
-    if (eCode == kExitOk)
-    {
-        ShowProgress(pSeeking.Get(), dInputSeconds, pProgress);
     }
     pProgress->Finish();
     hr = pControl->Stop();
-    if (FAILED(hr) && eCode == kExitOk)
+    if (eCode == kExitOk)
     {
-        eCode = Fail(kExitProcessingFailed, L"the graph does not stop: %ls", DescribeError(hr));
+        // An error raised while stopping still fails the run.
+        HRESULT hrLate = DrainEvents(pEvent.Get(), &why);
+        if (FAILED(hrLate))
+        {
+            eCode = FailRun(L"processing failed while stopping", hrLate, why);
+        }
+        else if (FAILED(hr))
+        {
+            eCode = Fail(kExitProcessingFailed, L"the graph does not stop: %ls", DescribeError(hr));
+        }
     }
     return eCode;
 }

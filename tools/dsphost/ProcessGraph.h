@@ -34,27 +34,30 @@ public:
     // The format the writer receives, described (after Build).
     std::wstring OutputFormat() const;
 
-    // Runs the graph until the writer reports the end (EC_COMPLETE), showing progress
-    // from the graph's IMediaSeeking: the duration the WAV writer passes on from
-    // upstream, and the graph's current position (its stream time, the end once the
-    // stream is complete). Only when the graph cannot report them, the frames written
-    // against dInputSeconds. kExitProcessingFailed on an abort event, a failed state
-    // change, or when dwTimeoutMs pass first. The graph is stopped afterwards.
-    EExitCode Run(DWORD dwTimeoutMs, double dInputSeconds, CProgressBar* pProgress);
+    // Runs the graph until the writer reports the end (EC_COMPLETE), drawing the
+    // progress of the audio actually written (the writer's frames at the output's rate)
+    // against dInputSeconds. The first error event (EC_ERRORABORT, EC_ERRORABORTEX,
+    // EC_USERABORT, EC_ERROR_STILLPLAYING, EC_STREAM_ERROR_STOPPED,
+    // EC_STREAM_ERROR_STILLPLAYING, EC_FILE_CLOSED), also one queued with or after the
+    // completion, ends the run: kExitPlugInThrew when it carries RPC_E_SERVERFAULT (a
+    // plug-in call threw), otherwise kExitProcessingFailed, with the event and its
+    // HRESULT in words. The graph is stopped afterwards. The time limit is the caller's
+    // (CWatchdog): this waits as long as the graph runs.
+    EExitCode Run(double dInputSeconds, CProgressBar* pProgress);
 
     // Whole frames the writer has written.
     LONGLONG FramesWritten() const;
 
 private:
-    // One poll of the graph's events; S_OK when complete, S_FALSE to go on, a failure
-    // with *pWhy on an abort event or a failed wait.
-    HRESULT PollEvents(IMediaEvent* pEvent, DWORD dwWaitMs, std::wstring* pWhy);
-    void ShowProgress(IMediaSeeking* pSeeking, double dInputSeconds, CProgressBar* pProgress);
+    // Takes every queued event; S_OK when the stream is complete and no error came,
+    // S_FALSE to go on, a failure with *pWhy on an error event.
+    HRESULT DrainEvents(IMediaEventEx* pEvent, std::wstring* pWhy);
+    void ShowProgress(double dInputSeconds, CProgressBar* pProgress);
 
     TComPtr<IGraphBuilder> m_pGraph;
     TComPtr<IBaseFilter> m_pSource;
     TComPtr<IBaseFilter> m_pParser;
     TComPtr<IBaseFilter> m_pWriterFilter;
-    CWavWriterFilter* m_pWriter = nullptr;   // lives while m_pWriterFilter holds it
-    DWORD m_nSamplesPerSec = 0;              // of the plug-in's output, for progress
+    CWavWriterFilter* m_pWriter = nullptr;  // lives while m_pWriterFilter holds it
+    DWORD m_nSamplesPerSec = 0;             // of the plug-in's output, for progress
 };

@@ -1,9 +1,11 @@
-// Moving a filter's IPersistStream stream between the filter and a file, through a
-// memory stream.
+// Moving a filter's class identifier and IPersistStream stream between the filter and a
+// file, through a memory stream.
 #include "StateFile.h"
 
 #include <objbase.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "ComPtr.h"
@@ -29,14 +31,29 @@ bool ReadWholeFile(const wchar_t* pPath, std::vector<BYTE>* pBytes, DWORD* pdwEr
     {
         pBytes->resize(static_cast<size_t>(liSize.QuadPart));
         DWORD cbRead = 0;
-        bOk = pBytes->empty() ||
-              (ReadFile(hFile, pBytes->data(), static_cast<DWORD>(pBytes->size()), &cbRead,
-                        nullptr) &&
-               cbRead == pBytes->size());
+        bOk = pBytes->empty() || (ReadFile(hFile, pBytes->data(),
+                                           static_cast<DWORD>(pBytes->size()), &cbRead, nullptr) &&
+                                  cbRead == pBytes->size());
         *pdwError = bOk ? 0 : GetLastError();
     }
     CloseHandle(hFile);
     return bOk;
+}
+
+// " (NAME)" for a class registered with a name, else nothing.
+std::wstring RegisteredName(const CLSID& clsid)
+{
+    wchar_t szKey[64] = L"CLSID\\";
+    StringFromGUID2(clsid, szKey + 6, 40);
+    wchar_t szName[256] = L"";
+    DWORD cbName = sizeof(szName);
+    if (RegGetValueW(HKEY_CLASSES_ROOT, szKey, nullptr, RRF_RT_REG_SZ, nullptr, szName, &cbName) !=
+            ERROR_SUCCESS ||
+        szName[0] == L'\0')
+    {
+        return std::wstring();
+    }
+    return std::wstring(L" (") + szName + L")";
 }
 
 bool WriteWholeFile(const wchar_t* pPath, const void* pData, DWORD cb, DWORD* pdwError)
@@ -54,7 +71,7 @@ bool WriteWholeFile(const wchar_t* pPath, const void* pData, DWORD cb, DWORD* pd
     CloseHandle(hFile);
     return bOk;
 }
-}
+}  // namespace
 
 EExitCode LoadStateFile(IBaseFilter* pFilter, const wchar_t* pPath)
 {
@@ -71,6 +88,32 @@ EExitCode LoadStateFile(IBaseFilter* pFilter, const wchar_t* pPath)
     {
         return Fail(kExitStateError, L"the filter keeps no state (no IPersistStream)");
     }
+    CLSID clsidFilter = GUID_NULL;
+    hr = pPersist->GetClassID(&clsidFilter);
+    if (FAILED(hr))
+    {
+        return Fail(kExitStateError, L"the filter does not name its class: %ls", DescribeError(hr));
+    }
+    if (bytes.size() < sizeof(CLSID))
+    {
+        return Fail(kExitStateError,
+                    L"state file '%ls' holds %u bytes, too few for the class identifier that "
+                    L"starts a state file",
+                    pPath, static_cast<unsigned>(bytes.size()));
+    }
+    CLSID clsidFile = GUID_NULL;
+    std::memcpy(&clsidFile, bytes.data(), sizeof(CLSID));
+    if (!IsEqualCLSID(clsidFile, clsidFilter))
+    {
+        wchar_t szFile[40] = L"";
+        wchar_t szFilter[40] = L"";
+        StringFromGUID2(clsidFile, szFile, 40);
+        StringFromGUID2(clsidFilter, szFilter, 40);
+        return Fail(kExitStateError,
+                    L"state file '%ls' holds the state of class %ls%ls, not of this filter's "
+                    L"class %ls; it was not loaded",
+                    pPath, szFile, RegisteredName(clsidFile).c_str(), szFilter);
+    }
     TComPtr<IStream> pStream;
     hr = CreateStreamOnHGlobal(nullptr, TRUE, pStream.Out());
     if (SUCCEEDED(hr) && !bytes.empty())
@@ -79,8 +122,10 @@ EExitCode LoadStateFile(IBaseFilter* pFilter, const wchar_t* pPath)
     }
     if (SUCCEEDED(hr))
     {
-        LARGE_INTEGER liZero = {};
-        hr = pStream->Seek(liZero, STREAM_SEEK_SET, nullptr);
+        // The filter reads its own stream, after the class identifier.
+        LARGE_INTEGER liStart = {};
+        liStart.QuadPart = sizeof(CLSID);
+        hr = pStream->Seek(liStart, STREAM_SEEK_SET, nullptr);
     }
     if (FAILED(hr))
     {
@@ -109,7 +154,8 @@ EExitCode SaveStateFile(IBaseFilter* pFilter, const wchar_t* pPath)
     {
         return Fail(kExitFailure, L"no memory stream for the state: %ls", DescribeError(hr));
     }
-    hr = pPersist->Save(pStream.Get(), TRUE);
+    // The class identifier, then the filter's stream.
+    hr = OleSaveToStream(pPersist.Get(), pStream.Get());
     if (FAILED(hr))
     {
         return Fail(kExitStateError, L"the filter cannot save its state: %ls", DescribeError(hr));

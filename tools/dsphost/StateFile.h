@@ -1,4 +1,6 @@
-// A filter's persisted state (its IPersistStream stream) kept in a file of its own.
+// A filter's persisted state kept in a file of its own, laid out as COM's
+// OleSaveToStream lays out a persisted object: the class identifier (16 bytes, as
+// WriteClassStm writes it), then the object's IPersistStream stream.
 #pragma once
 
 #include <windows.h>
@@ -7,7 +9,8 @@
 #include "ExitCodes.h"
 
 // Reads the file and loads it into the filter. kExitStateError, after a message, when
-// the file cannot be read, the filter has no IPersistStream, or the filter refuses it.
+// the file cannot be read, the filter has no IPersistStream, the file holds the state
+// of another class (refused before the filter sees any of it), or the filter refuses it.
 EExitCode LoadStateFile(IBaseFilter* pFilter, const wchar_t* pPath);
 
 // Saves the filter's stream into the file, replacing it. kExitStateError on failure.

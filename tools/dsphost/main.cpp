@@ -10,6 +10,7 @@
 #include "Commands.h"
 #include "Console.h"
 #include "ExitCodes.h"
+#include "FatalExit.h"
 
 namespace
 {
@@ -26,13 +27,14 @@ void PrintHelp()
                  g_ExitCodes[i].m_pMeaning);
     }
 }
-}
+}  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
     // Plain line ends on both streams, whatever reads them.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+    InstallCrashHandler();
     if (argc < 2)
     {
         PrintHelp();

@@ -276,8 +276,8 @@ HRESULT CWavWriterFilter::OpenFile(const WAVEFORMATEX* pwfx, ULONG cbFormat)
     const DWORD cbEmptyRiff = static_cast<DWORD>(header.size()) - 8;
     std::memcpy(header.data() + 4, &cbEmptyRiff, sizeof(cbEmptyRiff));
 
-    HANDLE hFile = CreateFileW(m_pFileName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE hFile = CreateFileW(m_pFileName, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                               nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE) return LastError();
     const HRESULT hr = WriteAt(hFile, 0, header.data(), static_cast<DWORD>(header.size()));
     if (FAILED(hr))

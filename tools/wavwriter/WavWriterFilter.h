@@ -23,8 +23,9 @@ extern const CLSID CLSID_DspWavWriter;
 // VFW_E_TYPE_NOT_ACCEPTED. The file's "fmt " chunk is the connection's format block;
 // formats other than plain PCM add a "fact" chunk with the length in frames.
 //
-// File life: leaving Stopped creates (or truncates) the file and writes the header with
-// the connection's format; a bad path fails Pause with CreateFileW's error, no file name
+// File life: leaving Stopped creates (or truncates) the file, shared for reading and
+// deletion (a host may delete it while it is open), and writes the header with the
+// connection's format; a bad path fails Pause with CreateFileW's error, no file name
 // with E_UNEXPECTED. Receive appends the sample's bytes. End of stream patches the RIFF
 // and data sizes (the file is complete from then on) and sends EC_COMPLETE, at once when
 // running or on Run when paused; Stop patches the sizes again and closes the file. The
