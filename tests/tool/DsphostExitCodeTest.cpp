@@ -63,12 +63,24 @@ const SExitCase kExitCases[] = {
      "format tag 0x0002 is not supported"},
     {"RIFF without fmt chunk", Process(L"@gain", kGainClsid, L"@nofmt.wav"), 4,
      "it has no fmt chunk"},
+    {"data chunk before the fmt chunk", Process(L"@gain", kGainClsid, L"@datafirst.wav"), 4,
+     "its data chunk comes before its fmt chunk"},
+    {"sample rate beyond the parser's", Process(L"@gain", kGainClsid, L"@fastrate.wav"), 4,
+     "its sample rate of 2147483648 Hz is beyond the 1000000 Hz"},
     {"24-bit input the gain refuses", Process(L"@gain", kGainClsid, L"@pcm24.wav"), 8,
      "the plug-in does not accept the input's format"},
     {"missing DLL", Process(L"@nothing.dll", kGainClsid, kGood), 5, "no such file"},
     {"file that is no DLL", Process(L"@text.wav", kGainClsid, kGood), 5, "cannot be loaded"},
     {"DLL without DllGetClassObject", Process(L"@notaplugin", kGainClsid, kGood), 6,
      "exports no DllGetClassObject"},
+    {"COM server that is no plug-in of ours",
+     Process(L"@quartz", L"{E436EBB3-524F-11CE-9F53-0020AF0BA770}", kGood), 6,
+     "is no plug-in: it is a COM server, but not one built on DShowProxy.dll"},
+    {"plug-in whose imported DLL is missing", Process(L"@needsabsent", kGainClsid, kGood), 5,
+     "cannot be loaded: it needs AbsentDependency.dll, which is neither beside it nor on the "
+     "DLL search path"},
+    {"bare name found in neither folder", Process(L"NoSuchPlugIn.dll", kGainClsid, kGood), 5,
+     "plug-in 'NoSuchPlugIn.dll': no such file in the current folder"},
     {"class the DLL does not serve", Process(L"@gain", kUnknownClsid, kGood), 7,
      "serves no class {01234567-89AB-CDEF-0123-456789ABCDEF}"},
     {"output in a missing directory",
@@ -116,6 +128,8 @@ protected:
         ASSERT_EQ(S_OK, CWavFile::Write(m_dir.File(L"adpcm.wav").c_str(), adpcm, kData, 16));
         const char kText[] = "just some text, no audio";
         ASSERT_TRUE(WriteFileBytes(m_dir.File(L"text.wav"), kText, sizeof(kText) - 1));
+        WriteChunkedFile(L"datafirst.wav", 44100, true);
+        WriteChunkedFile(L"fastrate.wav", 0x80000000u, false);
         const char kNoFmt[] = "RIFF\x0c\0\0\0WAVEdata\0\0\0\0";
         ASSERT_TRUE(WriteFileBytes(m_dir.File(L"nofmt.wav"), kNoFmt, sizeof(kNoFmt) - 1));
         // The gain's class and a well-formed header followed by 16 bytes that are no gain
@@ -132,6 +146,35 @@ protected:
         ASSERT_TRUE(WriteFileBytes(m_dir.File(L"classless.state"), garbage.data() + 16, 8));
     }
 
+    // A 16-bit stereo file of 441 frames at nRate, its data chunk first when asked.
+    void WriteChunkedFile(const wchar_t* pName, DWORD nRate, bool bDataFirst)
+    {
+        SSignalFormat pcm16;
+        const std::vector<BYTE> data = MakeSignal(pcm16, 441, 0.5);
+        WAVEFORMATEX wfx = MakeFormat(pcm16).Format;
+        wfx.nSamplesPerSec = nRate;
+        wfx.nAvgBytesPerSec = nRate * wfx.nBlockAlign;
+        std::vector<BYTE> fmt = {'f', 'm', 't', ' ', 16, 0, 0, 0};
+        fmt.insert(fmt.end(), reinterpret_cast<const BYTE*>(&wfx),
+                   reinterpret_cast<const BYTE*>(&wfx) + 16);
+        const DWORD cbData = static_cast<DWORD>(data.size());
+        std::vector<BYTE> chunk = {'d', 'a', 't', 'a'};
+        chunk.insert(chunk.end(), reinterpret_cast<const BYTE*>(&cbData),
+                     reinterpret_cast<const BYTE*>(&cbData) + 4);
+        chunk.insert(chunk.end(), data.begin(), data.end());
+        std::vector<BYTE> body = {'W', 'A', 'V', 'E'};
+        const std::vector<BYTE>& first = bDataFirst ? chunk : fmt;
+        const std::vector<BYTE>& second = bDataFirst ? fmt : chunk;
+        body.insert(body.end(), first.begin(), first.end());
+        body.insert(body.end(), second.begin(), second.end());
+        const DWORD cbRiff = static_cast<DWORD>(body.size());
+        std::vector<BYTE> file = {'R', 'I', 'F', 'F'};
+        file.insert(file.end(), reinterpret_cast<const BYTE*>(&cbRiff),
+                    reinterpret_cast<const BYTE*>(&cbRiff) + 4);
+        file.insert(file.end(), body.begin(), body.end());
+        ASSERT_TRUE(WriteFileBytes(m_dir.File(pName), file.data(), file.size()));
+    }
+
     // "@gain", "@synth" and "@notaplugin" name the binaries; other "@name" words name
     // files in the scratch directory.
     std::wstring Resolve(const std::wstring& arg) const
@@ -140,6 +183,13 @@ protected:
         if (arg == L"@gain") return GainPlugInPath();
         if (arg == L"@synth") return SynthPlugInPath();
         if (arg == L"@notaplugin") return BinDirectory() + L"\\NotAPlugIn.dll";
+        if (arg == L"@needsabsent") return BinDirectory() + L"\\NeedsAbsentDll.dll";
+        if (arg == L"@quartz")
+        {
+            wchar_t szSystem[MAX_PATH] = L"";
+            GetSystemDirectoryW(szSystem, MAX_PATH);
+            return std::wstring(szSystem) + L"\\quartz.dll";
+        }
         return m_dir.File(arg.c_str() + 1);
     }
 

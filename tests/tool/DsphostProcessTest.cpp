@@ -270,6 +270,55 @@ TEST_F(DsphostProcess, GainGivenWithLoadedStateOverridesTheState)
     EXPECT_EQ(ExpectedGainStateFile(-3.0), ReadFileBytes(File(L"out.state")));
 }
 
+// A size field beyond the end of the file, as a recorder that never finished leaves it:
+// every frame present is processed, and a warning says so.
+TEST_F(DsphostProcess, ADataChunkClaimingMoreThanTheFileHoldsIsProcessedWithAWarning)
+{
+    ASSERT_FALSE(m_dir.Path().empty());
+    const std::wstring in = File(L"in.wav");
+    ASSERT_EQ(S_OK, WriteSignalFile(in, Pcm16(2), kFrames, 0.5));
+    std::vector<BYTE> bytes = ReadFileBytes(in);
+    ASSERT_EQ(44u + kFrames * 4u, bytes.size());
+    const DWORD cbClaimed = 0x7FFFFF00;
+    std::memcpy(bytes.data() + 40, &cbClaimed, 4);
+    ASSERT_TRUE(WriteFileBytes(in, bytes.data(), bytes.size()));
+
+    SToolResult run = Dsphost({L"process", L"--plugin", GainPlugInPath(), L"--clsid", kGainClsid,
+                               L"--in", in, L"--out", File(L"out.wav"), L"--quiet"});
+    ASSERT_EQ(0u, run.m_dwExitCode) << run.m_stderr;
+    EXPECT_NE(std::string::npos,
+              run.m_stderr.find("warning: input '" + std::string(in.begin(), in.end()) +
+                                "': its data chunk claims 2147483392 bytes but the file holds "
+                                "88200; the 22050 whole frames there are processed"))
+        << run.m_stderr;
+    EXPECT_NE(std::string::npos, run.m_stdout.find("processed 22050 frames")) << run.m_stdout;
+    CWavFile output;
+    ASSERT_EQ(S_OK, output.Read(File(L"out.wav").c_str()));
+    EXPECT_EQ(std::vector<BYTE>(bytes.begin() + 44, bytes.end()), output.Data());
+}
+
+TEST_F(DsphostProcess, ABarePlugInNameIsFoundInTheCurrentFolderThenInTheHostsFolder)
+{
+    ASSERT_FALSE(m_dir.Path().empty());
+    const std::wstring in = File(L"in.wav");
+    ASSERT_EQ(S_OK, WriteSignalFile(in, Pcm16(2), 4410, 0.5));
+    ASSERT_TRUE(CopyFileW(GainPlugInPath().c_str(), File(L"LocalGain.dll").c_str(), TRUE));
+    struct SNameCase
+    {
+        const wchar_t* m_pName;
+        const char* m_pWhere;
+    };
+    for (const SNameCase& c : {SNameCase{L"LocalGain.dll", "the current folder"},
+                               SNameCase{L"ExampleGain.dll", "the host's folder"}})
+    {
+        SToolResult run = RunDsphost({L"process", L"--plugin", c.m_pName, L"--clsid", kGainClsid,
+                                      L"--in", in, L"--out", File(L"out.wav"), L"--quiet"},
+                                     m_dir.Path(), 120000, m_dir.Path());
+        EXPECT_EQ(0u, run.m_dwExitCode) << c.m_pWhere << ": " << run.m_stderr;
+        EXPECT_NE(std::string::npos, run.m_stdout.find("processed 4410 frames")) << c.m_pWhere;
+    }
+}
+
 struct SToneCase
 {
     const char* m_pLabel;

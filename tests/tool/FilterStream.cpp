@@ -55,7 +55,7 @@ HRESULT ConnectAndRun(IGraphBuilder* pGraph, CPushSource* pSource, IBaseFilter* 
     if (SUCCEEDED(hr)) hr = pSink->WaitForEndOfStream(dwTimeoutMs);
     return hr;
 }
-}
+}  // namespace
 
 HRESULT StreamThroughFilter(IBaseFilter* pFilter, const CPushSource::Config& config,
                             std::vector<BYTE>* pData, DWORD dwTimeoutMs)

@@ -31,8 +31,8 @@ protected:
         ASSERT_TRUE(SUCCEEDED(m_com.Result()));
         ASSERT_TRUE(GainLibrary().IsLoaded());
         ASSERT_EQ(S_OK, GainLibrary().CreateFilter(CLSID_GainExample, &m_pFilter));
-        ASSERT_EQ(S_OK, m_pFilter->QueryInterface(IID_IGainControl,
-                                                  reinterpret_cast<void**>(&m_pGain)));
+        ASSERT_EQ(S_OK,
+                  m_pFilter->QueryInterface(IID_IGainControl, reinterpret_cast<void**>(&m_pGain)));
     }
     void TearDown() override
     {
@@ -62,8 +62,8 @@ protected:
         stream.insert(stream.end(), block.begin(), block.end());
         IPersistStream* pPersist = nullptr;
         IStream* pStream = nullptr;
-        HRESULT hr = m_pFilter->QueryInterface(IID_IPersistStream,
-                                               reinterpret_cast<void**>(&pPersist));
+        HRESULT hr =
+            m_pFilter->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&pPersist));
         if (SUCCEEDED(hr)) hr = CreateStreamOnHGlobal(nullptr, TRUE, &pStream);
         if (SUCCEEDED(hr)) hr = pStream->Write(stream.data(), ULONG(stream.size()), nullptr);
         LARGE_INTEGER liZero = {};
@@ -136,7 +136,7 @@ TEST_F(GainPlugIn, FloatSamplesComeOutMultipliedByTheFactorExactly)
 TEST_F(GainPlugIn, SixteenBitSamplesAreRoundedAndSaturated)
 {
     ASSERT_EQ(S_OK, m_pGain->SetGainDb(6.0));
-    CPushSource::Config config;   // the full-range ramp, 16-bit stereo
+    CPushSource::Config config;  // the full-range ramp, 16-bit stereo
     config.m_llTotalFrames = 44100;
     std::vector<BYTE> received;
     ASSERT_EQ(S_OK, StreamThroughFilter(m_pFilter, config, &received));
@@ -163,15 +163,15 @@ TEST_F(GainPlugIn, SixteenBitSamplesAreRoundedAndSaturated)
         }
     }
     EXPECT_EQ(0, cWrong);
-    EXPECT_LT(30000, cSaturated);   // the outer half of the ramp's values, doubled
+    EXPECT_LT(30000, cSaturated);  // the outer half of the ramp's values, doubled
 }
 
 TEST_F(GainPlugIn, StateIsAVersionedSixteenByteBlockAfterTheHeader)
 {
     ASSERT_EQ(S_OK, m_pGain->SetGainDb(-7.5));
     IPersistStream* pPersist = nullptr;
-    ASSERT_EQ(S_OK, m_pFilter->QueryInterface(IID_IPersistStream,
-                                              reinterpret_cast<void**>(&pPersist)));
+    ASSERT_EQ(S_OK,
+              m_pFilter->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&pPersist)));
     ULARGE_INTEGER uliMax = {};
     EXPECT_EQ(S_OK, pPersist->GetSizeMax(&uliMax));
     EXPECT_EQ(40u, uliMax.QuadPart);
@@ -231,8 +231,8 @@ TEST_F(GainPlugIn, GainChangedWhileStreamingAppliesToWholeBuffers)
     const float fFactors[2] = {GainDbToLinear(-6.0), GainDbToLinear(-12.0)};
     const float* pIn = reinterpret_cast<const float*>(sent.data());
     const float* pOut = reinterpret_cast<const float*>(received.data());
-    int cForeign = 0;   // samples scaled by neither factor
-    int cMixed = 0;     // buffers with samples of both factors
+    int cForeign = 0;  // samples scaled by neither factor
+    int cMixed = 0;    // buffers with samples of both factors
     const size_t cSamplesPerBuffer = 441 * 2;
     for (size_t iStart = 0; iStart < sent.size() / 4; iStart += cSamplesPerBuffer)
     {
@@ -276,7 +276,8 @@ TEST_F(GainPlugIn, LoadTakesItsOwnBlocksAndRefusesAnyOtherLeavingTheGainAlone)
         {"valid block", Block("GAIN", 1, -12.0), S_OK, -12.0},
         {"wrong magic", Block("GAIM", 1, -12.0), E_FAIL, 3.0},
         {"unknown version", Block("GAIN", 2, -12.0), E_FAIL, 3.0},
-        {"gain not a number", Block("GAIN", 1, std::numeric_limits<double>::quiet_NaN()), E_FAIL, 3.0},
+        {"gain not a number", Block("GAIN", 1, std::numeric_limits<double>::quiet_NaN()), E_FAIL,
+         3.0},
         {"gain above the range", Block("GAIN", 1, 30.0), E_FAIL, 3.0},
         {"gain below the range", Block("GAIN", 1, -200.0), E_FAIL, 3.0},
         {"all zero bytes", std::vector<BYTE>(16, 0), E_FAIL, 3.0},
@@ -288,4 +289,4 @@ TEST_F(GainPlugIn, LoadTakesItsOwnBlocksAndRefusesAnyOtherLeavingTheGainAlone)
         EXPECT_EQ(c.m_dGainAfter, GainDb()) << c.m_pLabel;
     }
 }
-}
+}  // namespace

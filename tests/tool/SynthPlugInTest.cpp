@@ -31,7 +31,7 @@ struct SBufferCase
 };
 
 const SBufferCase kBufferCases[] = {
-    {441, CPushSource::TimesFromStreamPosition},   // the reference
+    {441, CPushSource::TimesFromStreamPosition},  // the reference
     {1000, CPushSource::TimesFromStreamPosition},
     {37, CPushSource::TimesFromStreamPosition},
     {4096, CPushSource::TimesFromStreamPosition},
@@ -149,4 +149,4 @@ TEST_P(SynthPlugIn, FilterAnswersForTheTimedProcessorInterface)
 INSTANTIATE_TEST_SUITE_P(Formats, SynthPlugIn,
                          ::testing::Values(CPushSource::FormatPcm16, CPushSource::FormatFloat32),
                          FormatName);
-}
+}  // namespace

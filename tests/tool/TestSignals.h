@@ -10,11 +10,11 @@
 
 struct SSignalFormat
 {
-    bool m_bFloat = false;        // 32-bit IEEE float, otherwise 16-bit PCM
-    bool m_bExtensible = false;   // WAVE_FORMAT_EXTENSIBLE with the matching subformat
+    bool m_bFloat = false;       // 32-bit IEEE float, otherwise 16-bit PCM
+    bool m_bExtensible = false;  // WAVE_FORMAT_EXTENSIBLE with the matching subformat
     WORD m_nChannels = 2;
     DWORD m_nSamplesPerSec = 44100;
-    WORD m_wBitsPerSample = 0;    // 0: 16 or 32 as above; other values only for PCM
+    WORD m_wBitsPerSample = 0;  // 0: 16 or 32 as above; other values only for PCM
 };
 
 // The format block for the format (an extensible one when asked).

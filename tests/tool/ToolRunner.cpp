@@ -26,7 +26,7 @@ std::string ReadText(const std::wstring& path)
     std::vector<BYTE> bytes = ReadFileBytes(path);
     return std::string(bytes.begin(), bytes.end());
 }
-}
+}  // namespace
 
 std::wstring BinDirectory()
 {
@@ -38,7 +38,7 @@ std::wstring BinDirectory()
 }
 
 SToolResult RunDsphost(const std::vector<std::wstring>& args, const std::wstring& captureDir,
-                       DWORD dwTimeoutMs)
+                       DWORD dwTimeoutMs, const std::wstring& workingDir)
 {
     SToolResult result;
     const std::wstring exe = BinDirectory() + L"\\dsphost.exe";
@@ -67,8 +67,8 @@ SToolResult RunDsphost(const std::vector<std::wstring>& args, const std::wstring
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back(L'\0');
     if (hOut != INVALID_HANDLE_VALUE && hErr != INVALID_HANDLE_VALUE &&
-        CreateProcessW(exe.c_str(), buffer.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                       &si, &pi))
+        CreateProcessW(exe.c_str(), buffer.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       workingDir.empty() ? nullptr : workingDir.c_str(), &si, &pi))
     {
         result.m_bStarted = true;
         if (WaitForSingleObject(pi.hProcess, dwTimeoutMs) != WAIT_OBJECT_0)

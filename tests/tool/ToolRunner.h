@@ -11,7 +11,7 @@ struct SToolResult
 {
     DWORD m_dwExitCode = 0xFFFFFFFF;
     bool m_bStarted = false;
-    bool m_bTimedOut = false;   // the child was ended after the wait ran out
+    bool m_bTimedOut = false;  // the child was ended after the wait ran out
     std::string m_stdout;
     std::string m_stderr;
 };
@@ -20,9 +20,10 @@ struct SToolResult
 std::wstring BinDirectory();
 
 // dsphost.exe with the arguments (each quoted as one word), its output captured through
-// files in captureDir. Waits at most dwTimeoutMs, then ends the child.
+// files in captureDir, in workingDir (empty: this process's current folder). Waits at
+// most dwTimeoutMs, then ends the child.
 SToolResult RunDsphost(const std::vector<std::wstring>& args, const std::wstring& captureDir,
-                       DWORD dwTimeoutMs = 120000);
+                       DWORD dwTimeoutMs = 120000, const std::wstring& workingDir = std::wstring());
 
 // The whole content of a file, or an empty vector when it cannot be read.
 std::vector<BYTE> ReadFileBytes(const std::wstring& path);

@@ -100,8 +100,7 @@ EExitCode CArguments::GetInt(const wchar_t* pName, long lMin, long lMax, long* p
     }
     if (lValue < lMin || lValue > lMax)
     {
-        return Fail(kExitBadArguments, L"%ls: %ls is outside %ld to %ld", pName, pText, lMin,
-                    lMax);
+        return Fail(kExitBadArguments, L"%ls: %ls is outside %ld to %ld", pName, pText, lMin, lMax);
     }
     *pValue = lValue;
     return kExitOk;

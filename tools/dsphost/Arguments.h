@@ -11,7 +11,7 @@
 
 struct SOptionSpec
 {
-    const wchar_t* m_pName;   // with the leading "--"
+    const wchar_t* m_pName;  // with the leading "--"
     bool m_bTakesValue;
     bool m_bRequired;
 };

@@ -1,8 +1,12 @@
 // Loading a plug-in DLL and making its filters through the class-object road.
 #include "PlugInModule.h"
 
+#include <cstring>
+#include <vector>
+
 #include "ComPtr.h"
 #include "Console.h"
+#include "PeImports.h"
 
 CPlugInModule::~CPlugInModule()
 {
@@ -16,26 +20,130 @@ CPlugInModule::~CPlugInModule()
     }
 }
 
-EExitCode CPlugInModule::Load(const wchar_t* pPath)
+namespace
+{
+std::wstring FolderOf(const std::wstring& path)
+{
+    const size_t iSlash = path.find_last_of(L"\\/");
+    return iSlash == std::wstring::npos ? std::wstring(L".") : path.substr(0, iSlash);
+}
+
+bool IsFile(const std::wstring& path)
+{
+    const DWORD dwAttributes = GetFileAttributesW(path.c_str());
+    return dwAttributes != INVALID_FILE_ATTRIBUTES &&
+           (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::wstring FullPath(const std::wstring& path)
 {
     wchar_t szFull[MAX_PATH];
-    DWORD cch = GetFullPathNameW(pPath, MAX_PATH, szFull, nullptr);
-    if (cch == 0 || cch >= MAX_PATH)
+    const DWORD cch = GetFullPathNameW(path.c_str(), MAX_PATH, szFull, nullptr);
+    return cch == 0 || cch >= MAX_PATH ? std::wstring() : std::wstring(szFull);
+}
+
+std::wstring HostFolder()
+{
+    wchar_t szPath[MAX_PATH];
+    const DWORD cch = GetModuleFileNameW(nullptr, szPath, MAX_PATH);
+    return cch == 0 || cch >= MAX_PATH ? std::wstring() : FolderOf(std::wstring(szPath, cch));
+}
+
+// The first DLL the plug-in imports that the loader can find nowhere: neither loaded,
+// nor beside the plug-in, nor on the search path. Empty when every one is found (a DLL
+// further down the chain is missing, or something else failed).
+std::wstring MissingImport(const std::wstring& plugInPath)
+{
+    std::vector<std::string> names;
+    if (!ReadImportedDllNames(plugInPath.c_str(), &names))
     {
-        return Fail(kExitDllNotLoadable, L"plug-in '%ls': the path is not usable", pPath);
+        return std::wstring();
     }
-    DWORD dwAttributes = GetFileAttributesW(szFull);
-    if (dwAttributes == INVALID_FILE_ATTRIBUTES || (dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    const std::wstring folder = FolderOf(plugInPath);
+    for (const std::string& name : names)
     {
-        return Fail(kExitDllNotLoadable, L"plug-in '%ls': no such file", pPath);
+        const std::wstring wide(name.begin(), name.end());
+        wchar_t szFound[MAX_PATH];
+        if (GetModuleHandleW(wide.c_str()) != nullptr || IsFile(folder + L"\\" + wide) ||
+            SearchPathW(nullptr, wide.c_str(), nullptr, MAX_PATH, szFound, nullptr) != 0)
+        {
+            continue;
+        }
+        return wide;
     }
-    m_path = szFull;
-    // The altered search path finds DShowProxy.dll next to the plug-in.
-    m_hModule = LoadLibraryExW(szFull, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return std::wstring();
+}
+
+bool ImportsLibrary(const std::wstring& path, const char* pLibrary)
+{
+    std::vector<std::string> names;
+    if (!ReadImportedDllNames(path.c_str(), &names))
+    {
+        return false;
+    }
+    for (const std::string& name : names)
+    {
+        if (_stricmp(name.c_str(), pLibrary) == 0) return true;
+    }
+    return false;
+}
+}  // namespace
+
+EExitCode CPlugInModule::Load(const wchar_t* pPath)
+{
+    const std::wstring given = pPath;
+    std::wstring full;
+    if (given.find_first_of(L"\\/:") == std::wstring::npos)
+    {
+        // A bare name: the current folder, then the host's own folder.
+        const std::wstring current = FullPath(given);
+        const std::wstring beside = HostFolder() + L"\\" + given;
+        full = IsFile(current) ? current : IsFile(beside) ? beside : std::wstring();
+        if (full.empty())
+        {
+            return Fail(kExitDllNotLoadable,
+                        L"plug-in '%ls': no such file in the current folder (%ls) nor in "
+                        L"dsphost's folder (%ls)",
+                        pPath, FolderOf(current).c_str(), HostFolder().c_str());
+        }
+    }
+    else
+    {
+        full = FullPath(given);
+        if (full.empty())
+        {
+            return Fail(kExitDllNotLoadable, L"plug-in '%ls': the path is not usable", pPath);
+        }
+        if (!IsFile(full))
+        {
+            return Fail(kExitDllNotLoadable, L"plug-in '%ls': no such file", pPath);
+        }
+    }
+    m_path = full;
+    // The altered search path finds DShowProxy.dll and the plug-in's other DLLs next to
+    // the plug-in, then on the usual path; failing that, the host's own folder (which
+    // holds DShowProxy.dll) is searched after the plug-in's.
+    m_hModule = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    DWORD dwError = m_hModule == nullptr ? GetLastError() : ERROR_SUCCESS;
+    if (m_hModule == nullptr && dwError == ERROR_MOD_NOT_FOUND)
+    {
+        m_hModule =
+            LoadLibraryExW(full.c_str(), nullptr,
+                           LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+        dwError = m_hModule == nullptr ? GetLastError() : ERROR_SUCCESS;
+    }
     if (m_hModule == nullptr)
     {
+        const std::wstring missing = MissingImport(full);
+        if (!missing.empty())
+        {
+            return Fail(kExitDllNotLoadable,
+                        L"plug-in '%ls' cannot be loaded: it needs %ls, which is neither beside "
+                        L"it nor on the DLL search path",
+                        pPath, missing.c_str());
+        }
         return Fail(kExitDllNotLoadable, L"plug-in '%ls' cannot be loaded: %ls", pPath,
-                    DescribeError(HRESULT_FROM_WIN32(GetLastError())));
+                    DescribeError(HRESULT_FROM_WIN32(dwError)));
     }
     m_pfnGetClassObject = reinterpret_cast<PFNDllGetClassObject>(
         reinterpret_cast<void*>(GetProcAddress(m_hModule, "DllGetClassObject")));
@@ -44,6 +152,14 @@ EExitCode CPlugInModule::Load(const wchar_t* pPath)
     if (m_pfnGetClassObject == nullptr)
     {
         return Fail(kExitNotAPlugIn, L"'%ls' is no plug-in: it exports no DllGetClassObject",
+                    pPath);
+    }
+    if (!ImportsLibrary(full, "DShowProxy.dll"))
+    {
+        m_pfnGetClassObject = nullptr;
+        return Fail(kExitNotAPlugIn,
+                    L"'%ls' is no plug-in: it is a COM server, but not one built on "
+                    L"DShowProxy.dll",
                     pPath);
     }
     return kExitOk;
@@ -70,6 +186,13 @@ EExitCode CPlugInModule::CreateFilter(const CLSID& clsid, IBaseFilter** ppFilter
                     DescribeError(FAILED(hr) ? hr : E_POINTER));
     }
     hr = pFactory->CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(ppFilter));
+    if (hr == E_NOINTERFACE)
+    {
+        *ppFilter = nullptr;
+        return Fail(kExitUnknownClass,
+                    L"'%ls' serves class %ls, but it is no filter (a property page, perhaps)",
+                    m_path.c_str(), szClsid);
+    }
     if (FAILED(hr) || *ppFilter == nullptr)
     {
         *ppFilter = nullptr;

@@ -18,13 +18,16 @@ public:
     // Unloads the DLL when it says it may be unloaded.
     ~CPlugInModule();
 
-    // kExitOk; kExitDllNotLoadable when the file is missing or the loader refuses it;
-    // kExitNotAPlugIn without a DllGetClassObject export. Prints the reason.
+    // kExitOk; kExitDllNotLoadable when the file is missing or the loader refuses it
+    // (naming the imported DLL that cannot be found, where that is the cause);
+    // kExitNotAPlugIn without a DllGetClassObject export, or for a COM server that does
+    // not import DShowProxy.dll. A bare file name is looked for in the current folder,
+    // then in the host's own folder. Prints the reason.
     EExitCode Load(const wchar_t* pPath);
 
     // A new filter of class clsid with one reference for the caller. kExitUnknownClass
-    // when the DLL serves no such class; kExitFailure when the class object or the
-    // filter cannot be made, or the object is no filter. COM must be initialised.
+    // when the DLL serves no such class, or a class that is no filter; kExitFailure when the class
+    // object or the filter cannot be made, or the object is no filter. COM must be initialised.
     EExitCode CreateFilter(const CLSID& clsid, IBaseFilter** ppFilter);
 
 private:

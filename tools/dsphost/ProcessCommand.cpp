@@ -32,6 +32,9 @@ const SOptionSpec kProcessOptions[] = {
 };
 
 const long kDefaultTimeoutSeconds = 600;
+// Rates above this reach the platform's parser as values it mishandles (lost frames,
+// a graph that does not run or stop).
+const DWORD kMaxSampleRate = 1000000;
 
 // COM for this thread, for the life of the scope.
 class CComScope
@@ -71,6 +74,32 @@ EExitCode CheckInput(const wchar_t* pPath, SWavInfo* pInfo)
     if (eResult != WavOk)
     {
         return Fail(kExitBadWav, L"input '%ls' is a bad WAV file: %ls", pPath, why.c_str());
+    }
+    // What the platform's WAVE Parser cannot read is refused here: it would give an
+    // empty or wrong result, or no end.
+    if (pInfo->m_bDataBeforeFormat)
+    {
+        return Fail(kExitBadWav,
+                    L"input '%ls': its data chunk comes before its fmt chunk, an order the "
+                    L"platform's WAVE Parser does not read; write it with the fmt chunk first",
+                    pPath);
+    }
+    const DWORD nRate = pInfo->m_Format.Format.nSamplesPerSec;
+    if (nRate > kMaxSampleRate)
+    {
+        return Fail(kExitBadWav,
+                    L"input '%ls': its sample rate of %lu Hz is beyond the %lu Hz the platform's "
+                    L"WAVE Parser handles",
+                    pPath, static_cast<unsigned long>(nRate),
+                    static_cast<unsigned long>(kMaxSampleRate));
+    }
+    if (pInfo->m_cbDataClaimed > pInfo->m_cbData)
+    {
+        PrintErr(
+            L"dsphost: warning: input '%ls': its data chunk claims %lu bytes but the file "
+            L"holds %lu; the %lld whole frames there are processed\n",
+            pPath, static_cast<unsigned long>(pInfo->m_cbDataClaimed),
+            static_cast<unsigned long>(pInfo->m_cbData), pInfo->Frames());
     }
     return kExitOk;
 }
@@ -205,9 +234,15 @@ EExitCode RunProcessCommand(int argc, wchar_t** argv, int iFirst)
                             args.Has(L"--format") ? &mtWanted : nullptr);
     }
     FreeOutputType(&mtWanted);
+    // Whatever failed, the clean-up below (the graph, the filter, the DLL) is bounded.
+    auto failed = [&watchdog](EExitCode eFailure)
+    {
+        watchdog.LimitCleanup(eFailure);
+        return eFailure;
+    };
     if (eCode != kExitOk)
     {
-        return eCode;
+        return failed(eCode);
     }
 
     TComPtr<IPerformanceMonitor> pMonitor;
@@ -226,15 +261,26 @@ EExitCode RunProcessCommand(int argc, wchar_t** argv, int iFirst)
     if (eCode != kExitOk)
     {
         // The stopped writer has closed the partial file, which goes with `output`.
-        return eCode;
+        return failed(eCode);
     }
     const LONGLONG llFrames = graph.FramesWritten();
+    // The state comes before the output is committed: a run whose state cannot be saved
+    // leaves no output either.
+    watchdog.SetActivity(L"saving the state");
+    if (args.Has(L"--save-state"))
+    {
+        eCode = SaveStateFile(pFilter.Get(), args.Value(L"--save-state"));
+        if (eCode != kExitOk)
+        {
+            return failed(eCode);
+        }
+    }
     // The stopped writer has closed the file.
     const HRESULT hr = output.Commit();
     if (FAILED(hr))
     {
-        return Fail(kExitOutputError, L"output '%ls' cannot be written: %ls", pOutput,
-                    DescribeError(hr));
+        return failed(Fail(kExitOutputError, L"output '%ls' cannot be written: %ls", pOutput,
+                           DescribeError(hr)));
     }
     PrintOut(L"processed %lld frames into %ls\n", llFrames, pOutput);
     if (pMonitor)
@@ -247,14 +293,8 @@ EExitCode RunProcessCommand(int argc, wchar_t** argv, int iFirst)
     {
         PrintOut(L"load: the filter has no load meter\n");
     }
-    watchdog.SetActivity(L"saving the state");
     if (args.Has(L"--save-state"))
     {
-        eCode = SaveStateFile(pFilter.Get(), args.Value(L"--save-state"));
-        if (eCode != kExitOk)
-        {
-            return eCode;
-        }
         PrintOut(L"state saved to %ls\n", args.Value(L"--save-state"));
     }
     return kExitOk;

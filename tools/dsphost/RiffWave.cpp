@@ -125,13 +125,13 @@ EWavResult CheckFormat(SWavInfo* pInfo, std::wstring* pWhy)
     }
     if (wfx.nBlockAlign != wfx.nChannels * (wBits / 8))
     {
-        *pWhy = Printf(L"its block alignment %lu does not match %lu channels",
-                       wfx.nBlockAlign, wfx.nChannels);
+        *pWhy = Printf(L"its block alignment %lu does not match %lu channels", wfx.nBlockAlign,
+                       wfx.nChannels);
         return WavMalformed;
     }
     return WavOk;
 }
-}
+}  // namespace
 
 LONGLONG SWavInfo::Frames() const
 {
@@ -219,6 +219,8 @@ EWavResult ProbeWavFile(const wchar_t* pPath, SWavInfo* pInfo, std::wstring* pWh
             ULONGLONG llAvailable = llFileSize - llBody;
             pInfo->m_llDataOffset = llBody;
             pInfo->m_cbData = cbChunk <= llAvailable ? cbChunk : static_cast<DWORD>(llAvailable);
+            pInfo->m_cbDataClaimed = cbChunk;
+            pInfo->m_bDataBeforeFormat = !bHaveFormat;
             bHaveData = true;
         }
         llOffset = llBody + cbChunk + (cbChunk & 1);
@@ -291,8 +293,8 @@ bool ReadWavSamples(const wchar_t* pPath, const SWavInfo& info, std::vector<floa
     return true;
 }
 
-bool WriteWavFile(const wchar_t* pPath, const WAVEFORMATEX* pwfx, const void* pData,
-                  DWORD cbData, std::wstring* pWhy)
+bool WriteWavFile(const wchar_t* pPath, const WAVEFORMATEX* pwfx, const void* pData, DWORD cbData,
+                  std::wstring* pWhy)
 {
     CFileHandle file(CreateFileW(pPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -306,9 +308,8 @@ bool WriteWavFile(const wchar_t* pPath, const WAVEFORMATEX* pwfx, const void* pD
     const DWORD cbRiff = 4 + (8 + cbFormat) + (8 + cbData + cbPad);
     bool bOk = WriteExactly(file.Get(), "RIFF", 4) && WriteExactly(file.Get(), &cbRiff, 4) &&
                WriteExactly(file.Get(), "WAVE", 4) && WriteExactly(file.Get(), "fmt ", 4) &&
-               WriteExactly(file.Get(), &cbFormat, 4) &&
-               WriteExactly(file.Get(), pwfx, cbFormat) && WriteExactly(file.Get(), "data", 4) &&
-               WriteExactly(file.Get(), &cbData, 4) &&
+               WriteExactly(file.Get(), &cbFormat, 4) && WriteExactly(file.Get(), pwfx, cbFormat) &&
+               WriteExactly(file.Get(), "data", 4) && WriteExactly(file.Get(), &cbData, 4) &&
                (cbData == 0 || WriteExactly(file.Get(), pData, cbData)) &&
                (cbPad == 0 || WriteExactly(file.Get(), "", 1));
     if (!bOk)

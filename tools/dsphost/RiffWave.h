@@ -11,20 +11,22 @@
 enum EWavResult
 {
     WavOk,
-    WavMissing,       // no such file
-    WavUnreadable,    // exists but cannot be opened or read
-    WavNotRiffWave,   // no RIFF header with the WAVE form type
-    WavMalformed,     // RIFF/WAVE without a usable fmt or data chunk
-    WavUnsupported,   // a format other than integer PCM or IEEE float
+    WavMissing,      // no such file
+    WavUnreadable,   // exists but cannot be opened or read
+    WavNotRiffWave,  // no RIFF header with the WAVE form type
+    WavMalformed,    // RIFF/WAVE without a usable fmt or data chunk
+    WavUnsupported,  // a format other than integer PCM or IEEE float
 };
 
 struct SWavInfo
 {
-    WAVEFORMATEXTENSIBLE m_Format = {};   // the fmt chunk's first bytes, the rest zero
-    DWORD m_cbFormat = 0;                 // size of the fmt chunk
-    bool m_bFloat = false;                // IEEE float samples, otherwise integer PCM
+    WAVEFORMATEXTENSIBLE m_Format = {};  // the fmt chunk's first bytes, the rest zero
+    DWORD m_cbFormat = 0;                // size of the fmt chunk
+    bool m_bFloat = false;               // IEEE float samples, otherwise integer PCM
     ULONGLONG m_llDataOffset = 0;
-    DWORD m_cbData = 0;                   // clamped to the bytes the file holds
+    DWORD m_cbData = 0;                // clamped to the bytes the file holds
+    DWORD m_cbDataClaimed = 0;         // the data chunk's size field as written
+    bool m_bDataBeforeFormat = false;  // the data chunk precedes the fmt chunk
 
     LONGLONG Frames() const;
     // For example "2 channels, 44100 Hz, 16-bit PCM".
@@ -43,5 +45,5 @@ bool ReadWavSamples(const wchar_t* pPath, const SWavInfo& info, std::vector<floa
 
 // Writes a complete WAV file: the format block (sizeof(WAVEFORMATEX) + cbSize bytes) as
 // the fmt chunk, then the data. false with *pWhy on failure.
-bool WriteWavFile(const wchar_t* pPath, const WAVEFORMATEX* pwfx, const void* pData,
-                  DWORD cbData, std::wstring* pWhy);
+bool WriteWavFile(const wchar_t* pPath, const WAVEFORMATEX* pwfx, const void* pData, DWORD cbData,
+                  std::wstring* pWhy);

@@ -60,7 +60,7 @@ EExitCode MeasureFile(const wchar_t* pPath, SLevels* pLevels)
     pLevels->m_dRms = samples.empty() ? 0.0 : std::sqrt(dSumSquares / samples.size());
     return kExitOk;
 }
-}
+}  // namespace
 
 void PrintStatsUsage()
 {

@@ -16,9 +16,9 @@
 namespace
 {
 const SOptionSpec kToneOptions[] = {
-    {L"--out", true, true},        {L"--seconds", true, false},   {L"--rate", true, false},
-    {L"--channels", true, false},  {L"--frequency", true, false}, {L"--level-db", true, false},
-    {L"--format", true, false},    {L"--extensible", false, false},
+    {L"--out", true, true},       {L"--seconds", true, false},     {L"--rate", true, false},
+    {L"--channels", true, false}, {L"--frequency", true, false},   {L"--level-db", true, false},
+    {L"--format", true, false},   {L"--extensible", false, false},
 };
 
 // The subformat GUID of a format tag in WAVE_FORMAT_EXTENSIBLE.
@@ -27,7 +27,7 @@ GUID SubFormatOfTag(WORD wTag)
     GUID guid = {wTag, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
     return guid;
 }
-}
+}  // namespace
 
 void PrintToneUsage()
 {
@@ -78,8 +78,9 @@ EExitCode RunToneCommand(int argc, wchar_t** argv, int iFirst)
     {
         format.SubFormat = SubFormatOfTag(wfx.wFormatTag);
         format.Samples.wValidBitsPerSample = wfx.wBitsPerSample;
-        format.dwChannelMask = lChannels == 2 ? (SPEAKER_FRONT_LEFT | SPEAKER_FRONT_RIGHT)
-                                              : lChannels == 1 ? SPEAKER_FRONT_CENTER : 0;
+        format.dwChannelMask = lChannels == 2   ? (SPEAKER_FRONT_LEFT | SPEAKER_FRONT_RIGHT)
+                               : lChannels == 1 ? SPEAKER_FRONT_CENTER
+                                                : 0;
         wfx.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
         wfx.cbSize = sizeof(WAVEFORMATEXTENSIBLE) - sizeof(WAVEFORMATEX);
     }
@@ -94,7 +95,8 @@ EExitCode RunToneCommand(int argc, wchar_t** argv, int iFirst)
         double dValue = dAmplitude * std::sin(kTwoPi * dCycle);
         for (long c = 0; c < lChannels; ++c)
         {
-            BYTE* p = data.data() + (static_cast<size_t>(n) * lChannels + c) * (wfx.wBitsPerSample / 8);
+            BYTE* p =
+                data.data() + (static_cast<size_t>(n) * lChannels + c) * (wfx.wBitsPerSample / 8);
             if (bFloat)
             {
                 float fValue = static_cast<float>(dValue);
