@@ -25,9 +25,9 @@
 namespace
 {
 const SOptionSpec kProcessOptions[] = {
-    {L"--plugin", true, true},       {L"--clsid", true, true},       {L"--in", true, true},
-    {L"--out", true, true},          {L"--load-state", true, false}, {L"--save-state", true, false},
-    {L"--gain-db", true, false},     {L"--timeout", true, false},    {L"--quiet", false, false},
+    {L"--plugin", true, true},   {L"--clsid", true, true},       {L"--in", true, true},
+    {L"--out", true, true},      {L"--load-state", true, false}, {L"--save-state", true, false},
+    {L"--gain-db", true, false}, {L"--timeout", true, false},    {L"--quiet", false, false},
     {L"--format", true, false},
 };
 
