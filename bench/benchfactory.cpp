@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "gainarithmetic.h"
 #include "gainprocessor.h"
 #include "nullprocessor.h"
 
@@ -14,10 +15,6 @@ const CLSID g_clsidBenchGain = {
 // {6E1D3C53-8B0A-4F6B-9C41-2A7D5E93B0C1}
 const CLSID g_clsidBenchNull = {
     0x6E1D3C53, 0x8B0A, 0x4F6B, {0x9C, 0x41, 0x2A, 0x7D, 0x5E, 0x93, 0xB0, 0xC1}};
-
-// Gains of the benchmark: just under unity, so repeated passes keep the signal alive.
-const LONG g_lGainLeft = 32700;
-const LONG g_lGainRight = 32000;
 
 }  // namespace
 
@@ -37,7 +34,7 @@ IUnknown* STDMETHODCALLTYPE CBenchFactory::CreateInstance()
 {
     CBenchProcessor* pProcessor = nullptr;
     if (m_eKind == KIND_GAIN)
-        pProcessor = new (std::nothrow) CGainProcessor(g_lGainLeft, g_lGainRight);
+        pProcessor = new (std::nothrow) CGainProcessor(g_lBenchGainLeft, g_lBenchGainRight);
     else
         pProcessor = new (std::nothrow) CNullProcessor();
     m_pLast = pProcessor;

@@ -1,19 +1,7 @@
 // Stereo Q15 gain.
 #include "gainprocessor.h"
 
-namespace {
-
-inline SHORT ScaleSample(SHORT sIn, LONG lGain)
-{
-    LONG l = (static_cast<LONG>(sIn) * lGain + 0x4000) >> 15;
-    if (l > 32767)
-        l = 32767;
-    else if (l < -32768)
-        l = -32768;
-    return static_cast<SHORT>(l);
-}
-
-}  // namespace
+#include "gainarithmetic.h"
 
 CGainProcessor::CGainProcessor(LONG lGainLeft, LONG lGainRight)
     : m_lGainLeft(lGainLeft), m_lGainRight(lGainRight)

@@ -23,6 +23,7 @@
 #include "benchgraph.h"
 #include "benchreport.h"
 #include "benchrounds.h"
+#include "dmopeer.h"
 #include "receiverig.h"
 
 namespace {
@@ -190,6 +191,48 @@ void MeasureGraphs(bool bReuse, LONG cBuffers, int cRounds, const char* pVsPlatf
               bHasGoals);
 }
 
+// Our in-place filter with the gain processor against the platform's DMO Wrapper Filter
+// around a DMO doing the same arithmetic, in the same graph shape. Without bReuse every
+// buffer comes from the allocator; with it the source re-sends one sample, and what is
+// left is the filters' own cost (the wrapper still takes a downstream buffer each time).
+void MeasureDmoPeer(bool bReuse, LONG cFrames, LONG cBuffers, int cRounds, const char* pName,
+                    double dGoal)
+{
+    CBenchFactory factory(CBenchFactory::KIND_GAIN);
+    IBaseFilter* apMiddle[2] = {};
+    const char* apWhat[2] = {"in-place filter", "DMO Wrapper Filter"};
+    HRESULT ahr[2] = {CreateWrapper(&factory, &apMiddle[0]), CreateDmoWrapper(&apMiddle[1])};
+    CBenchGraph aGraph[2];
+    bool bOk = true;
+    for (int i = 0; i < 2; ++i)
+    {
+        if (SUCCEEDED(ahr[i]))
+            ahr[i] = aGraph[i].Init(apMiddle[i], cFrames, cBuffers, bReuse ? TRUE : FALSE);
+        if (apMiddle[i] != nullptr)
+            apMiddle[i]->Release();
+        if (FAILED(ahr[i]))
+        {
+            Fail(apWhat[i], ahr[i]);
+            bOk = false;
+        }
+    }
+    if (!bOk)
+        return;
+    std::vector<FnContender> contenders;
+    for (int i = 0; i < 2; ++i)
+    {
+        CBenchGraph* pGraph = &aGraph[i];
+        contenders.push_back([pGraph](LONG, LONGLONG* p) { return pGraph->RunOnce(p); });
+    }
+    std::vector<std::vector<double>> ns;
+    const HRESULT hr = RunRounds(contenders, cBuffers, cRounds, &ns);
+    if (FAILED(hr))
+        return Fail(pName, hr);
+    std::printf("# %s: %ld-frame buffers, ours %.1f ns, the DMO Wrapper %.1f ns per buffer\n",
+                pName, static_cast<long>(cFrames), Median(ns[0]), Median(ns[1]));
+    AddFigure(pName, MedianRatio(ns[0], ns[1]), Median(ns[0]), Median(ns[1]), dGoal, true);
+}
+
 bool ParseOptions(int argc, char** argv, SOptions* pOpt)
 {
     for (int i = 1; i < argc; ++i)
@@ -236,6 +279,22 @@ int main(int argc, char** argv)
         MeasureGraphs(true, opt.cPathBuffers, opt.cPathRounds,
                       "path_only_graph_vs_platform_inplace", "path_only_wrapper_vs_bare_filter",
                       false);
+    const HRESULT hrDmo = RegisterGainDmo();
+    if (FAILED(hrDmo))
+    {
+        Fail("register the gain DMO", hrDmo);
+    }
+    else
+    {
+        MeasureDmoPeer(false, 441, opt.cGraphBuffers, opt.cGraphRounds,
+                       "inplace_vs_dmo_wrapper_441", 0.5);
+        MeasureDmoPeer(false, 4096, opt.cGraphBuffers, opt.cGraphRounds,
+                       "inplace_vs_dmo_wrapper_4096", 0.5);
+        if (opt.cPathRounds > 0)
+            MeasureDmoPeer(true, 441, opt.cPathBuffers, opt.cPathRounds,
+                           "path_only_inplace_vs_dmo_wrapper", 0.05);
+        UnregisterGainDmo();
+    }
     MeasureMeterCost(opt);
     if (opt.bBreakdown)
         MeasureBreakdown(opt.cRounds);
