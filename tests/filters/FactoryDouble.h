@@ -30,8 +30,8 @@ class TFactoryDouble : public TFactory
 public:
     enum Make
     {
-        MakeProcessor,     // a CProcessorDouble with m_ProcessorOptions
-        MakeNothing,       // CreateInstance returns null
+        MakeProcessor,  // a CProcessorDouble with m_ProcessorOptions
+        MakeNothing,    // CreateInstance returns null
     };
 
     TFactoryDouble(const CLSID& clsid, const WCHAR* pName) : m_Clsid(clsid), m_pName(pName) {}
@@ -53,15 +53,15 @@ public:
     IUnknown* STDMETHODCALLTYPE CreateInstance() override
     {
         m_Calls.push_back(CallCreateInstance);
-        if (m_eMake == MakeNothing)
-            return nullptr;
+        if (m_eMake == MakeNothing) return nullptr;
         CProcessorDouble* pObject = new CProcessorDouble(m_ProcessorOptions);
-        if (m_bKeepObjects) {
+        if (m_bKeepObjects)
+        {
             pObject->Hold();
             m_Objects.push_back(pObject);
         }
         m_pLast = pObject;
-        return static_cast<IPlugInTimedProcessor*>(pObject);
+        return pObject->Identity();
     }
     const WCHAR* STDMETHODCALLTYPE GetDescription() override
     {
@@ -87,8 +87,7 @@ public:
     ULONG ReleaseObjects()
     {
         ULONG cRef = 0;
-        for (CProcessorDouble* pObject : m_Objects)
-            cRef += pObject->Release();
+        for (CProcessorDouble* pObject : m_Objects) cRef += pObject->Release();
         m_Objects.clear();
         m_pLast = nullptr;
         return cRef;
@@ -108,3 +107,5 @@ private:
 
 typedef TFactoryDouble<IInPlaceFactory> CInPlaceFactoryDouble;
 typedef TFactoryDouble<ISynthFactory> CSynthFactoryDouble;
+typedef TFactoryDouble<IBufToBufFactory> CBufToBufFactoryDouble;
+typedef TFactoryDouble<IAsyncFactory> CAsyncFactoryDouble;

@@ -8,8 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
+#include "AsyncFilter.h"
+#include "BufToBufFilter.h"
 #include "FactoryDouble.h"
 #include "InPlaceFilter.h"
+#include "DirectChain.h"
 #include "PcmTypes.h"
 #include "mediatype.h"
 
@@ -20,37 +26,66 @@ const CLSID kClsidOtherFilter = {
 const HRESULT kPoisonHr = static_cast<HRESULT>(0xDEADBEEF);
 void* const kPoisonPtr = reinterpret_cast<void*>(static_cast<UINT_PTR>(0xDEADBEEF));
 
-// CInPlaceFilter with its protected state readable and the meter totals settable.
-class CInPlaceFilterProbe : public CInPlaceFilter
+// A wrapper's protected state, readable (and the meter totals settable) whatever its kind.
+class CWrapperProbe
 {
 public:
-    using CInPlaceFilter::CInPlaceFilter;
+    // The DirectShow side (the CUnknown the class object hands out is its base) and the
+    // plug-in side of the same object.
+    virtual CTransformFilter* Filter() = 0;
+    virtual CPlugInFilter* PlugIn() = 0;
+    virtual LONG BlockAlign() const = 0;
+    virtual LONG SamplesPerSec() const = 0;
+    virtual LONGLONG Frequency() const = 0;
+    virtual LONGLONG Ticks() const = 0;
+    virtual LONGLONG Frames() const = 0;
+    virtual IPlugInProcessor* Processor() const = 0;
+    virtual void SetMeter(LONGLONG llFrequency, LONGLONG llTicks, LONGLONG llFrames,
+                          LONG nSamplesPerSec) = 0;
+    virtual DWORD FileVersion() const = 0;
 
-    LONG BlockAlign() const { return m_nBlockAlign; }
-    LONG SamplesPerSec() const { return m_nSamplesPerSec; }
-    LONGLONG Frequency() const { return m_llFrequency; }
-    LONGLONG Ticks() const { return m_llTicks; }
-    LONGLONG Frames() const { return m_llFrames; }
-    IPlugInProcessor* Processor() const { return m_pProcessor; }
-    void SetMeter(LONGLONG llFrequency, LONGLONG llTicks, LONGLONG llFrames, LONG nSamplesPerSec)
+protected:
+    ~CWrapperProbe() = default;
+};
+
+template <class TFilter>
+class TFilterProbe : public TFilter, public CWrapperProbe
+{
+public:
+    using TFilter::TFilter;
+
+    CTransformFilter* Filter() override { return this; }
+    CPlugInFilter* PlugIn() override { return this; }
+    LONG BlockAlign() const override { return this->m_nBlockAlign; }
+    LONG SamplesPerSec() const override { return this->m_nSamplesPerSec; }
+    LONGLONG Frequency() const override { return this->m_llFrequency; }
+    LONGLONG Ticks() const override { return this->m_llTicks; }
+    LONGLONG Frames() const override { return this->m_llFrames; }
+    IPlugInProcessor* Processor() const override { return this->m_pProcessor; }
+    void SetMeter(LONGLONG llFrequency, LONGLONG llTicks, LONGLONG llFrames,
+                  LONG nSamplesPerSec) override
     {
-        m_llFrequency = llFrequency;
-        m_llTicks = llTicks;
-        m_llFrames = llFrames;
-        m_nSamplesPerSec = nSamplesPerSec;
+        this->m_llFrequency = llFrequency;
+        this->m_llTicks = llTicks;
+        this->m_llFrames = llFrames;
+        this->m_nSamplesPerSec = nSamplesPerSec;
     }
-    DWORD FileVersion() const { return mPS_dwFileVersion; }
+    DWORD FileVersion() const override { return this->mPS_dwFileVersion; }
 
     // When set, Stop signals this event once it holds the filter-state lock, then runs
     // the filter's own Stop with the lock still held.
     HANDLE m_hStopHoldsFilterLock = nullptr;
     HRESULT STDMETHODCALLTYPE Stop() override
     {
-        CAutoLock lock(&m_csFilter);
+        CAutoLock lock(&this->m_csFilter);
         if (m_hStopHoldsFilterLock) SetEvent(m_hStopHoldsFilterLock);
-        return CInPlaceFilter::Stop();
+        return TFilter::Stop();
     }
 };
+
+typedef TFilterProbe<CInPlaceFilter> CInPlaceFilterProbe;
+typedef TFilterProbe<CBufToBufFilter> CBufToBufFilterProbe;
+typedef TFilterProbe<CAsyncFilter> CAsyncFilterProbe;
 
 // COM for the test's thread, and the live-object counts checked at the end of each test.
 class FilterTest : public ::testing::Test
@@ -71,11 +106,12 @@ protected:
 
     // A filter around the factory's next object, with one reference held through its
     // non-delegating unknown. Null when construction failed (*phr tells why).
-    static CInPlaceFilterProbe* NewFilter(IFilterFactory* pFactory, HRESULT* phr,
-                                          LPUNKNOWN pUnkOuter = nullptr)
+    template <class TFilter = CInPlaceFilter>
+    static TFilterProbe<TFilter>* NewFilter(IFilterFactory* pFactory, HRESULT* phr,
+                                            LPUNKNOWN pUnkOuter = nullptr)
     {
         *phr = kPoisonHr;
-        CInPlaceFilterProbe* pFilter = new CInPlaceFilterProbe(pFactory, pUnkOuter, phr);
+        TFilterProbe<TFilter>* pFilter = new TFilterProbe<TFilter>(pFactory, pUnkOuter, phr);
         if (FAILED(*phr))
         {
             delete pFilter;
@@ -134,4 +170,96 @@ public:
 
 private:
     IMemAllocator* m_pAllocator = nullptr;
+};
+
+// The three wrapper kinds as the shared cases see them: which processor tail the double
+// offers, how a filter is made, what its pins are called.
+struct WrapperKind
+{
+    const char* m_pLabel;
+    ProcessorKind m_eProcessor;
+    bool m_bConverting;  // output types from the catalogue, checked by CheckTransform
+    const WCHAR* m_pInputName;
+    const WCHAR* m_pOutputName;
+    // A filter around pFactory with one reference held, as FilterTest::NewFilter makes it.
+    CWrapperProbe* (*m_pfnMake)(IFilterFactory* pFactory, HRESULT* phr, LPUNKNOWN pUnkOuter);
+};
+
+template <class TFilter>
+CWrapperProbe* MakeProbe(IFilterFactory* pFactory, HRESULT* phr, LPUNKNOWN pUnkOuter)
+{
+    *phr = kPoisonHr;
+    TFilterProbe<TFilter>* pFilter = new TFilterProbe<TFilter>(pFactory, pUnkOuter, phr);
+    if (FAILED(*phr))
+    {
+        delete pFilter;
+        return nullptr;
+    }
+    pFilter->NonDelegatingAddRef();
+    return pFilter;
+}
+
+inline const WrapperKind kInPlaceKind = {"InPlace", KindInPlace, false,
+                                         L"Input",  L"Output",   MakeProbe<CInPlaceFilter>};
+inline const WrapperKind kBufToBufKind = {"BufToBuf",  KindBufToBuf, true,
+                                          L"XForm In", L"XForm Out", MakeProbe<CBufToBufFilter>};
+inline const WrapperKind kAsyncKind = {"Async",     KindAsync,    true,
+                                       L"XForm In", L"XForm Out", MakeProbe<CAsyncFilter>};
+
+inline void PrintTo(const WrapperKind& kind, std::ostream* pStream)
+{
+    *pStream << kind.m_pLabel;
+}
+
+inline std::string KindName(const ::testing::TestParamInfo<WrapperKind>& info)
+{
+    return info.param.m_pLabel;
+}
+
+#define INSTANTIATE_FOR_EVERY_WRAPPER(Suite) \
+    INSTANTIATE_TEST_SUITE_P(Kinds, Suite,   \
+                             ::testing::Values(kInPlaceKind, kBufToBufKind, kAsyncKind), KindName)
+
+// A filter of the parameter's kind around m_Factory's next processor, made in SetUp,
+// released and checked in TearDown (last Release 0, no object or processor left).
+class WrapperTest : public FilterTest, public ::testing::WithParamInterface<WrapperKind>
+{
+protected:
+    void SetUp() override
+    {
+        FilterTest::SetUp();
+        m_Factory.m_ProcessorOptions.m_eKind = GetParam().m_eProcessor;
+        ConfigureFactory(m_Factory);
+        HRESULT hr;
+        m_pProbe = GetParam().m_pfnMake(&m_Factory, &hr, nullptr);
+        ASSERT_NE(nullptr, m_pProbe) << hr;
+        ASSERT_EQ(S_OK, hr);
+        m_pFilter = m_pProbe->Filter();
+        m_pPlugIn = m_pProbe->PlugIn();
+        m_pProcessor = m_Factory.Last();
+    }
+    void TearDown() override
+    {
+        if (m_pFilter)
+        {
+            m_pFilter->JoinFilterGraph(nullptr, nullptr);
+            EXPECT_EQ(0u, m_pFilter->Release());
+        }
+        EXPECT_EQ(0u, m_Factory.ReleaseObjects());
+        FilterTest::TearDown();
+    }
+    // Options the fixture's factory needs before SetUp makes the filter.
+    virtual void ConfigureFactory(CInPlaceFactoryDouble&) {}
+
+    IPin* FilterPin(bool bOutput)
+    {
+        return FindPin(m_pFilter, bOutput ? GetParam().m_pOutputName : GetParam().m_pInputName);
+    }
+    bool IsConverting() const { return GetParam().m_bConverting; }
+
+    CInPlaceFactoryDouble m_Factory{kClsidTestFilter, L"Test filter"};
+    CWrapperProbe* m_pProbe = nullptr;
+    CTransformFilter* m_pFilter = nullptr;
+    CPlugInFilter* m_pPlugIn = nullptr;
+    CProcessorDouble* m_pProcessor = nullptr;
 };

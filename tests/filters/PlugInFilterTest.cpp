@@ -1,5 +1,6 @@
-// The plug-in filter base: construction and destruction, interface routing, class
-// identifier, pages, setup data, input type checks and the media-type hook.
+// What every wrapper kind shares, run for each: construction and destruction,
+// interface routing, class identifier, pages, setup data, input type checks and the
+// media-type hook.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,16 +11,29 @@
 
 namespace
 {
-class PlugInFilterTest : public FilterTest
+class PlugInFilterTest : public WrapperTest
 {
 };
 
-TEST_F(PlugInFilterTest, ConstructionKeepsOnlyTheReferenceTheProcessorQueryAdded)
+// Construction happens in the fixture; a fresh filter is made here where a test needs
+// the calls of construction itself.
+class PlugInConstructionTest : public FilterTest, public ::testing::WithParamInterface<WrapperKind>
+{
+protected:
+    CWrapperProbe* Make(CInPlaceFactoryDouble* pFactory, HRESULT* phr,
+                        LPUNKNOWN pUnkOuter = nullptr)
+    {
+        if (pFactory) pFactory->m_ProcessorOptions.m_eKind = GetParam().m_eProcessor;
+        return GetParam().m_pfnMake(pFactory, phr, pUnkOuter);
+    }
+};
+
+TEST_P(PlugInConstructionTest, ConstructionKeepsOnlyTheReferenceTheProcessorQueryAdded)
 {
     CInPlaceFactoryDouble factory(kClsidTestFilter, L"Test filter");
     HRESULT hr;
-    CInPlaceFilterProbe* pFilter = NewFilter(&factory, &hr);
-    ASSERT_NE(nullptr, pFilter);
+    CWrapperProbe* pProbe = Make(&factory, &hr);
+    ASSERT_NE(nullptr, pProbe);
     EXPECT_EQ(S_OK, hr);
     CProcessorDouble* pProcessor = factory.Last();
 
@@ -29,17 +43,17 @@ TEST_F(PlugInFilterTest, ConstructionKeepsOnlyTheReferenceTheProcessorQueryAdded
     EXPECT_EQ(SlotQueryInterface, calls[1].m_nSlot);
     EXPECT_TRUE(calls[1].m_iid == IID_IPlugInProcessor);
     EXPECT_EQ(SlotRelease, calls[2].m_nSlot);
-    EXPECT_EQ(2, pProcessor->RefCount());   // the factory's and the filter's
-    EXPECT_EQ(static_cast<IPlugInProcessor*>(pProcessor), pFilter->Processor());
+    EXPECT_EQ(2, pProcessor->RefCount());  // the factory's and the filter's
+    EXPECT_EQ(static_cast<void*>(pProcessor->Identity()), pProbe->Processor());
     EXPECT_EQ((std::vector<FactoryCall>{CallCreateInstance, CallGetClsid}), factory.m_Calls);
 
-    EXPECT_EQ(1, pFilter->BlockAlign());
-    EXPECT_EQ(0, pFilter->SamplesPerSec());
-    EXPECT_EQ(0, pFilter->Frequency());
-    EXPECT_EQ(0, pFilter->Ticks());
-    EXPECT_EQ(0, pFilter->Frames());
+    EXPECT_EQ(1, pProbe->BlockAlign());
+    EXPECT_EQ(0, pProbe->SamplesPerSec());
+    EXPECT_EQ(0, pProbe->Frequency());
+    EXPECT_EQ(0, pProbe->Ticks());
+    EXPECT_EQ(0, pProbe->Frames());
 
-    EXPECT_EQ(0u, pFilter->Release());
+    EXPECT_EQ(0u, pProbe->Filter()->Release());
     EXPECT_EQ(1, pProcessor->RefCount());
     EXPECT_EQ(SlotRelease, pProcessor->Calls().back().m_nSlot);
     EXPECT_EQ(0u, factory.ReleaseObjects());
@@ -61,17 +75,18 @@ const ConstructionFailureCase kConstructionFailures[] = {
      E_NOINTERFACE},
 };
 
-TEST_F(PlugInFilterTest, ConstructionFailsWithoutAProcessorAndLeavesNothingAlive)
+TEST_P(PlugInConstructionTest, ConstructionFailsWithoutAProcessorAndLeavesNothingAlive)
 {
-    for (const ConstructionFailureCase& c : kConstructionFailures) {
+    for (const ConstructionFailureCase& c : kConstructionFailures)
+    {
         SCOPED_TRACE(c.m_pLabel);
         CInPlaceFactoryDouble factory(kClsidTestFilter, L"Test filter");
         factory.m_eMake = c.m_eMake;
         factory.m_bKeepObjects = false;
         factory.m_ProcessorOptions.m_bOffersProcessor = c.m_bOffersProcessor;
         HRESULT hr;
-        CInPlaceFilterProbe* pFilter = NewFilter(c.m_bNullFactory ? nullptr : &factory, &hr);
-        EXPECT_EQ(nullptr, pFilter);
+        CWrapperProbe* pProbe = Make(c.m_bNullFactory ? nullptr : &factory, &hr);
+        EXPECT_EQ(nullptr, pProbe);
         EXPECT_EQ(c.m_hrExpected, hr);
         EXPECT_EQ(m_cProcessorsBefore, CProcessorDouble::Live());
     }
@@ -95,46 +110,41 @@ const RoutingCase kFilterInterfaces[] = {
     {"IPerformanceMonitor", &IID_IPerformanceMonitor},
 };
 
-TEST_F(PlugInFilterTest, FilterInterfacesAreAnsweredByTheFilterWithAReference)
+TEST_P(PlugInFilterTest, FilterInterfacesAreAnsweredByTheFilterWithAReference)
 {
-    CInPlaceFactoryDouble factory(kClsidTestFilter, L"Test filter");
-    HRESULT hr;
-    CInPlaceFilterProbe* pFilter = NewFilter(&factory, &hr);
-    ASSERT_NE(nullptr, pFilter);
-    CProcessorDouble* pProcessor = factory.Last();
-    pProcessor->ClearCalls();
-
-    for (const RoutingCase& c : kFilterInterfaces) {
+    m_pProcessor->ClearCalls();
+    for (const RoutingCase& c : kFilterInterfaces)
+    {
         SCOPED_TRACE(c.m_pLabel);
         void* pv = kPoisonPtr;
-        ASSERT_EQ(S_OK, pFilter->QueryInterface(*c.m_pIid, &pv));
+        ASSERT_EQ(S_OK, m_pFilter->QueryInterface(*c.m_pIid, &pv));
         ASSERT_NE(nullptr, pv);
         IUnknown* pUnk = static_cast<IUnknown*>(pv);
-        EXPECT_EQ(3u, pUnk->AddRef());   // ours, the query's, this one
+        EXPECT_EQ(3u, pUnk->AddRef());  // ours, the query's, this one
         EXPECT_EQ(2u, pUnk->Release());
         // Every interface leads back to the same object.
         IUnknown* pIdentity = nullptr;
         ASSERT_EQ(S_OK, pUnk->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pIdentity)));
-        EXPECT_EQ(static_cast<INonDelegatingUnknown*>(pFilter),
+        EXPECT_EQ(static_cast<INonDelegatingUnknown*>(m_pFilter),
                   reinterpret_cast<INonDelegatingUnknown*>(pIdentity));
         pIdentity->Release();
         EXPECT_EQ(1u, pUnk->Release());
     }
-    EXPECT_TRUE(pProcessor->Calls().empty());
-    EXPECT_EQ(0u, pFilter->Release());
-    EXPECT_EQ(0u, factory.ReleaseObjects());
+    EXPECT_TRUE(m_pProcessor->Calls().empty());
 }
 
-TEST_F(PlugInFilterTest, EveryInterfaceOfThePlugInObjectIsReachableThroughTheFilter)
+class PlugInInterfacesTest : public WrapperTest
 {
-    CInPlaceFactoryDouble factory(kClsidTestFilter, L"Test filter");
-    factory.m_ProcessorOptions.m_bOffersTimed = true;
-    factory.m_ProcessorOptions.m_bOffersControl = true;
-    HRESULT hr;
-    CInPlaceFilterProbe* pFilter = NewFilter(&factory, &hr);
-    ASSERT_NE(nullptr, pFilter);
-    CProcessorDouble* pProcessor = factory.Last();
+protected:
+    void ConfigureFactory(CInPlaceFactoryDouble& factory) override
+    {
+        factory.m_ProcessorOptions.m_bOffersTimed = true;
+        factory.m_ProcessorOptions.m_bOffersControl = true;
+    }
+};
 
+TEST_P(PlugInInterfacesTest, EveryInterfaceOfThePlugInObjectIsReachableThroughTheFilter)
+{
     struct PlugInCase
     {
         const char* m_pLabel;
@@ -142,20 +152,22 @@ TEST_F(PlugInFilterTest, EveryInterfaceOfThePlugInObjectIsReachableThroughTheFil
         void* m_pExpected;
     };
     const PlugInCase cases[] = {
-        {"IPlugInProcessor", &IID_IPlugInProcessor, static_cast<IPlugInProcessor*>(pProcessor)},
+        {"IPlugInProcessor", &IID_IPlugInProcessor, m_pProcessor->Identity()},
         {"IPlugInTimedProcessor", &IID_IPlugInTimedProcessor,
-         static_cast<IPlugInTimedProcessor*>(pProcessor)},
-        {"the plug-in's control interface", &IID_ITestControl, static_cast<ITestControl*>(pProcessor)},
+         static_cast<IPlugInTimedProcessor*>(m_pProcessor)},
+        {"the plug-in's control interface", &IID_ITestControl,
+         static_cast<ITestControl*>(m_pProcessor)},
     };
-    for (const PlugInCase& c : cases) {
+    for (const PlugInCase& c : cases)
+    {
         SCOPED_TRACE(c.m_pLabel);
-        pProcessor->ClearCalls();
-        const LONG cRefBefore = pProcessor->RefCount();
+        m_pProcessor->ClearCalls();
+        const LONG cRefBefore = m_pProcessor->RefCount();
         void* pv = kPoisonPtr;
-        ASSERT_EQ(S_OK, pFilter->QueryInterface(*c.m_pIid, &pv));
+        ASSERT_EQ(S_OK, m_pFilter->QueryInterface(*c.m_pIid, &pv));
         EXPECT_EQ(c.m_pExpected, pv);
-        EXPECT_EQ(cRefBefore + 1, pProcessor->RefCount());   // the plug-in's count, not ours
-        const std::vector<ProcessorCall> calls = pProcessor->Calls();
+        EXPECT_EQ(cRefBefore + 1, m_pProcessor->RefCount());  // the plug-in's count, not ours
+        const std::vector<ProcessorCall> calls = m_pProcessor->Calls();
         ASSERT_EQ(1u, calls.size());
         EXPECT_EQ(SlotQueryInterface, calls[0].m_nSlot);
         EXPECT_TRUE(calls[0].m_iid == *c.m_pIid);
@@ -163,31 +175,20 @@ TEST_F(PlugInFilterTest, EveryInterfaceOfThePlugInObjectIsReachableThroughTheFil
     }
 
     ITestControl* pControl = nullptr;
-    ASSERT_EQ(S_OK, pFilter->QueryInterface(IID_ITestControl, reinterpret_cast<void**>(&pControl)));
+    ASSERT_EQ(S_OK,
+              m_pFilter->QueryInterface(IID_ITestControl, reinterpret_cast<void**>(&pControl)));
     EXPECT_EQ(42, pControl->Echo(41));
     pControl->Release();
-
-    EXPECT_EQ(0u, pFilter->Release());
-    EXPECT_EQ(0u, factory.ReleaseObjects());
 }
 
-TEST_F(PlugInFilterTest, AnInterfaceNobodyImplementsFailsWithANullOutput)
+TEST_P(PlugInFilterTest, AnInterfaceNobodyImplementsFailsWithANullOutput)
 {
-    CInPlaceFactoryDouble factory(kClsidTestFilter, L"Test filter");
-    HRESULT hr;
-    CInPlaceFilterProbe* pFilter = NewFilter(&factory, &hr);
-    ASSERT_NE(nullptr, pFilter);
-    CProcessorDouble* pProcessor = factory.Last();
-    pProcessor->ClearCalls();
-
+    m_pProcessor->ClearCalls();
     void* pv = kPoisonPtr;
-    EXPECT_EQ(E_NOINTERFACE, pFilter->QueryInterface(IID_ITestControl, &pv));
+    EXPECT_EQ(E_NOINTERFACE, m_pFilter->QueryInterface(IID_ITestControl, &pv));
     EXPECT_EQ(nullptr, pv);
-    ASSERT_EQ(1u, pProcessor->CountOf(SlotQueryInterface));
-    EXPECT_EQ(E_POINTER, pFilter->QueryInterface(IID_IBaseFilter, nullptr));
-
-    EXPECT_EQ(0u, pFilter->Release());
-    EXPECT_EQ(0u, factory.ReleaseObjects());
+    ASSERT_EQ(1u, m_pProcessor->CountOf(SlotQueryInterface));
+    EXPECT_EQ(E_POINTER, m_pFilter->QueryInterface(IID_IBaseFilter, nullptr));
 }
 
 // An outer unknown that records what its inner object forwards to it.
@@ -207,20 +208,22 @@ public:
     int m_cQueries = 0;
 };
 
-TEST_F(PlugInFilterTest, TheFiltersOwnInterfacesForwardIUnknownToTheOuterObject)
+TEST_P(PlugInConstructionTest, TheFiltersOwnInterfacesForwardIUnknownToTheOuterObject)
 {
     CInPlaceFactoryDouble factory(kClsidTestFilter, L"Test filter");
     COuterUnknown outer;
     HRESULT hr;
-    CInPlaceFilterProbe* pFilter = NewFilter(&factory, &hr, &outer);
-    ASSERT_NE(nullptr, pFilter);
+    CWrapperProbe* pProbe = Make(&factory, &hr, &outer);
+    ASSERT_NE(nullptr, pProbe);
+    CTransformFilter* pFilter = pProbe->Filter();
 
     const IID* const ownInterfaces[] = {&IID_IPersistStream, &IID_ISpecifyPropertyPages,
                                         &IID_IPerformanceMonitor};
-    for (const IID* pIid : ownInterfaces) {
+    for (const IID* pIid : ownInterfaces)
+    {
         void* pv = nullptr;
         ASSERT_EQ(S_OK, pFilter->NonDelegatingQueryInterface(*pIid, &pv));
-        EXPECT_EQ(2, outer.m_cRef);   // the query's reference went to the outer object
+        EXPECT_EQ(2, outer.m_cRef);  // the query's reference went to the outer object
         IUnknown* pUnk = static_cast<IUnknown*>(pv);
         void* pOther = kPoisonPtr;
         const int cQueries = outer.m_cQueries;
@@ -233,17 +236,13 @@ TEST_F(PlugInFilterTest, TheFiltersOwnInterfacesForwardIUnknownToTheOuterObject)
     EXPECT_EQ(0u, factory.ReleaseObjects());
 }
 
-TEST_F(PlugInFilterTest, GetClassIdCopiesTheFactorysIdentifierOnBothInterfaces)
+TEST_P(PlugInFilterTest, GetClassIdCopiesTheFactorysIdentifierOnBothInterfaces)
 {
-    CInPlaceFactoryDouble factory(kClsidTestFilter, L"Test filter");
-    HRESULT hr;
-    CInPlaceFilterProbe* pFilter = NewFilter(&factory, &hr);
-    ASSERT_NE(nullptr, pFilter);
-
     IPersistStream* pPersist = nullptr;
     IBaseFilter* pBase = nullptr;
-    ASSERT_EQ(S_OK, pFilter->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&pPersist)));
-    ASSERT_EQ(S_OK, pFilter->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&pBase)));
+    ASSERT_EQ(S_OK,
+              m_pFilter->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&pPersist)));
+    ASSERT_EQ(S_OK, m_pFilter->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&pBase)));
     CLSID clsid;
     FillMemory(&clsid, sizeof(clsid), 0xDB);
     EXPECT_EQ(S_OK, pPersist->GetClassID(&clsid));
@@ -254,22 +253,15 @@ TEST_F(PlugInFilterTest, GetClassIdCopiesTheFactorysIdentifierOnBothInterfaces)
     EXPECT_EQ(E_POINTER, pPersist->GetClassID(nullptr));
     pPersist->Release();
     pBase->Release();
-
-    EXPECT_EQ(0u, pFilter->Release());
-    EXPECT_EQ(0u, factory.ReleaseObjects());
 }
 
-TEST_F(PlugInFilterTest, GetPagesPassesTheCallerStructureAndResultThrough)
+TEST_P(PlugInFilterTest, GetPagesPassesTheCallerStructureAndResultThrough)
 {
-    CInPlaceFactoryDouble factory(kClsidTestFilter, L"Test filter");
-    HRESULT hr;
-    CInPlaceFilterProbe* pFilter = NewFilter(&factory, &hr);
-    ASSERT_NE(nullptr, pFilter);
-    CProcessorDouble* pProcessor = factory.Last();
     ISpecifyPropertyPages* pPages = nullptr;
-    ASSERT_EQ(S_OK, pFilter->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&pPages)));
+    ASSERT_EQ(S_OK, m_pFilter->QueryInterface(IID_ISpecifyPropertyPages,
+                                              reinterpret_cast<void**>(&pPages)));
 
-    pProcessor->SetPagesAnswer(S_OK, {kClsidOtherFilter, kClsidTestFilter});
+    m_pProcessor->SetPagesAnswer(S_OK, {kClsidOtherFilter, kClsidTestFilter});
     CAUUID pages = {0xDEADBEEF, static_cast<GUID*>(kPoisonPtr)};
     EXPECT_EQ(S_OK, pPages->GetPages(&pages));
     ASSERT_EQ(2u, pages.cElems);
@@ -277,34 +269,31 @@ TEST_F(PlugInFilterTest, GetPagesPassesTheCallerStructureAndResultThrough)
     EXPECT_TRUE(pages.pElems[1] == kClsidTestFilter);
     CoTaskMemFree(pages.pElems);
 
-    pProcessor->SetPagesAnswer(E_ACCESSDENIED, {});
+    m_pProcessor->SetPagesAnswer(E_ACCESSDENIED, {});
     EXPECT_EQ(E_ACCESSDENIED, pPages->GetPages(&pages));
-    EXPECT_EQ(2u, pProcessor->CountOf(SlotGetPages));
-
+    EXPECT_EQ(2u, m_pProcessor->CountOf(SlotGetPages));
     pPages->Release();
-    EXPECT_EQ(0u, pFilter->Release());
-    EXPECT_EQ(0u, factory.ReleaseObjects());
 }
 
-TEST_F(PlugInFilterTest, SetupDataIsTheSharedRecordFilledWithTheLastFiltersClassAndName)
+TEST_P(PlugInFilterTest, SetupDataIsTheSharedRecordFilledWithTheLastFiltersClassAndName)
 {
-    CInPlaceFactoryDouble factoryA(kClsidTestFilter, L"Filter A");
     CSynthFactoryDouble factoryB(kClsidOtherFilter, L"Synth B");
+    factoryB.m_ProcessorOptions.m_eKind = GetParam().m_eProcessor;
     HRESULT hr;
-    CInPlaceFilterProbe* pA = NewFilter(&factoryA, &hr);
-    CInPlaceFilterProbe* pB = NewFilter(&factoryB, &hr);
-    ASSERT_NE(nullptr, pA);
+    CWrapperProbe* pB = GetParam().m_pfnMake(&factoryB, &hr, nullptr);
     ASSERT_NE(nullptr, pB);
-    factoryA.m_Calls.clear();
+    m_Factory.m_Calls.clear();
     factoryB.m_Calls.clear();
 
-    const AMOVIESETUP_FILTER* pSetupA = pA->GetSetupData();
+    const AMOVIESETUP_FILTER* pSetupA = m_pPlugIn->GetSetupData();
     EXPECT_EQ(&g_FilterSetup, pSetupA);
-    EXPECT_EQ(&factoryA.m_Clsid, pSetupA->clsID);
-    EXPECT_EQ(std::wstring(L"Filter A"), pSetupA->strName);
-    EXPECT_EQ((std::vector<FactoryCall>{CallGetClsid, CallGetName}), factoryA.m_Calls);
+    EXPECT_EQ(&m_Factory.m_Clsid, pSetupA->clsID);
+    EXPECT_EQ(std::wstring(L"Test filter"), pSetupA->strName);
+    EXPECT_EQ((std::vector<FactoryCall>{CallGetClsid, CallGetName}), m_Factory.m_Calls);
+    // The DirectShow base's slot reaches the same function.
+    EXPECT_EQ(pSetupA, m_pFilter->GetSetupData());
 
-    const AMOVIESETUP_FILTER* pSetupB = pB->GetSetupData();
+    const AMOVIESETUP_FILTER* pSetupB = pB->PlugIn()->GetSetupData();
     EXPECT_EQ(pSetupA, pSetupB);
     EXPECT_TRUE(*pSetupB->clsID == kClsidOtherFilter);
     EXPECT_EQ(std::wstring(L"Synth B"), pSetupB->strName);
@@ -312,7 +301,8 @@ TEST_F(PlugInFilterTest, SetupDataIsTheSharedRecordFilledWithTheLastFiltersClass
     EXPECT_EQ(static_cast<DWORD>(MERIT_DO_NOT_USE), pSetupB->dwMerit);
     ASSERT_EQ(2u, pSetupB->nPins);
     const WCHAR* const names[] = {L"Input", L"Output"};
-    for (UINT i = 0; i < 2; ++i) {
+    for (UINT i = 0; i < 2; ++i)
+    {
         SCOPED_TRACE(i);
         const AMOVIESETUP_PIN& pin = pSetupB->lpPin[i];
         EXPECT_EQ(std::wstring(names[i]), pin.strName);
@@ -328,9 +318,7 @@ TEST_F(PlugInFilterTest, SetupDataIsTheSharedRecordFilledWithTheLastFiltersClass
     }
     EXPECT_EQ(pSetupB->lpPin[0].lpMediaType, pSetupB->lpPin[1].lpMediaType);
 
-    EXPECT_EQ(0u, pA->Release());
-    EXPECT_EQ(0u, pB->Release());
-    EXPECT_EQ(0u, factoryA.ReleaseObjects());
+    EXPECT_EQ(0u, pB->Filter()->Release());
     EXPECT_EQ(0u, factoryB.ReleaseObjects());
 }
 
@@ -359,134 +347,119 @@ const InputTypeCase kInputTypes[] = {
      E_INVALIDARG, false},
     {"plug-in refusal", [](CMediaType*) {}, FALSE, E_INVALIDARG, true},
     {"other subtype and format type",
-     [](CMediaType* pmt) {
+     [](CMediaType* pmt)
+     {
          pmt->SetSubtype(&MEDIASUBTYPE_IEEE_FLOAT);
          pmt->SetFormatType(&GUID_NULL);
      },
      TRUE, S_OK, true},
 };
 
-TEST_F(PlugInFilterTest, InputTypesAreCheckedInOrderBeforeThePlugInIsAsked)
+TEST_P(PlugInFilterTest, InputTypesAreCheckedInOrderBeforeThePlugInIsAsked)
 {
-    CInPlaceFactoryDouble factory(kClsidTestFilter, L"Test filter");
-    HRESULT hr;
-    CInPlaceFilterProbe* pFilter = NewFilter(&factory, &hr);
-    ASSERT_NE(nullptr, pFilter);
-    CProcessorDouble* pProcessor = factory.Last();
-    IPin* pInput = FindPin(pFilter, L"Input");
-    IPin* pOutput = FindPin(pFilter, L"Output");
+    IPin* pInput = FilterPin(false);
+    IPin* pOutput = FilterPin(true);
     ASSERT_NE(nullptr, pInput);
     ASSERT_NE(nullptr, pOutput);
 
-    for (const InputTypeCase& c : kInputTypes) {
+    for (const InputTypeCase& c : kInputTypes)
+    {
         SCOPED_TRACE(c.m_pLabel);
         CMediaType mt = AudioType(PcmFormat());
         c.m_pfnChange(&mt);
-        pProcessor->SetAnswer(SlotCheckInputFormat, c.m_bPlugInAnswer);
-        pProcessor->ClearCalls();
+        m_pProcessor->SetAnswer(SlotCheckInputFormat, c.m_bPlugInAnswer);
+        m_pProcessor->ClearCalls();
 
-        EXPECT_EQ(c.m_hrExpected, pFilter->CheckInputType(&mt));
-        const std::vector<ProcessorCall> calls = pProcessor->Calls();
+        EXPECT_EQ(c.m_hrExpected, m_pPlugIn->CheckInputType(&mt));
+        const std::vector<ProcessorCall> calls = m_pProcessor->Calls();
         ASSERT_EQ(c.m_bPlugInAsked ? 1u : 0u, calls.size());
-        if (c.m_bPlugInAsked) {
+        if (c.m_bPlugInAsked)
+        {
             EXPECT_EQ(SlotCheckInputFormat, calls[0].m_nSlot);
             EXPECT_EQ(0, memcmp(&calls[0].m_Format, mt.Format(), 16));
         }
-        // Both pins judge proposals with the same check.
+        // The DirectShow slot is the same function; the input pin judges with it.
+        EXPECT_EQ(c.m_hrExpected, m_pFilter->CheckInputType(&mt));
         const HRESULT hrAccept = c.m_hrExpected == S_OK ? S_OK : S_FALSE;
         EXPECT_EQ(hrAccept, pInput->QueryAccept(&mt));
-        EXPECT_EQ(hrAccept, pOutput->QueryAccept(&mt));
+        // The in-place output pin judges with the same check; a converting output pin
+        // refuses everything while its input is unconnected.
+        EXPECT_EQ(IsConverting() ? S_FALSE : hrAccept, pOutput->QueryAccept(&mt));
     }
-
     pInput->Release();
     pOutput->Release();
-    EXPECT_EQ(0u, pFilter->Release());
-    EXPECT_EQ(0u, factory.ReleaseObjects());
 }
 
-TEST_F(PlugInFilterTest, SettingATypeRecordsItsBlockAlignAndRateAndTellsThePlugInTheInput)
+TEST_P(PlugInFilterTest, SettingATypeRecordsItsBlockAlignAndRateAndTellsThePlugInTheInput)
 {
-    CInPlaceFactoryDouble factory(kClsidTestFilter, L"Test filter");
-    HRESULT hr;
-    CInPlaceFilterProbe* pFilter = NewFilter(&factory, &hr);
-    ASSERT_NE(nullptr, pFilter);
-    CProcessorDouble* pProcessor = factory.Last();
-    pProcessor->ClearCalls();
-
+    m_pProcessor->ClearCalls();
     const CMediaType input = AudioType(PcmFormat(2, 44100, 16));
-    EXPECT_EQ(S_OK, pFilter->SetMediaType(PINDIR_INPUT, &input));
-    ASSERT_EQ(1u, pProcessor->Calls().size());
-    EXPECT_EQ(SlotSetInputFormat, pProcessor->Calls()[0].m_nSlot);
-    EXPECT_EQ(0, memcmp(&pProcessor->Calls()[0].m_Format, input.Format(), 16));
-    EXPECT_EQ(4, pFilter->BlockAlign());
-    EXPECT_EQ(44100, pFilter->SamplesPerSec());
+    EXPECT_EQ(S_OK, m_pFilter->SetMediaType(PINDIR_INPUT, &input));
+    ASSERT_EQ(1u, m_pProcessor->Calls().size());
+    EXPECT_EQ(SlotSetInputFormat, m_pProcessor->Calls()[0].m_nSlot);
+    EXPECT_EQ(0, memcmp(&m_pProcessor->Calls()[0].m_Format, input.Format(), 16));
+    EXPECT_EQ(4, m_pProbe->BlockAlign());
+    EXPECT_EQ(44100, m_pProbe->SamplesPerSec());
 
-    // The output direction records without asking the plug-in; the type set last wins.
+    // The output direction records its block alignment without telling the plug-in an
+    // input; the type set last wins (a converting filter is told the output format).
     const CMediaType output = AudioType(PcmFormat(1, 22050, 8));
-    EXPECT_EQ(S_OK, pFilter->SetMediaType(PINDIR_OUTPUT, &output));
-    EXPECT_EQ(1u, pProcessor->Calls().size());
-    EXPECT_EQ(1, pFilter->BlockAlign());
-    EXPECT_EQ(22050, pFilter->SamplesPerSec());
+    EXPECT_EQ(S_OK, m_pFilter->SetMediaType(PINDIR_OUTPUT, &output));
+    const std::vector<int> expected =
+        IsConverting() ? std::vector<int>{SlotSetInputFormat, SlotSetOutputFormat}
+                       : std::vector<int>{SlotSetInputFormat};
+    EXPECT_EQ(expected, m_pProcessor->Slots());
+    EXPECT_EQ(1, m_pProbe->BlockAlign());
+    EXPECT_EQ(22050, m_pProbe->SamplesPerSec());
 
     // A refusal rejects the type and keeps what was recorded.
-    pProcessor->SetAnswer(SlotSetInputFormat, FALSE);
+    m_pProcessor->SetAnswer(SlotSetInputFormat, FALSE);
     const CMediaType refused = AudioType(PcmFormat(6, 96000, 24));
-    EXPECT_EQ(E_INVALIDARG, pFilter->SetMediaType(PINDIR_INPUT, &refused));
-    EXPECT_EQ(1, pFilter->BlockAlign());
-    EXPECT_EQ(22050, pFilter->SamplesPerSec());
-
-    EXPECT_EQ(0u, pFilter->Release());
-    EXPECT_EQ(0u, factory.ReleaseObjects());
+    EXPECT_EQ(E_INVALIDARG, m_pFilter->SetMediaType(PINDIR_INPUT, &refused));
+    EXPECT_EQ(1, m_pProbe->BlockAlign());
+    EXPECT_EQ(22050, m_pProbe->SamplesPerSec());
 }
 
-TEST_F(PlugInFilterTest, AnOutputTypeUnlikeTheInputsMakesTheGraphReconnectTheInputPin)
+TEST_P(PlugInFilterTest, AnOutputTypeUnlikeTheInputsMakesTheGraphReconnectTheInputPin)
 {
-    CInPlaceFactoryDouble factory(kClsidTestFilter, L"Test filter");
-    HRESULT hr;
-    CInPlaceFilterProbe* pFilter = NewFilter(&factory, &hr);
-    ASSERT_NE(nullptr, pFilter);
-    {
-        CDirectChain chain(pFilter, CPushSource::Config(), CRecordingSink::Config());
-        ASSERT_EQ(S_OK, chain.Connect());
-        AM_MEDIA_TYPE connected = {};
-        ASSERT_EQ(S_OK, chain.FilterInput()->ConnectionMediaType(&connected));
-        const CMediaType input(connected);
-        FreeMediaType(connected);
-        const size_t cReconnectsBefore = chain.Graph().Reconnects().size();
-        const LONG cGraphRefs = chain.Graph().RefCount();
+    CDirectChain chain(m_pFilter, CPushSource::Config(), CRecordingSink::Config());
+    ASSERT_EQ(S_OK, chain.Connect());
+    AM_MEDIA_TYPE connected = {};
+    ASSERT_EQ(S_OK, chain.FilterInput()->ConnectionMediaType(&connected));
+    const CMediaType input(connected);
+    FreeMediaType(connected);
+    const size_t cReconnectsBefore = chain.Graph().Reconnects().size();
+    const LONG cGraphRefs = chain.Graph().RefCount();
 
-        EXPECT_EQ(S_OK, pFilter->SetMediaType(PINDIR_OUTPUT, &input));
-        EXPECT_EQ(cReconnectsBefore, chain.Graph().Reconnects().size());
+    EXPECT_EQ(S_OK, m_pFilter->SetMediaType(PINDIR_OUTPUT, &input));
+    EXPECT_EQ(cReconnectsBefore, chain.Graph().Reconnects().size());
 
-        const CMediaType other = AudioType(PcmFormat(2, 48000, 16));
-        EXPECT_EQ(S_OK, pFilter->SetMediaType(PINDIR_OUTPUT, &other));
-        const std::vector<IPin*> reconnects = chain.Graph().Reconnects();
-        ASSERT_EQ(cReconnectsBefore + 1, reconnects.size());
-        EXPECT_EQ(chain.FilterInput(), reconnects.back());
-        EXPECT_EQ(48000, pFilter->SamplesPerSec());
-        EXPECT_EQ(cGraphRefs, chain.Graph().RefCount());   // the graph reference was released
-
-        // An input type never reconnects anything.
-        EXPECT_EQ(S_OK, pFilter->SetMediaType(PINDIR_INPUT, &other));
-        EXPECT_EQ(cReconnectsBefore + 1, chain.Graph().Reconnects().size());
-    }
-    EXPECT_EQ(0u, pFilter->Release());
-    EXPECT_EQ(0u, factory.ReleaseObjects());
-}
-
-TEST_F(PlugInFilterTest, WithAPinUnconnectedNoReconnectionIsAsked)
-{
-    CInPlaceFactoryDouble factory(kClsidTestFilter, L"Test filter");
-    HRESULT hr;
-    CInPlaceFilterProbe* pFilter = NewFilter(&factory, &hr);
-    ASSERT_NE(nullptr, pFilter);
-    CFakeGraph graph;
-    ASSERT_EQ(S_OK, pFilter->JoinFilterGraph(&graph, L"filter"));
     const CMediaType other = AudioType(PcmFormat(2, 48000, 16));
-    EXPECT_EQ(S_OK, pFilter->SetMediaType(PINDIR_OUTPUT, &other));
-    EXPECT_TRUE(graph.Reconnects().empty());
-    EXPECT_EQ(S_OK, pFilter->JoinFilterGraph(nullptr, nullptr));
-    EXPECT_EQ(0u, pFilter->Release());
-    EXPECT_EQ(0u, factory.ReleaseObjects());
+    EXPECT_EQ(S_OK, m_pFilter->SetMediaType(PINDIR_OUTPUT, &other));
+    const std::vector<IPin*> reconnects = chain.Graph().Reconnects();
+    ASSERT_EQ(cReconnectsBefore + 1, reconnects.size());
+    EXPECT_EQ(chain.FilterInput(), reconnects.back());
+    // A converting filter's meter keeps the input's rate; the in-place one records the
+    // type set last.
+    EXPECT_EQ(IsConverting() ? 44100 : 48000, m_pProbe->SamplesPerSec());
+    EXPECT_EQ(cGraphRefs, chain.Graph().RefCount());  // the graph reference was released
+
+    // An input type never reconnects anything.
+    EXPECT_EQ(S_OK, m_pFilter->SetMediaType(PINDIR_INPUT, &other));
+    EXPECT_EQ(cReconnectsBefore + 1, chain.Graph().Reconnects().size());
 }
-}   // namespace
+
+TEST_P(PlugInFilterTest, WithAPinUnconnectedNoReconnectionIsAsked)
+{
+    CFakeGraph graph;
+    ASSERT_EQ(S_OK, m_pFilter->JoinFilterGraph(&graph, L"filter"));
+    const CMediaType other = AudioType(PcmFormat(2, 48000, 16));
+    EXPECT_EQ(S_OK, m_pFilter->SetMediaType(PINDIR_OUTPUT, &other));
+    EXPECT_TRUE(graph.Reconnects().empty());
+    EXPECT_EQ(S_OK, m_pFilter->JoinFilterGraph(nullptr, nullptr));
+}
+
+INSTANTIATE_FOR_EVERY_WRAPPER(PlugInFilterTest);
+INSTANTIATE_FOR_EVERY_WRAPPER(PlugInInterfacesTest);
+INSTANTIATE_FOR_EVERY_WRAPPER(PlugInConstructionTest);
+}  // namespace

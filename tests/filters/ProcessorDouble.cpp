@@ -33,13 +33,14 @@ ProcessorCall MakeCall(int nSlot)
 ProcessorCall FormatCall(int nSlot, const WAVEFORMATEX* pwfx)
 {
     ProcessorCall call = MakeCall(nSlot);
-    if (pwfx) {
+    if (pwfx)
+    {
         call.m_bHasFormat = true;
         CopyMemory(&call.m_Format, pwfx, 16);
     }
     return call;
 }
-}   // namespace
+}  // namespace
 
 CProcessorDouble::CProcessorDouble(const Options& options)
     : m_Options(options),
@@ -47,7 +48,14 @@ CProcessorDouble::CProcessorDouble(const Options& options)
       m_hrPages(S_OK),
       m_cbState(0),
       m_bProcessAdd(0),
-      m_nBlockAlign(1)
+      m_nBlockAlign(1),
+      m_nOutputBlockAlign(1),
+      m_uAcceptedOutputs(0xFFFF),
+      m_cOutputChecks(0),
+      m_cOutputBufferFrames(-1),
+      m_cFramesWritten(-1),
+      m_bWrittenFill(0x5A),
+      m_pPin(nullptr)
 {
     InitializeCriticalSection(&m_cs);
     InitializeConditionVariable(&m_cvCalls);
@@ -113,7 +121,8 @@ std::vector<int> CProcessorDouble::Slots(bool bWithRefs)
 {
     CSection lock(&m_cs);
     std::vector<int> slots;
-    for (const ProcessorCall& call : m_Calls) {
+    for (const ProcessorCall& call : m_Calls)
+    {
         if (bWithRefs || (call.m_nSlot != SlotAddRef && call.m_nSlot != SlotRelease))
             slots.push_back(call.m_nSlot);
     }
@@ -124,7 +133,8 @@ size_t CProcessorDouble::CountOf(int nSlot)
 {
     CSection lock(&m_cs);
     return static_cast<size_t>(std::count_if(m_Calls.begin(), m_Calls.end(),
-                                             [nSlot](const ProcessorCall& c) { return c.m_nSlot == nSlot; }));
+                                             [nSlot](const ProcessorCall& c)
+                                             { return c.m_nSlot == nSlot; }));
 }
 
 void CProcessorDouble::ClearCalls()
@@ -137,14 +147,14 @@ bool CProcessorDouble::WaitForCalls(int nSlot, size_t cCalls, DWORD dwMs)
 {
     const ULONGLONG ullDeadline = GetTickCount64() + dwMs;
     CSection lock(&m_cs);
-    for (;;) {
-        const size_t cSeen = static_cast<size_t>(std::count_if(
-            m_Calls.begin(), m_Calls.end(), [nSlot](const ProcessorCall& c) { return c.m_nSlot == nSlot; }));
-        if (cSeen >= cCalls)
-            return true;
+    for (;;)
+    {
+        const size_t cSeen = static_cast<size_t>(std::count_if(m_Calls.begin(), m_Calls.end(),
+                                                               [nSlot](const ProcessorCall& c)
+                                                               { return c.m_nSlot == nSlot; }));
+        if (cSeen >= cCalls) return true;
         const ULONGLONG ullNow = GetTickCount64();
-        if (ullNow >= ullDeadline)
-            return false;
+        if (ullNow >= ullDeadline) return false;
         SleepConditionVariableCS(&m_cvCalls, &m_cs, static_cast<DWORD>(ullDeadline - ullNow));
     }
 }
@@ -177,10 +187,8 @@ void CProcessorDouble::Touch(BYTE* pBuffer, LONG cFrames)
         bAdd = m_bProcessAdd;
         cbTouched = cFrames * m_nBlockAlign;
     }
-    if (!pBuffer || bAdd == 0)
-        return;
-    for (LONG i = 0; i < cbTouched; ++i)
-        pBuffer[i] = static_cast<BYTE>(pBuffer[i] + bAdd);
+    if (!pBuffer || bAdd == 0) return;
+    for (LONG i = 0; i < cbTouched; ++i) pBuffer[i] = static_cast<BYTE>(pBuffer[i] + bAdd);
 }
 
 HRESULT STDMETHODCALLTYPE CProcessorDouble::QueryInterface(REFIID riid, void** ppv)
@@ -188,18 +196,17 @@ HRESULT STDMETHODCALLTYPE CProcessorDouble::QueryInterface(REFIID riid, void** p
     ProcessorCall call = MakeCall(SlotQueryInterface);
     call.m_iid = riid;
     void* pInterface = nullptr;
-    if (riid == IID_IUnknown || (riid == IID_IPlugInProcessor && m_Options.m_bOffersProcessor) ||
-        (riid == IID_IPlugInTimedProcessor && m_Options.m_bOffersTimed))
+    if (riid == IID_IUnknown || (riid == IID_IPlugInProcessor && m_Options.m_bOffersProcessor))
+        pInterface = Identity();
+    else if (riid == IID_IPlugInTimedProcessor && m_Options.m_bOffersTimed)
         pInterface = static_cast<IPlugInTimedProcessor*>(this);
     else if (riid == IID_ITestControl && m_Options.m_bOffersControl)
         pInterface = static_cast<ITestControl*>(this);
     call.m_hr = pInterface ? S_OK : E_NOINTERFACE;
     Record(call);
-    if (!ppv)
-        return E_POINTER;
+    if (!ppv) return E_POINTER;
     *ppv = pInterface;
-    if (!pInterface)
-        return E_NOINTERFACE;
+    if (!pInterface) return E_NOINTERFACE;
     InterlockedIncrement(&m_cRef);
     return S_OK;
 }
@@ -214,8 +221,7 @@ ULONG STDMETHODCALLTYPE CProcessorDouble::Release()
 {
     Record(MakeCall(SlotRelease));
     const LONG cRef = InterlockedDecrement(&m_cRef);
-    if (cRef == 0)
-        delete this;
+    if (cRef == 0) delete this;
     return static_cast<ULONG>(cRef);
 }
 
@@ -223,16 +229,14 @@ HRESULT STDMETHODCALLTYPE CProcessorDouble::GetPages(CAUUID* pPages)
 {
     Record(MakeCall(SlotGetPages));
     CSection lock(&m_cs);
-    if (FAILED(m_hrPages))
-        return m_hrPages;
-    if (!pPages)
-        return E_POINTER;
+    if (FAILED(m_hrPages)) return m_hrPages;
+    if (!pPages) return E_POINTER;
     pPages->cElems = static_cast<ULONG>(m_Pages.size());
     pPages->pElems = nullptr;
-    if (!m_Pages.empty()) {
+    if (!m_Pages.empty())
+    {
         pPages->pElems = static_cast<GUID*>(CoTaskMemAlloc(m_Pages.size() * sizeof(GUID)));
-        if (!pPages->pElems)
-            return E_OUTOFMEMORY;
+        if (!pPages->pElems) return E_OUTOFMEMORY;
         std::copy(m_Pages.begin(), m_Pages.end(), pPages->pElems);
     }
     return m_hrPages;
@@ -264,9 +268,12 @@ BOOL STDMETHODCALLTYPE CProcessorDouble::GetState(BYTE* pState, LONG cbState)
     call.m_lCount = cbState;
     Record(call);
     CSection lock(&m_cs);
-    if (m_abAnswers[SlotGetState] && pState) {
+    if (m_abAnswers[SlotGetState] && pState)
+    {
         for (LONG i = 0; i < cbState; ++i)
-            pState[i] = m_StateBytes.empty() ? 0 : m_StateBytes[static_cast<size_t>(i) % m_StateBytes.size()];
+            pState[i] = m_StateBytes.empty()
+                            ? 0
+                            : m_StateBytes[static_cast<size_t>(i) % m_StateBytes.size()];
     }
     return m_abAnswers[SlotGetState];
 }
@@ -276,8 +283,7 @@ BOOL STDMETHODCALLTYPE CProcessorDouble::SetState(const BYTE* pState, LONG cbSta
     ProcessorCall call = MakeCall(SlotSetState);
     call.m_pBuffer = pState;
     call.m_lCount = cbState;
-    if (pState && cbState > 0)
-        call.m_Bytes.assign(pState, pState + cbState);
+    if (pState && cbState > 0) call.m_Bytes.assign(pState, pState + cbState);
     Record(call);
     return Answer(SlotSetState);
 }
@@ -311,14 +317,15 @@ BOOL STDMETHODCALLTYPE CProcessorDouble::RenderTail(BYTE* pBuffer, LONG cFramesA
     ProcessorCall call = MakeCall(SlotRenderTail);
     call.m_pBuffer = pBuffer;
     call.m_lCount = cFramesAvailable;
-    call.m_llPosition = pcFramesWritten ? *pcFramesWritten : -1;   // what the filter preset
+    call.m_llPosition = pcFramesWritten ? *pcFramesWritten : -1;  // what the filter preset
     Record(call);
     TailStep step;
     step.m_bAnswer = FALSE;
     WORD nBlockAlign;
     {
         CSection lock(&m_cs);
-        if (!m_Tail.empty()) {
+        if (!m_Tail.empty())
+        {
             step = m_Tail.front();
             m_Tail.pop_front();
         }
@@ -328,8 +335,7 @@ BOOL STDMETHODCALLTYPE CProcessorDouble::RenderTail(BYTE* pBuffer, LONG cFramesA
     if (step.m_bAnswer && pBuffer)
         FillMemory(pBuffer, static_cast<SIZE_T>(std::min(cFrames, cFramesAvailable)) * nBlockAlign,
                    step.m_bFill);
-    if (pcFramesWritten && step.m_bAnswer)
-        *pcFramesWritten = cFrames;
+    if (pcFramesWritten && step.m_bAnswer) *pcFramesWritten = cFrames;
     return step.m_bAnswer;
 }
 
@@ -359,6 +365,154 @@ BOOL STDMETHODCALLTYPE CProcessorDouble::ProcessInPlaceAt(LONGLONG llPosition, B
     Record(call);
     Touch(pBuffer, cFrames);
     return Answer(SlotProcessInPlaceAt);
+}
+
+IUnknown* CProcessorDouble::Identity()
+{
+    switch (m_Options.m_eKind)
+    {
+        case KindBufToBuf:
+            return static_cast<IBufToBufProcessor*>(this);
+        case KindAsync:
+            return static_cast<IAsyncProcessor*>(this);
+        default:
+            return static_cast<IPlugInTimedProcessor*>(this);
+    }
+}
+
+void CProcessorDouble::SetAcceptedOutputs(UINT uAccepted)
+{
+    CSection lock(&m_cs);
+    m_uAcceptedOutputs = uAccepted;
+}
+
+void CProcessorDouble::SetOutputBufferFrames(LONG cFrames)
+{
+    CSection lock(&m_cs);
+    m_cOutputBufferFrames = cFrames;
+}
+
+void CProcessorDouble::SetFramesWritten(LONG cFrames, BYTE bFill)
+{
+    CSection lock(&m_cs);
+    m_cFramesWritten = cFrames;
+    m_bWrittenFill = bFill;
+}
+
+void CProcessorDouble::SetSampleHook(SampleHook hook)
+{
+    CSection lock(&m_cs);
+    m_SampleHook = std::move(hook);
+}
+
+void CProcessorDouble::SetEndOfStreamHook(SampleHook hook)
+{
+    CSection lock(&m_cs);
+    m_EndOfStreamHook = std::move(hook);
+}
+
+BOOL STDMETHODCALLTYPE CProcessorDouble::CheckOutputFormat(const WAVEFORMATEX* pwfxOut)
+{
+    ProcessorCall call = FormatCall(SlotCheckOutputFormat, pwfxOut);
+    if (pwfxOut) call.m_Format.cbSize = pwfxOut->cbSize;
+    Record(call);
+    CSection lock(&m_cs);
+    const LONG nCall = m_cOutputChecks++;
+    return m_abAnswers[SlotCheckOutputFormat] && ((m_uAcceptedOutputs >> (nCall % 16)) & 1);
+}
+
+BOOL STDMETHODCALLTYPE CProcessorDouble::CheckFormatPair(const WAVEFORMATEX* pwfxIn,
+                                                         const WAVEFORMATEX* pwfxOut)
+{
+    ProcessorCall call = FormatCall(SlotCheckFormatPair, pwfxIn);
+    if (pwfxOut) CopyMemory(&call.m_Output, pwfxOut, 16);
+    Record(call);
+    return Answer(SlotCheckFormatPair);
+}
+
+BOOL STDMETHODCALLTYPE CProcessorDouble::SetOutputFormat(const WAVEFORMATEX* pwfxOut)
+{
+    Record(FormatCall(SlotSetOutputFormat, pwfxOut));
+    CSection lock(&m_cs);
+    if (m_abAnswers[SlotSetOutputFormat] && pwfxOut && pwfxOut->nBlockAlign)
+        m_nOutputBlockAlign = pwfxOut->nBlockAlign;
+    return m_abAnswers[SlotSetOutputFormat];
+}
+
+BOOL STDMETHODCALLTYPE CProcessorDouble::GetOutputBufferFrames(LONG cInputFrames,
+                                                               LONG* pcOutputFrames)
+{
+    ProcessorCall call = MakeCall(SlotGetOutputBufferFrames);
+    call.m_lCount = cInputFrames;
+    call.m_lCapacity = pcOutputFrames ? *pcOutputFrames : -1;
+    Record(call);
+    CSection lock(&m_cs);
+    if (m_abAnswers[SlotGetOutputBufferFrames] && pcOutputFrames && m_cOutputBufferFrames >= 0)
+        *pcOutputFrames = m_cOutputBufferFrames;
+    return m_abAnswers[SlotGetOutputBufferFrames];
+}
+
+BOOL STDMETHODCALLTYPE CProcessorDouble::ProcessBuffers(const BYTE* pInput, LONG cInputFrames,
+                                                        BYTE* pOutput, LONG cOutputCapacity,
+                                                        LONG* pcFramesWritten)
+{
+    ProcessorCall call = MakeCall(SlotProcessBuffers);
+    call.m_pBuffer = pInput;
+    call.m_lCount = cInputFrames;
+    call.m_pOutput = pOutput;
+    call.m_lCapacity = cOutputCapacity;
+    call.m_llPosition = pcFramesWritten ? *pcFramesWritten : -1;  // what the filter preset
+    Record(call);
+    CSection lock(&m_cs);
+    if (!m_abAnswers[SlotProcessBuffers]) return FALSE;
+    const LONG cFrames = m_cFramesWritten < 0 ? cOutputCapacity : m_cFramesWritten;
+    if (pOutput && cFrames > 0)
+        FillMemory(pOutput,
+                   static_cast<SIZE_T>(std::min(cFrames, cOutputCapacity)) * m_nOutputBlockAlign,
+                   m_bWrittenFill);
+    if (pcFramesWritten) *pcFramesWritten = cFrames;
+    return TRUE;
+}
+
+HRESULT STDMETHODCALLTYPE CProcessorDouble::SetOutputPin(CTransformOutputPin* pPin)
+{
+    ProcessorCall call = MakeCall(SlotSetOutputPin);
+    call.m_pObject = pPin;
+    Record(call);
+    CSection lock(&m_cs);
+    m_pPin = pPin;
+    return S_OK;
+}
+
+BOOL STDMETHODCALLTYPE CProcessorDouble::ProcessSample(IMediaSample* pSample)
+{
+    ProcessorCall call = MakeCall(SlotProcessSample);
+    call.m_pObject = pSample;
+    call.m_lCount = pSample ? pSample->GetActualDataLength() : -1;
+    Record(call);
+    SampleHook hook;
+    CTransformOutputPin* pPin;
+    {
+        CSection lock(&m_cs);
+        hook = m_SampleHook;
+        pPin = m_pPin;
+    }
+    const BOOL bHook = hook ? hook(pSample, pPin) : TRUE;
+    return bHook && Answer(SlotProcessSample);
+}
+
+BOOL STDMETHODCALLTYPE CProcessorDouble::NotifyEndOfStream()
+{
+    Record(MakeCall(SlotNotifyEndOfStream));
+    SampleHook hook;
+    CTransformOutputPin* pPin;
+    {
+        CSection lock(&m_cs);
+        hook = m_EndOfStreamHook;
+        pPin = m_pPin;
+    }
+    const BOOL bHook = hook ? hook(nullptr, pPin) : TRUE;
+    return bHook && Answer(SlotNotifyEndOfStream);
 }
 
 LONG STDMETHODCALLTYPE CProcessorDouble::Echo(LONG lValue)

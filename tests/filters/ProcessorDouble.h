@@ -1,11 +1,13 @@
 // Processor double for the filter tests: every slot's answer is set per test, every call
 // is recorded in order with its arguments, and the timed and control interfaces are
-// offered only when asked for.
+// offered only when asked for. It is an in-place, buffer-to-buffer or asynchronous
+// processor as its options say.
 #pragma once
 
 #include <windows.h>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "ActiveMovieManager.h"
@@ -22,7 +24,9 @@ struct ITestControl : public IUnknown
 };
 
 // Slot numbers of IPlugInTimedProcessor's method table (0 to 13 are IPlugInProcessor's,
-// 14 the in-place tail's), and the one slot of ITestControl beyond IUnknown.
+// 14 the in-place tail's), the one slot of ITestControl beyond IUnknown, and the
+// converting tails' methods: their real slots (14 on) overlap the in-place tail's, so
+// they are recorded under numbers of their own.
 enum ProcessorSlot
 {
     SlotQueryInterface = 0,
@@ -41,23 +45,43 @@ enum ProcessorSlot
     SlotStopProcessing = 13,
     SlotProcessInPlace = 14,
     SlotProcessInPlaceAt = 15,
-    SlotControlEcho = 16,   // ITestControl slot 3, recorded under its own number
-    kProcessorSlots = 17,
+    SlotControlEcho = 16,            // ITestControl slot 3, recorded under its own number
+    SlotCheckOutputFormat = 17,      // converting slot 14
+    SlotCheckFormatPair = 18,        // converting slot 15
+    SlotSetOutputFormat = 19,        // converting slot 16
+    SlotGetOutputBufferFrames = 20,  // converting slot 17
+    SlotProcessBuffers = 21,         // buffer-to-buffer slot 18
+    SlotSetOutputPin = 22,           // asynchronous slot 18
+    SlotProcessSample = 23,          // asynchronous slot 19
+    SlotNotifyEndOfStream = 24,      // asynchronous slot 20
+    kProcessorSlots = 25,
+};
+
+// Which tail the double answers IID_IPlugInProcessor with.
+enum ProcessorKind
+{
+    KindInPlace,
+    KindBufToBuf,
+    KindAsync,
 };
 
 // One recorded call. Fields not used by the slot keep their defaults.
 struct ProcessorCall
 {
     int m_nSlot = -1;
-    IID m_iid = {};                  // QueryInterface
-    HRESULT m_hr = S_OK;             // QueryInterface's answer
-    const BYTE* m_pBuffer = nullptr; // state, tail and processing calls
-    LONG m_lCount = 0;               // frames, capacity or state size; Echo's value
-    LONGLONG m_llPosition = 0;       // ProcessInPlaceAt
-    bool m_bHasFormat = false;       // CheckInputFormat, SetInputFormat
-    WAVEFORMATEX m_Format = {};      // the first 16 bytes and cbSize as passed
-    std::vector<BYTE> m_Bytes;       // SetState's block; the buffer's first bytes otherwise
-    unsigned int m_uControl87 = 0;   // StartProcessing: _control87(0, 0) on entry
+    IID m_iid = {};                   // QueryInterface
+    HRESULT m_hr = S_OK;              // QueryInterface's answer
+    const BYTE* m_pBuffer = nullptr;  // state, tail and processing calls
+    LONG m_lCount = 0;                // frames, capacity or state size; Echo's value
+    LONGLONG m_llPosition = 0;        // ProcessInPlaceAt
+    bool m_bHasFormat = false;        // CheckInputFormat, SetInputFormat
+    WAVEFORMATEX m_Format = {};       // the first 16 bytes and cbSize as passed
+    WAVEFORMATEX m_Output = {};       // CheckFormatPair's output format (16 bytes)
+    BYTE* m_pOutput = nullptr;        // ProcessBuffers' output buffer
+    LONG m_lCapacity = 0;             // ProcessBuffers' capacity; GetOutputBufferFrames' preset
+    void* m_pObject = nullptr;        // SetOutputPin's pin, ProcessSample's sample
+    std::vector<BYTE> m_Bytes;        // SetState's block; the buffer's first bytes otherwise
+    unsigned int m_uControl87 = 0;    // StartProcessing: _control87(0, 0) on entry
     DWORD m_dwThread = 0;
 };
 
@@ -72,15 +96,22 @@ struct TailStep
 
 // Reference counted like a plug-in object; deleted by its last Release. Thread-safe:
 // records are kept under a lock, and waits take a timeout.
-class CProcessorDouble final : public IPlugInTimedProcessor, public ITestControl
+class CProcessorDouble final : public IPlugInTimedProcessor,
+                               public IBufToBufProcessor,
+                               public IAsyncProcessor,
+                               public ITestControl
 {
 public:
     struct Options
     {
-        bool m_bOffersProcessor = true;   // answers IID_IPlugInProcessor
-        bool m_bOffersTimed = false;      // answers IID_IPlugInTimedProcessor
-        bool m_bOffersControl = false;    // answers IID_ITestControl
+        bool m_bOffersProcessor = true;  // answers IID_IPlugInProcessor
+        bool m_bOffersTimed = false;     // answers IID_IPlugInTimedProcessor (in-place)
+        bool m_bOffersControl = false;   // answers IID_ITestControl
+        ProcessorKind m_eKind = KindInPlace;
     };
+    // Run inside ProcessSample and NotifyEndOfStream (asynchronous kind) with the pin
+    // last handed to SetOutputPin; its answer is the call's.
+    typedef std::function<BOOL(IMediaSample* pSample, CTransformOutputPin* pPin)> SampleHook;
 
     explicit CProcessorDouble(const Options& options);
 
@@ -94,6 +125,17 @@ public:
     void SetProcessAdd(BYTE bAdd);
     // RenderTail answers in order; once they run out it answers FALSE.
     void SetTail(const std::vector<TailStep>& steps);
+    // CheckOutputFormat's answer for the nth call (n mod 16): bit n of uAccepted.
+    void SetAcceptedOutputs(UINT uAccepted);
+    // GetOutputBufferFrames sets this count (-1: leaves the preset count).
+    void SetOutputBufferFrames(LONG cFrames);
+    // ProcessBuffers reports this many frames written (-1: the capacity), filling that
+    // many output frames (at most the capacity) with bFill.
+    void SetFramesWritten(LONG cFrames, BYTE bFill = 0x5A);
+    void SetSampleHook(SampleHook hook);
+    void SetEndOfStreamHook(SampleHook hook);
+    // The interface the double hands out for IID_IPlugInProcessor.
+    IUnknown* Identity();
 
     std::vector<ProcessorCall> Calls();
     // The slots called, in order, leaving out AddRef and Release when bWithRefs is false.
@@ -130,6 +172,17 @@ public:
     BOOL STDMETHODCALLTYPE ProcessInPlace(BYTE* pBuffer, LONG cFrames) override;
     BOOL STDMETHODCALLTYPE ProcessInPlaceAt(LONGLONG llPosition, BYTE* pBuffer,
                                             LONG cFrames) override;
+    // IBufToBufProcessor and IAsyncProcessor
+    BOOL STDMETHODCALLTYPE CheckOutputFormat(const WAVEFORMATEX* pwfxOut) override;
+    BOOL STDMETHODCALLTYPE CheckFormatPair(const WAVEFORMATEX* pwfxIn,
+                                           const WAVEFORMATEX* pwfxOut) override;
+    BOOL STDMETHODCALLTYPE SetOutputFormat(const WAVEFORMATEX* pwfxOut) override;
+    BOOL STDMETHODCALLTYPE GetOutputBufferFrames(LONG cInputFrames, LONG* pcOutputFrames) override;
+    BOOL STDMETHODCALLTYPE ProcessBuffers(const BYTE* pInput, LONG cInputFrames, BYTE* pOutput,
+                                          LONG cOutputCapacity, LONG* pcFramesWritten) override;
+    HRESULT STDMETHODCALLTYPE SetOutputPin(CTransformOutputPin* pPin) override;
+    BOOL STDMETHODCALLTYPE ProcessSample(IMediaSample* pSample) override;
+    BOOL STDMETHODCALLTYPE NotifyEndOfStream() override;
     // ITestControl
     LONG STDMETHODCALLTYPE Echo(LONG lValue) override;
 
@@ -145,8 +198,8 @@ private:
 
     const Options m_Options;
     volatile LONG m_cRef;
-    CRITICAL_SECTION m_cs;                 // guards everything below
-    CONDITION_VARIABLE m_cvCalls;          // woken on every record
+    CRITICAL_SECTION m_cs;         // guards everything below
+    CONDITION_VARIABLE m_cvCalls;  // woken on every record
     std::vector<ProcessorCall> m_Calls;
     BOOL m_abAnswers[kProcessorSlots];
     HRESULT m_hrPages;
@@ -156,4 +209,13 @@ private:
     BYTE m_bProcessAdd;
     std::deque<TailStep> m_Tail;
     WORD m_nBlockAlign;
+    WORD m_nOutputBlockAlign;  // SetOutputFormat's; 1 before
+    UINT m_uAcceptedOutputs;
+    LONG m_cOutputChecks;
+    LONG m_cOutputBufferFrames;
+    LONG m_cFramesWritten;
+    BYTE m_bWrittenFill;
+    CTransformOutputPin* m_pPin;
+    SampleHook m_SampleHook;
+    SampleHook m_EndOfStreamHook;
 };
