@@ -30,6 +30,7 @@ CConvertingFilter<TProcessor>::CConvertingFilter(IFilterFactory* pFactory, LPUNK
     : CPlugInTransform(pFactory, pUnkOuter, phr),
       m_pConverter(static_cast<TProcessor*>(m_pProcessor)),
       m_nInputBlockAlign(1),
+      m_nInputSamplesPerSec(0),
       m_cOutputBuffers(cOutputBuffers)
 {
 }
@@ -60,13 +61,13 @@ HRESULT CConvertingFilter<TProcessor>::SetMediaType(PIN_DIRECTION direction, con
     if (direction == PINDIR_INPUT)
     {
         m_nInputBlockAlign = pwfx->nBlockAlign;
+        m_nInputSamplesPerSec = static_cast<LONG>(pwfx->nSamplesPerSec);
         const WAVEFORMATEX* pwfxOut =
             m_pOutput ? WaveFormat(m_pOutput->CurrentMediaType()) : nullptr;
         if (pwfxOut) SetBlockAlign(pwfxOut->nBlockAlign);
         return S_OK;
     }
-    const WAVEFORMATEX* pwfxIn = m_pInput ? WaveFormat(m_pInput->CurrentMediaType()) : nullptr;
-    if (pwfxIn) m_nSamplesPerSec = static_cast<LONG>(pwfxIn->nSamplesPerSec);
+    if (m_nInputSamplesPerSec) m_nSamplesPerSec = m_nInputSamplesPerSec;
     return m_pConverter->SetOutputFormat(pwfx) ? S_OK : E_INVALIDARG;
 }
 

@@ -16,7 +16,7 @@
 //   m_nBlockAlign       the output pin's type while the output has one (connected or
 //                       connecting), so reconnecting the input leaves it alone;
 //                       otherwise the type set last, as the base records it.
-// m_nSamplesPerSec is the input's rate once the input has a type: the load meter counts
+// m_nSamplesPerSec is the input's rate once an input type was set: the load meter counts
 // input frames. Formats with nBlockAlign 0 are refused by both type checks.
 //
 // Connection-time calls run on the application thread, stopped; the platform's pins
@@ -47,8 +47,9 @@ public:
     HRESULT DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROPERTIES* pRequest) override;
 
 protected:
-    TProcessor* m_pConverter;  // m_pProcessor's converting tail; no reference of its own
-    LONG m_nInputBlockAlign;   // bytes per input frame of the input pin's type; 1 before
+    TProcessor* m_pConverter;    // m_pProcessor's converting tail; no reference of its own
+    LONG m_nInputBlockAlign;     // bytes per input frame of the input pin's type; 1 before
+    LONG m_nInputSamplesPerSec;  // rate of the input type set last; 0 before
     const LONG m_cOutputBuffers;
     CAudioCatalogue m_Catalogue;
 };

@@ -410,14 +410,14 @@ TEST_P(PlugInFilterTest, SettingATypeRecordsItsBlockAlignAndRateAndTellsThePlugI
                        : std::vector<int>{SlotSetInputFormat};
     EXPECT_EQ(expected, m_pProcessor->Slots());
     EXPECT_EQ(1, m_pProbe->BlockAlign());
-    EXPECT_EQ(22050, m_pProbe->SamplesPerSec());
+    EXPECT_EQ(IsConverting() ? 44100 : 22050, m_pProbe->SamplesPerSec());
 
     // A refusal rejects the type and keeps what was recorded.
     m_pProcessor->SetAnswer(SlotSetInputFormat, FALSE);
     const CMediaType refused = AudioType(PcmFormat(6, 96000, 24));
     EXPECT_EQ(E_INVALIDARG, m_pFilter->SetMediaType(PINDIR_INPUT, &refused));
     EXPECT_EQ(1, m_pProbe->BlockAlign());
-    EXPECT_EQ(22050, m_pProbe->SamplesPerSec());
+    EXPECT_EQ(IsConverting() ? 44100 : 22050, m_pProbe->SamplesPerSec());
 }
 
 TEST_P(PlugInFilterTest, AnOutputTypeUnlikeTheInputsMakesTheGraphReconnectTheInputPin)

@@ -53,7 +53,7 @@ CProcessorDouble::CProcessorDouble(const Options& options)
       m_uAcceptedOutputs(0xFFFF),
       m_cOutputChecks(0),
       m_cOutputBufferFrames(-1),
-      m_cFramesWritten(-1),
+      m_cFramesWritten(kWriteCapacity),
       m_bWrittenFill(0x5A),
       m_pPin(nullptr)
 {
@@ -465,7 +465,7 @@ BOOL STDMETHODCALLTYPE CProcessorDouble::ProcessBuffers(const BYTE* pInput, LONG
     Record(call);
     CSection lock(&m_cs);
     if (!m_abAnswers[SlotProcessBuffers]) return FALSE;
-    const LONG cFrames = m_cFramesWritten < 0 ? cOutputCapacity : m_cFramesWritten;
+    const LONG cFrames = m_cFramesWritten == kWriteCapacity ? cOutputCapacity : m_cFramesWritten;
     if (pOutput && cFrames > 0)
         FillMemory(pOutput,
                    static_cast<SIZE_T>(std::min(cFrames, cOutputCapacity)) * m_nOutputBlockAlign,

@@ -129,8 +129,10 @@ public:
     void SetAcceptedOutputs(UINT uAccepted);
     // GetOutputBufferFrames sets this count (-1: leaves the preset count).
     void SetOutputBufferFrames(LONG cFrames);
-    // ProcessBuffers reports this many frames written (-1: the capacity), filling that
-    // many output frames (at most the capacity) with bFill.
+    // ProcessBuffers reports this many frames written (any count, negative ones too;
+    // kWriteCapacity: the capacity), filling that many output frames (at most the
+    // capacity) with bFill.
+    static constexpr LONG kWriteCapacity = static_cast<LONG>(0x80000000);
     void SetFramesWritten(LONG cFrames, BYTE bFill = 0x5A);
     void SetSampleHook(SampleHook hook);
     void SetEndOfStreamHook(SampleHook hook);
