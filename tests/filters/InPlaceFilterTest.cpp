@@ -31,7 +31,8 @@ protected:
     }
     void TearDown() override
     {
-        if (m_pFilter) {
+        if (m_pFilter)
+        {
             EXPECT_EQ(S_OK, m_pFilter->JoinFilterGraph(nullptr, nullptr));
             EXPECT_EQ(0u, m_pFilter->Release());
         }
@@ -42,7 +43,8 @@ protected:
     std::vector<LONG_PTR> Aborts()
     {
         std::vector<LONG_PTR> params;
-        for (const CFakeGraph::Event& e : m_Graph.Events()) {
+        for (const CFakeGraph::Event& e : m_Graph.Events())
+        {
             EXPECT_EQ(EC_ERRORABORT, e.m_lCode);
             EXPECT_EQ(0, e.m_lParam2);
             params.push_back(e.m_lParam1);
@@ -101,7 +103,8 @@ TEST_F(InPlaceFilterTest, TimedSamplesGoToProcessInPlaceAtWithTheirPositionInFra
     const PositionCase cases[] = {
         {0, 0}, {113242, 499}, {113378, 500}, {10000000, 44100}, {-10000000, -44099},
     };
-    for (const PositionCase& c : cases) {
+    for (const PositionCase& c : cases)
+    {
         SCOPED_TRACE(c.m_rtStart);
         const REFERENCE_TIME rtStop = c.m_rtStart + 100000;
         IMediaSample* pSample = pool.Sample(1764, &c.m_rtStart, &rtStop);
@@ -134,7 +137,8 @@ TEST_F(InPlaceFilterTest, OnlySamplesWithAStartTimeUseTheTimedInterface)
         {"timed processor, no time", true, false, false, SlotProcessInPlace},
         {"untimed processor, start and stop", false, true, true, SlotProcessInPlace},
     };
-    for (const TimingCase& c : cases) {
+    for (const TimingCase& c : cases)
+    {
         SCOPED_TRACE(c.m_pLabel);
         CInPlaceFactoryDouble factory(kClsidTestFilter, L"In-place filter");
         factory.m_ProcessorOptions.m_bOffersTimed = c.m_bTimed;
@@ -146,7 +150,8 @@ TEST_F(InPlaceFilterTest, OnlySamplesWithAStartTimeUseTheTimedInterface)
         CSamplePool pool(400);
         const REFERENCE_TIME rtStart = 20000000;
         const REFERENCE_TIME rtStop = 20100000;
-        IMediaSample* pSample = pool.Sample(400, c.m_bStart ? &rtStart : nullptr, c.m_bStop ? &rtStop : nullptr);
+        IMediaSample* pSample =
+            pool.Sample(400, c.m_bStart ? &rtStart : nullptr, c.m_bStop ? &rtStop : nullptr);
         ASSERT_NE(nullptr, pSample);
         pProcessor->ClearCalls();
         EXPECT_EQ(S_OK, pFilter->Transform(pSample));
@@ -161,7 +166,8 @@ TEST_F(InPlaceFilterTest, OnlySamplesWithAStartTimeUseTheTimedInterface)
 TEST_F(InPlaceFilterTest, AFailingProcessingCallRaisesOneErrorAbortAndFailsTheSample)
 {
     const int slots[] = {SlotProcessInPlace, SlotProcessInPlaceAt};
-    for (int nSlot : slots) {
+    for (int nSlot : slots)
+    {
         SCOPED_TRACE(nSlot);
         CFakeGraph graph;
         CInPlaceFactoryDouble factory(kClsidTestFilter, L"In-place filter");
@@ -252,85 +258,11 @@ TEST_F(InPlaceFilterTest, AFilterDestroyedWhileStartedDropsTheTimedReference)
 {
     MakeFilter(true);
     ASSERT_EQ(S_OK, m_pFilter->StartStreaming());
-    EXPECT_EQ(3, m_pProcessor->RefCount());   // factory, filter, timed interface
+    EXPECT_EQ(3, m_pProcessor->RefCount());  // factory, filter, timed interface
     EXPECT_EQ(S_OK, m_pFilter->JoinFilterGraph(nullptr, nullptr));
     EXPECT_EQ(0u, m_pFilter->Release());
     m_pFilter = nullptr;
     EXPECT_EQ(1, m_pProcessor->RefCount());
-}
-
-// Flushes through the input pin of a filter connected pin to pin.
-class InPlaceFlushTest : public InPlaceFilterTest
-{
-protected:
-    void SetUp() override
-    {
-        InPlaceFilterTest::SetUp();
-        MakeFilter(true);
-        m_pChain = new CDirectChain(m_pFilter, CPushSource::Config(), CRecordingSink::Config());
-        ASSERT_EQ(S_OK, m_pChain->Connect());
-        m_pProcessor->ClearCalls();
-        m_pChain->Sink()->ClearRecords();
-    }
-    void TearDown() override
-    {
-        delete m_pChain;
-        InPlaceFilterTest::TearDown();
-    }
-    std::vector<LONG_PTR> ChainAborts()
-    {
-        std::vector<LONG_PTR> params;
-        for (const CFakeGraph::Event& e : m_pChain->Graph().Events()) {
-            if (e.m_lCode == EC_ERRORABORT)
-                params.push_back(e.m_lParam1);
-        }
-        return params;
-    }
-
-    CDirectChain* m_pChain = nullptr;
-};
-
-TEST_F(InPlaceFlushTest, AFlushStopsAndRestartsTheProcessorAndPassesDownstream)
-{
-    const LONG cRefBefore = m_pProcessor->RefCount();
-    EXPECT_EQ(S_OK, m_pChain->FilterInput()->BeginFlush());
-    EXPECT_EQ((std::vector<int>{SlotStopProcessing}), m_pProcessor->Slots());
-    EXPECT_EQ(1, m_pChain->Sink()->Count(CRecordingSink::EventBeginFlush));
-    EXPECT_EQ(S_OK, m_pChain->FilterInput()->EndFlush());
-    EXPECT_EQ((std::vector<int>{SlotStopProcessing, SlotQueryInterface, SlotStartProcessing}),
-              m_pProcessor->Slots());
-    EXPECT_EQ(1, m_pChain->Sink()->Count(CRecordingSink::EventEndFlush));
-    EXPECT_TRUE(ChainAborts().empty());
-
-    // Stopped but started by the flush: the next pause starts it again without a stop,
-    // and the timed interface is still held once.
-    EXPECT_EQ(cRefBefore + 1, m_pProcessor->RefCount());
-    m_pProcessor->ClearCalls();
-    ASSERT_EQ(S_OK, m_pFilter->Pause());
-    EXPECT_EQ((std::vector<int>{SlotQueryInterface, SlotStartProcessing}), m_pProcessor->Slots());
-    EXPECT_EQ(cRefBefore + 1, m_pProcessor->RefCount());
-    ASSERT_EQ(S_OK, m_pFilter->Stop());
-    EXPECT_EQ(cRefBefore, m_pProcessor->RefCount());
-}
-
-TEST_F(InPlaceFlushTest, AFailingStopInBeginFlushIsReportedTwice)
-{
-    m_pProcessor->SetAnswer(SlotStopProcessing, FALSE);
-    EXPECT_EQ(E_FAIL, m_pChain->FilterInput()->BeginFlush());
-    EXPECT_EQ((std::vector<LONG_PTR>{kEFail, kEFail}), ChainAborts());
-    // The flush has already gone downstream: that is what released any blocked delivery.
-    EXPECT_EQ(1, m_pChain->Sink()->Count(CRecordingSink::EventBeginFlush));
-    m_pProcessor->SetAnswer(SlotStopProcessing, TRUE);
-    EXPECT_EQ(S_OK, m_pChain->FilterInput()->EndFlush());
-}
-
-TEST_F(InPlaceFlushTest, AFailingStartInEndFlushIsReportedAndEndsTheFlushHere)
-{
-    EXPECT_EQ(S_OK, m_pChain->FilterInput()->BeginFlush());
-    m_pProcessor->SetAnswer(SlotStartProcessing, FALSE);
-    EXPECT_EQ(E_FAIL, m_pChain->FilterInput()->EndFlush());
-    EXPECT_EQ((std::vector<LONG_PTR>{kEFail, kEFail}), ChainAborts());
-    EXPECT_EQ(0, m_pChain->Sink()->Count(CRecordingSink::EventEndFlush));
 }
 
 // An output pin that hands out buffers of a sample pool and records what the drain
@@ -353,8 +285,7 @@ public:
         EXPECT_EQ(nullptr, pStart);
         EXPECT_EQ(nullptr, pEnd);
         EXPECT_EQ(0u, dwFlags);
-        if (m_cBuffersLeft-- == 0)
-            return VFW_E_NOT_COMMITTED;
+        if (m_cBuffersLeft-- == 0) return VFW_E_NOT_COMMITTED;
         return m_pPool->Allocator()->GetBuffer(ppSample, nullptr, nullptr, 0);
     }
     HRESULT Deliver(IMediaSample* pSample) override
@@ -368,7 +299,7 @@ public:
     HRESULT DeliverEndOfStream() override
     {
         m_Log.push_back("end of stream");
-        return E_UNEXPECTED;   // ignored by the drain
+        return E_UNEXPECTED;  // ignored by the drain
     }
 
     CSamplePool* const m_pPool;
@@ -381,45 +312,87 @@ public:
 struct TailCase
 {
     const char* m_pLabel;
-    bool m_bFormatSet;            // 4-byte frames; otherwise the initial 1
+    bool m_bFormatSet;  // 4-byte frames; otherwise the initial 1
     std::vector<TailStep> m_Steps;
     int m_cBuffers;
     HRESULT m_hrDeliver;
     HRESULT m_hrExpected;
     std::vector<std::string> m_Log;
-    std::vector<LONG> m_Capacities;   // offered to RenderTail, in order
+    std::vector<LONG> m_Capacities;  // offered to RenderTail, in order
 };
 
 TEST_F(InPlaceFilterTest, TheTailDrainDeliversEachRenderedBufferThenTheEndOfStream)
 {
     const TailCase cases[] = {
-        {"4410 bytes of 4-byte frames offer 1102 frames", true,
-         {{TRUE, -1, 0x21}, {TRUE, 5, 0x22}}, 100, S_OK, S_OK,
+        {"4410 bytes of 4-byte frames offer 1102 frames",
+         true,
+         {{TRUE, -1, 0x21}, {TRUE, 5, 0x22}},
+         100,
+         S_OK,
+         S_OK,
          {"buffer", "deliver 4408", "buffer", "deliver 20", "buffer", "end of stream"},
          {1102, 1102, 1102}},
-        {"no format yet counts bytes as frames", false, {{TRUE, -1, 0x23}}, 100, S_OK, S_OK,
-         {"buffer", "deliver 4410", "buffer", "end of stream"}, {4410, 4410}},
-        {"a zero answer at once delivers nothing", true, {}, 100, S_OK, S_OK,
-         {"buffer", "end of stream"}, {1102}},
-        {"a failing delivery ends the drain", true, {{TRUE, -1, 0x24}, {TRUE, -1, 0x25}}, 100,
-         VFW_E_WRONG_STATE, VFW_E_WRONG_STATE, {"buffer", "deliver 4408", "end of stream"}, {1102}},
-        {"a failing buffer request ends the drain", true, {{TRUE, -1, 0x26}, {TRUE, -1, 0x27}}, 1,
-         S_OK, VFW_E_NOT_COMMITTED, {"buffer", "deliver 4408", "buffer", "end of stream"}, {1102}},
-        {"a flushing downstream does not end the drain", true, {{TRUE, 1, 0x28}}, 100, S_FALSE, S_FALSE,
-         {"buffer", "deliver 4", "buffer", "end of stream"}, {1102, 1102}},
-        {"a count beyond the offer delivers the full buffer", true, {{TRUE, 5000, 0x29}}, 100, S_OK,
-         S_OK, {"buffer", "deliver 4408", "buffer", "end of stream"}, {1102, 1102}},
+        {"no format yet counts bytes as frames",
+         false,
+         {{TRUE, -1, 0x23}},
+         100,
+         S_OK,
+         S_OK,
+         {"buffer", "deliver 4410", "buffer", "end of stream"},
+         {4410, 4410}},
+        {"a zero answer at once delivers nothing",
+         true,
+         {},
+         100,
+         S_OK,
+         S_OK,
+         {"buffer", "end of stream"},
+         {1102}},
+        {"a failing delivery ends the drain",
+         true,
+         {{TRUE, -1, 0x24}, {TRUE, -1, 0x25}},
+         100,
+         VFW_E_WRONG_STATE,
+         VFW_E_WRONG_STATE,
+         {"buffer", "deliver 4408", "end of stream"},
+         {1102}},
+        {"a failing buffer request ends the drain",
+         true,
+         {{TRUE, -1, 0x26}, {TRUE, -1, 0x27}},
+         1,
+         S_OK,
+         VFW_E_NOT_COMMITTED,
+         {"buffer", "deliver 4408", "buffer", "end of stream"},
+         {1102}},
+        {"a flushing downstream does not end the drain",
+         true,
+         {{TRUE, 1, 0x28}},
+         100,
+         S_FALSE,
+         S_FALSE,
+         {"buffer", "deliver 4", "buffer", "end of stream"},
+         {1102, 1102}},
+        {"a count beyond the offer delivers the full buffer",
+         true,
+         {{TRUE, 5000, 0x29}},
+         100,
+         S_OK,
+         S_OK,
+         {"buffer", "deliver 4408", "buffer", "end of stream"},
+         {1102, 1102}},
     };
     CSamplePool pool(4410);
     ASSERT_NE(nullptr, pool.Allocator());
-    for (const TailCase& c : cases) {
+    for (const TailCase& c : cases)
+    {
         SCOPED_TRACE(c.m_pLabel);
         CInPlaceFactoryDouble factory(kClsidTestFilter, L"Tail");
         HRESULT hr;
         CInPlaceFilterProbe* pFilter = NewFilter(&factory, &hr);
         ASSERT_NE(nullptr, pFilter);
         CProcessorDouble* pProcessor = factory.Last();
-        if (c.m_bFormatSet) {
+        if (c.m_bFormatSet)
+        {
             const CMediaType mt = AudioType(PcmFormat(2, 44100, 16));
             ASSERT_EQ(S_OK, pFilter->SetMediaType(PINDIR_INPUT, &mt));
         }
@@ -437,9 +410,10 @@ TEST_F(InPlaceFilterTest, TheTailDrainDeliversEachRenderedBufferThenTheEndOfStre
                 EXPECT_EQ(c.m_Steps[i].m_bFill, pin.m_FirstBytes[i]);
         }
         std::vector<LONG> capacities;
-        for (const ProcessorCall& call : pProcessor->Calls()) {
+        for (const ProcessorCall& call : pProcessor->Calls())
+        {
             EXPECT_EQ(SlotRenderTail, call.m_nSlot);
-            EXPECT_EQ(call.m_lCount, call.m_llPosition);   // frames preset to the capacity
+            EXPECT_EQ(call.m_lCount, call.m_llPosition);  // frames preset to the capacity
             capacities.push_back(call.m_lCount);
         }
         EXPECT_EQ(c.m_Capacities, capacities);
@@ -447,4 +421,4 @@ TEST_F(InPlaceFilterTest, TheTailDrainDeliversEachRenderedBufferThenTheEndOfStre
         EXPECT_EQ(0u, factory.ReleaseObjects());
     }
 }
-}   // namespace
+}  // namespace

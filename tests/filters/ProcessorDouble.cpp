@@ -167,9 +167,21 @@ WORD CProcessorDouble::BlockAlign()
 
 void CProcessorDouble::Record(ProcessorCall call)
 {
+    const int nSlot = call.m_nSlot;
+    std::function<void()> hook;
+    {
+        CSection lock(&m_cs);
+        m_Calls.push_back(std::move(call));
+        WakeAllConditionVariable(&m_cvCalls);
+        if (nSlot >= 0 && nSlot < kProcessorSlots) hook = m_aCallHooks[nSlot];
+    }
+    if (hook) hook();
+}
+
+void CProcessorDouble::SetCallHook(int nSlot, std::function<void()> hook)
+{
     CSection lock(&m_cs);
-    m_Calls.push_back(std::move(call));
-    WakeAllConditionVariable(&m_cvCalls);
+    m_aCallHooks[nSlot] = std::move(hook);
 }
 
 BOOL CProcessorDouble::Answer(int nSlot)

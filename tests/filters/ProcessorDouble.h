@@ -135,6 +135,8 @@ public:
     static constexpr LONG kWriteCapacity = static_cast<LONG>(0x80000000);
     void SetFramesWritten(LONG cFrames, BYTE bFill = 0x5A);
     void SetSampleHook(SampleHook hook);
+    // Run on the calling thread after each call of nSlot is recorded (null: none).
+    void SetCallHook(int nSlot, std::function<void()> hook);
     void SetEndOfStreamHook(SampleHook hook);
     // The interface the double hands out for IID_IPlugInProcessor.
     IUnknown* Identity();
@@ -219,5 +221,6 @@ private:
     BYTE m_bWrittenFill;
     CTransformOutputPin* m_pPin;
     SampleHook m_SampleHook;
+    std::function<void()> m_aCallHooks[kProcessorSlots];
     SampleHook m_EndOfStreamHook;
 };
