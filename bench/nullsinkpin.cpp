@@ -3,9 +3,36 @@
 
 CNullSinkPin::CNullSinkPin(CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr)
     : CBaseInputPin(L"Null sink pin", pFilter, pLock, phr, L"In"),
+      m_pOwnAllocator(nullptr),
       m_cReceived(0),
       m_pLast(nullptr)
 {
+}
+
+CNullSinkPin::~CNullSinkPin()
+{
+    if (m_pOwnAllocator != nullptr)
+        m_pOwnAllocator->Release();
+}
+
+void CNullSinkPin::OfferOwnAllocator(IMemAllocator* pAllocator)
+{
+    if (pAllocator != nullptr)
+        pAllocator->AddRef();
+    if (m_pOwnAllocator != nullptr)
+        m_pOwnAllocator->Release();
+    m_pOwnAllocator = pAllocator;
+}
+
+HRESULT STDMETHODCALLTYPE CNullSinkPin::GetAllocator(IMemAllocator** ppAllocator)
+{
+    if (m_pOwnAllocator == nullptr)
+        return CBaseInputPin::GetAllocator(ppAllocator);
+    if (ppAllocator == nullptr)
+        return E_POINTER;
+    m_pOwnAllocator->AddRef();
+    *ppAllocator = m_pOwnAllocator;
+    return S_OK;
 }
 
 HRESULT CNullSinkPin::CheckMediaType(const CMediaType* pmt)

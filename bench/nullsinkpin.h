@@ -7,6 +7,12 @@ class CNullSinkPin : public CBaseInputPin
 {
 public:
     CNullSinkPin(CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr);
+    ~CNullSinkPin() override;
+
+    // Proposes pAllocator (referenced until the pin goes) to the upstream pin instead of
+    // the platform's; call before connecting.
+    void OfferOwnAllocator(IMemAllocator* pAllocator);
+    HRESULT STDMETHODCALLTYPE GetAllocator(IMemAllocator** ppAllocator) override;
 
     HRESULT CheckMediaType(const CMediaType* pmt) override;
 
@@ -22,6 +28,7 @@ public:
     void ResetCount() { m_cReceived = 0; }
 
 private:
+    IMemAllocator* m_pOwnAllocator;   // counted, or null
     volatile LONG m_cReceived;
     IMediaSample* volatile m_pLast;
 };

@@ -41,7 +41,7 @@ HRESULT CReceiveRig::Connect(IBaseFilter* pUp, IBaseFilter* pDown, const CMediaT
     return ConnectDirectly(m_pGraph, pUp, pDown, pmt);
 }
 
-HRESULT CReceiveRig::Init(IBaseFilter* pFilter, LONG cFrames)
+HRESULT CReceiveRig::Init(IBaseFilter* pFilter, LONG cFrames, IMemAllocator* pSinkAllocator)
 {
     if (pFilter == nullptr)
         return E_POINTER;
@@ -58,6 +58,7 @@ HRESULT CReceiveRig::Init(IBaseFilter* pFilter, LONG cFrames)
     hr = AddBenchEnds(m_pGraph, cFrames, &m_pSource, &m_pSink);
     if (FAILED(hr))
         return hr;
+    m_pSink->Pin()->OfferOwnAllocator(pSinkAllocator);
 
     hr = Add(pFilter, L"Filter");
     if (FAILED(hr))

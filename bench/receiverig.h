@@ -24,7 +24,8 @@ public:
     // Puts pFilter, a source and a sink into a new graph (which holds them), connects
     // source -> pFilter -> sink with the bench format, pauses the graph, holds up to kMaxSamples samples of cFrames frames from
     // the source's allocator and fills them with a test signal.
-    HRESULT Init(IBaseFilter* pFilter, LONG cFrames);
+    // With pSinkAllocator, the sink offers that allocator to the filter's output.
+    HRESULT Init(IBaseFilter* pFilter, LONG cFrames, IMemAllocator* pSinkAllocator = nullptr);
     // Stops and releases everything; Init may be called again.
     void Teardown();
 
