@@ -6,6 +6,7 @@
 #include "gainarithmetic.h"
 #include "gainprocessor.h"
 #include "nullprocessor.h"
+#include "stateprocessor.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ IUnknown* STDMETHODCALLTYPE CBenchFactory::CreateInstance()
     CBenchProcessor* pProcessor = nullptr;
     if (m_eKind == KIND_GAIN)
         pProcessor = new (std::nothrow) CGainProcessor(g_lBenchGainLeft, g_lBenchGainRight);
+    else if (m_eKind == KIND_STATE)
+        pProcessor = new (std::nothrow) CStateProcessor();
     else
         pProcessor = new (std::nothrow) CNullProcessor();
     m_pLast = pProcessor;

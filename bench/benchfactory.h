@@ -10,7 +10,8 @@ public:
     enum EKind
     {
         KIND_GAIN,
-        KIND_NULL
+        KIND_NULL,
+        KIND_STATE   // null processing, a 1 MiB state block
     };
 
     explicit CBenchFactory(EKind eKind);

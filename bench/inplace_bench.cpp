@@ -25,6 +25,7 @@
 #include "benchrounds.h"
 #include "dmopeer.h"
 #include "receiverig.h"
+#include "stateprocessor.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ struct SOptions
     LONG cGraphBuffers = 500;
     int cPathRounds = 61;
     LONG cPathBuffers = 5000;
+    int cPersistRounds = 101;
     bool bBreakdown = false;
 };
 
@@ -233,6 +235,68 @@ void MeasureDmoPeer(bool bReuse, LONG cFrames, LONG cBuffers, int cRounds, const
     AddFigure(pName, MedianRatio(ns[0], ns[1]), Median(ns[0]), Median(ns[1]), dGoal, true);
 }
 
+// Save and Load of the 1 MiB state through the platform's memory stream, against one
+// memcpy of 1 MiB. The plug-in's own GetState and SetState copy the block once each.
+void MeasurePersistence(const SOptions& opt)
+{
+    const char* pName = "persist_1mib_vs_memcpy";
+    CBenchFactory factory(CBenchFactory::KIND_STATE);
+    IBaseFilter* pFilter = nullptr;
+    HRESULT hr = CreateWrapper(&factory, &pFilter);
+    if (FAILED(hr))
+        return Fail("create in-place filter", hr);
+    IPersistStream* pPersist = nullptr;
+    hr = pFilter->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&pPersist));
+    pFilter->Release();
+    if (FAILED(hr))
+        return Fail("query IPersistStream", hr);
+    IStream* pStream = nullptr;
+    hr = CreateStreamOnHGlobal(nullptr, TRUE, &pStream);
+    if (FAILED(hr))
+    {
+        pPersist->Release();
+        return Fail("create a memory stream", hr);
+    }
+    std::vector<BYTE> source(static_cast<size_t>(g_cbBenchState), 1);
+    std::vector<BYTE> dest(static_cast<size_t>(g_cbBenchState));
+    HRESULT hrRound = S_OK;
+    std::vector<FnContender> contenders = {
+        [pPersist, pStream, &hrRound](LONG c, LONGLONG* p) {
+            const LARGE_INTEGER zero = {};
+            const LONGLONG llStart = BenchNow();
+            for (LONG i = 0; i < c; ++i)
+            {
+                pStream->Seek(zero, STREAM_SEEK_SET, nullptr);
+                HRESULT hr1 = pPersist->Save(pStream, TRUE);
+                pStream->Seek(zero, STREAM_SEEK_SET, nullptr);
+                if (SUCCEEDED(hr1))
+                    hr1 = pPersist->Load(pStream);
+                if (FAILED(hr1))
+                    hrRound = hr1;
+            }
+            *p = BenchNow() - llStart;
+            return hrRound;
+        },
+        [&source, &dest](LONG c, LONGLONG* p) {
+            const LONGLONG llStart = BenchNow();
+            for (LONG i = 0; i < c; ++i)
+            {
+                source[static_cast<size_t>(i) % source.size()] ^= 1;
+                std::memcpy(dest.data(), source.data(), source.size());
+            }
+            *p = BenchNow() - llStart;
+            return dest[0] == 0xFF ? S_FALSE : S_OK;
+        },
+    };
+    std::vector<std::vector<double>> ns;
+    hr = RunRounds(contenders, 4, opt.cPersistRounds, &ns);
+    pStream->Release();
+    pPersist->Release();
+    if (FAILED(hr))
+        return Fail(pName, hr);
+    AddFigure(pName, MedianRatio(ns[0], ns[1]), Median(ns[0]), Median(ns[1]), 2.0, true);
+}
+
 bool ParseOptions(int argc, char** argv, SOptions* pOpt)
 {
     for (int i = 1; i < argc; ++i)
@@ -296,6 +360,7 @@ int main(int argc, char** argv)
         UnregisterGainDmo();
     }
     MeasureMeterCost(opt);
+    MeasurePersistence(opt);
     if (opt.bBreakdown)
         MeasureBreakdown(opt.cRounds);
     PrintGoals();

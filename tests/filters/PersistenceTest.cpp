@@ -262,6 +262,66 @@ TEST_F(PersistenceTest, AReadThatReportsBytesItNeverDeliveredHandsThePlugInNoSta
     }
 }
 
+// The bytes of a memory stream from its start, and its position.
+std::vector<BYTE> MemoryStreamBytes(IStream* pStream, ULONGLONG* pllPos)
+{
+    LARGE_INTEGER zero = {};
+    ULARGE_INTEGER pos = {};
+    EXPECT_EQ(S_OK, pStream->Seek(zero, STREAM_SEEK_CUR, &pos));
+    *pllPos = pos.QuadPart;
+    STATSTG stat = {};
+    EXPECT_EQ(S_OK, pStream->Stat(&stat, STATFLAG_NONAME));
+    HGLOBAL hGlobal = nullptr;
+    EXPECT_EQ(S_OK, GetHGlobalFromStream(pStream, &hGlobal));
+    const BYTE* p = static_cast<const BYTE*>(GlobalLock(hGlobal));
+    std::vector<BYTE> bytes(p, p + stat.cbSize.QuadPart);
+    GlobalUnlock(hGlobal);
+    return bytes;
+}
+
+TEST_F(PersistenceTest, AMemoryStreamHoldsAndGivesBackExactlyTheBytesOfAnyOtherStream)
+{
+    const std::vector<BYTE> block = {9, 8, 7, 6, 5};
+    m_pProcessor->SetStateSize(5);
+    m_pProcessor->SetStateBytes(block);
+    IStream* pStream = nullptr;
+    ASSERT_EQ(S_OK, CreateStreamOnHGlobal(nullptr, TRUE, &pStream));
+    const std::vector<BYTE> prefix = {0xEE, 0xEE, 0xEE};
+    ASSERT_EQ(S_OK, pStream->Write(prefix.data(), 3, nullptr));
+    EXPECT_EQ(S_OK, m_pPersist->Save(pStream, TRUE));
+    ULONGLONG llPos = 0;
+    EXPECT_EQ(Concat(prefix, Concat(kHeader, block)), MemoryStreamBytes(pStream, &llPos));
+    EXPECT_EQ(32u, llPos);
+
+    // Loaded from where the header starts; the position ends after the block.
+    LARGE_INTEGER li;
+    li.QuadPart = 3;
+    ASSERT_EQ(S_OK, pStream->Seek(li, STREAM_SEEK_SET, nullptr));
+    m_pProcessor->ClearCalls();
+    EXPECT_EQ(S_OK, m_pPersist->Load(pStream));
+    ASSERT_EQ((std::vector<int>{SlotGetStateSize, SlotSetState}), m_pProcessor->Slots());
+    EXPECT_EQ(block, m_pProcessor->Calls()[1].m_Bytes);
+    MemoryStreamBytes(pStream, &llPos);
+    EXPECT_EQ(32u, llPos);
+
+    // One block byte short: the general road's failure, and the plug-in is not called.
+    ASSERT_EQ(S_OK, pStream->SetSize(ULARGE_INTEGER{{31, 0}}));
+    ASSERT_EQ(S_OK, pStream->Seek(li, STREAM_SEEK_SET, nullptr));
+    m_pProcessor->ClearCalls();
+    EXPECT_EQ(VFW_E_INVALID_FILE_FORMAT, m_pPersist->Load(pStream));
+    EXPECT_EQ(0u, m_pProcessor->CountOf(SlotSetState));
+
+    // GetState answering zero writes no block: the stream ends with the header.
+    ASSERT_EQ(S_OK, pStream->SetSize(ULARGE_INTEGER{{0, 0}}));
+    li.QuadPart = 0;
+    ASSERT_EQ(S_OK, pStream->Seek(li, STREAM_SEEK_SET, nullptr));
+    m_pProcessor->SetAnswer(SlotGetState, FALSE);
+    EXPECT_EQ(E_FAIL, m_pPersist->Save(pStream, TRUE));
+    EXPECT_EQ(kHeader, MemoryStreamBytes(pStream, &llPos));
+    EXPECT_EQ(24u, llPos);
+    EXPECT_EQ(0u, pStream->Release());
+}
+
 TEST_F(PersistenceTest, AFailingReadIsReturnedAndThePlugInIsNotCalled)
 {
     m_pProcessor->SetStateSize(4);
