@@ -5,6 +5,7 @@
 #include <new>
 
 #include "AsyncOutputPin.h"
+#include "PlugInCall.h"
 #include "ProcessingTimer.h"
 
 CAsyncFilter::CAsyncFilter(IFilterFactory* pFactory, LPUNKNOWN pUnkOuter, HRESULT* phr)
@@ -24,22 +25,26 @@ CAsyncOutputPin* CAsyncFilter::OutputPin() const
 
 void CAsyncFilter::PrepareStart()
 {
-    m_pConverter->SetOutputPin(m_pOutput);
+    PlugInResult(RPC_E_SERVERFAULT, [&] { return m_pConverter->SetOutputPin(m_pOutput); });
 }
 
 HRESULT CAsyncFilter::Receive(IMediaSample* pSample)
 {
     CAutoLock lockReceive(&m_csReceive);
     const CProcessingTimer timer(*this);
-    const BOOL bOk = m_pConverter->ProcessSample(pSample);
+    const HRESULT hr = PlugInAnswer(E_FAIL, [&] { return m_pConverter->ProcessSample(pSample); });
     timer.Stop(*this, pSample->GetActualDataLength() / m_nInputBlockAlign);
-    return bOk ? S_OK : E_FAIL;
+    // A zero answer is the processor's to report; a throw is reported here.
+    if (hr == RPC_E_SERVERFAULT) ReportFailure(this, hr);
+    return hr;
 }
 
 HRESULT CAsyncFilter::EndOfStream()
 {
     CAutoLock lockReceive(&m_csReceive);
-    return m_pConverter->NotifyEndOfStream() ? S_OK : E_FAIL;
+    const HRESULT hr = PlugInAnswer(E_FAIL, [&] { return m_pConverter->NotifyEndOfStream(); });
+    if (hr == RPC_E_SERVERFAULT) ReportFailure(this, hr);
+    return hr;
 }
 
 HRESULT CAsyncFilter::BeginFlush()

@@ -7,6 +7,7 @@
 #include <vfwmsgs.h>
 
 #include "mediatype.h"
+#include "PlugInCall.h"
 
 // Positions 0-7 are 16-bit PCM (tag 1), 8-15 IEEE float (tag 3, 32 bits); within each
 // half, stereo then mono, each over 11025, 22050, 44100 and 48000 samples per second.
@@ -42,7 +43,9 @@ public:
             {
                 WAVEFORMATEX wfx;
                 Entry(nPosition, &wfx);
-                if (pProcessor->CheckOutputFormat(&wfx)) m_anMap[cAccepted++] = nPosition;
+                if (PlugInAnswer(S_FALSE, [&] { return pProcessor->CheckOutputFormat(&wfx); }) ==
+                    S_OK)
+                    m_anMap[cAccepted++] = nPosition;
             }
             m_bProbed = TRUE;
         }

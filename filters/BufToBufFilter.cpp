@@ -1,6 +1,7 @@
 // CBufToBufFilter: one processor call per input sample into a separate output sample.
 #include "BufToBufFilter.h"
 
+#include "PlugInCall.h"
 #include "ProcessingTimer.h"
 
 CBufToBufFilter::CBufToBufFilter(IFilterFactory* pFactory, LPUNKNOWN pUnkOuter, HRESULT* phr)
@@ -19,11 +20,15 @@ HRESULT CBufToBufFilter::Transform(IMediaSample* pIn, IMediaSample* pOut)
 
     LONG cWritten = cCapacity;
     const CProcessingTimer timer(*this);
-    const BOOL bOk =
-        m_pConverter->ProcessBuffers(pInput, cInputFrames, pOutput, cCapacity, &cWritten);
+    const HRESULT hr = PlugInAnswer(E_FAIL,
+                                    [&] {
+                                        return m_pConverter->ProcessBuffers(
+                                            pInput, cInputFrames, pOutput, cCapacity, &cWritten);
+                                    });
     timer.Stop(*this, cInputFrames);
 
-    if (!bOk || cWritten < 0 || cWritten > cCapacity) return ReportFailure(this, E_FAIL);
+    if (FAILED(hr)) return ReportFailure(this, hr);
+    if (cWritten < 0 || cWritten > cCapacity) return ReportFailure(this, E_FAIL);
     pOut->SetActualDataLength(cWritten * m_nBlockAlign);
     return S_OK;
 }

@@ -6,6 +6,7 @@
 
 #include <climits>
 
+#include "PlugInCall.h"
 #include "transforminputpin.h"
 #include "transformoutputpin.h"
 
@@ -48,8 +49,9 @@ HRESULT CConvertingFilter<TProcessor>::CheckTransform(const CMediaType* pmtIn,
 {
     if (!pmtIn || !pmtOut) return E_POINTER;
     if (!IsFramedAudio(pmtIn) || !IsFramedAudio(pmtOut)) return E_INVALIDARG;
-    return m_pConverter->CheckFormatPair(WaveFormat(*pmtIn), WaveFormat(*pmtOut)) ? S_OK
-                                                                                  : E_INVALIDARG;
+    return PlugInAnswer(
+        E_INVALIDARG,
+        [&] { return m_pConverter->CheckFormatPair(WaveFormat(*pmtIn), WaveFormat(*pmtOut)); });
 }
 
 template <class TProcessor>
@@ -68,7 +70,7 @@ HRESULT CConvertingFilter<TProcessor>::SetMediaType(PIN_DIRECTION direction, con
         return S_OK;
     }
     if (m_nInputSamplesPerSec) m_nSamplesPerSec = m_nInputSamplesPerSec;
-    return m_pConverter->SetOutputFormat(pwfx) ? S_OK : E_INVALIDARG;
+    return PlugInAnswer(E_INVALIDARG, [&] { return m_pConverter->SetOutputFormat(pwfx); });
 }
 
 template <class TProcessor>
@@ -86,7 +88,9 @@ HRESULT CConvertingFilter<TProcessor>::DecideBufferSize(IMemAllocator* pAllocato
 
     const LONG cInputFrames = upstream.cbBuffer / m_nInputBlockAlign;
     LONG cFrames = cInputFrames;
-    if (!m_pConverter->GetOutputBufferFrames(cInputFrames, &cFrames)) return E_FAIL;
+    hr = PlugInAnswer(E_FAIL,
+                      [&] { return m_pConverter->GetOutputBufferFrames(cInputFrames, &cFrames); });
+    if (FAILED(hr)) return hr;
     const LONGLONG llBytes = static_cast<LONGLONG>(cFrames) * m_nBlockAlign;
     if (cFrames < 1 || llBytes > LONG_MAX) return E_FAIL;
 

@@ -4,6 +4,7 @@
 
 #include <evcode.h>
 
+#include "PlugInCall.h"
 #include "ProcessingTimer.h"
 #include "transformoutputpin.h"
 
@@ -43,16 +44,21 @@ HRESULT CInPlaceFilter::Transform(IMediaSample* pSample)
     const CProcessingTimer timer(*this);
     REFERENCE_TIME rtStart = 0;
     REFERENCE_TIME rtStop = 0;
-    BOOL bOk;
+    HRESULT hr;
     if (m_pTimedProcessor && SUCCEEDED(pSample->GetTime(&rtStart, &rtStop)))
-        bOk = m_pTimedProcessor->ProcessInPlaceAt(FramePosition(rtStart), pBuffer, cFrames);
+        hr = PlugInAnswer(E_FAIL,
+                          [&] {
+                              return m_pTimedProcessor->ProcessInPlaceAt(FramePosition(rtStart),
+                                                                         pBuffer, cFrames);
+                          });
     else
-        bOk = m_pInPlaceProcessor->ProcessInPlace(pBuffer, cFrames);
+        hr = PlugInAnswer(E_FAIL,
+                          [&] { return m_pInPlaceProcessor->ProcessInPlace(pBuffer, cFrames); });
     timer.Stop(*this, cFrames);
 
-    if (bOk) return S_OK;
-    NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
-    return E_FAIL;
+    if (SUCCEEDED(hr)) return S_OK;
+    NotifyEvent(EC_ERRORABORT, hr, 0);
+    return hr;
 }
 
 LONGLONG CInPlaceFilter::FramePosition(REFERENCE_TIME rtStart) const

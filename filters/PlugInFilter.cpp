@@ -7,6 +7,7 @@
 #include <uuids.h>
 
 #include "FilterSetup.h"
+#include "PlugInCall.h"
 #include "transforminputpin.h"
 
 CPlugInFilter::CPlugInFilter(IFilterFactory* pFactory, LPUNKNOWN pUnk, HRESULT* phr)
@@ -55,7 +56,7 @@ HRESULT STDMETHODCALLTYPE CPlugInFilter::GetClassID(CLSID* pClsID)
 
 HRESULT STDMETHODCALLTYPE CPlugInFilter::GetPages(CAUUID* pPages)
 {
-    return m_pProcessor->GetPages(pPages);
+    return PlugInResult(RPC_E_SERVERFAULT, [&] { return m_pProcessor->GetPages(pPages); });
 }
 
 LPAMOVIESETUP_FILTER CPlugInFilter::GetSetupData()
@@ -89,7 +90,7 @@ HRESULT CPlugInFilter::CheckInputType(const CMediaType* pmt)
     // it can be set on either pin.
     const WAVEFORMATEX* pwfx = reinterpret_cast<const WAVEFORMATEX*>(pmt->Format());
     if (pwfx->nBlockAlign == 0) return E_INVALIDARG;
-    return m_pProcessor->CheckInputFormat(pwfx) ? S_OK : E_INVALIDARG;
+    return PlugInAnswer(E_INVALIDARG, [&] { return m_pProcessor->CheckInputFormat(pwfx); });
 }
 
 HRESULT CPlugInFilter::OnSetMediaType(PIN_DIRECTION dir, const CMediaType* pmt,
@@ -98,7 +99,12 @@ HRESULT CPlugInFilter::OnSetMediaType(PIN_DIRECTION dir, const CMediaType* pmt,
     CBasePin* pInput = pFilter->GetPin(0);
     CBasePin* pOutput = pFilter->GetPin(1);
     const WAVEFORMATEX* pwfx = reinterpret_cast<const WAVEFORMATEX*>(pmt->Format());
-    if (dir == PINDIR_INPUT && !m_pProcessor->SetInputFormat(pwfx)) return E_INVALIDARG;
+    if (dir == PINDIR_INPUT)
+    {
+        const HRESULT hr =
+            PlugInAnswer(E_INVALIDARG, [&] { return m_pProcessor->SetInputFormat(pwfx); });
+        if (FAILED(hr)) return hr;
+    }
     SetBlockAlign(pwfx->nBlockAlign);
     m_nSamplesPerSec = static_cast<LONG>(pwfx->nSamplesPerSec);
 
@@ -124,13 +130,13 @@ void CPlugInFilter::SetBlockAlign(LONG nBlockAlign)
 HRESULT CPlugInFilter::StartProcessor(CBaseFilter* pFilter)
 {
     _control87(_MCW_EM, _MCW_EM);
-    const HRESULT hr = m_pProcessor->StartProcessing() ? S_OK : E_FAIL;
+    const HRESULT hr = PlugInAnswer(E_FAIL, [&] { return m_pProcessor->StartProcessing(); });
     return ReportFailure(pFilter, hr);
 }
 
 HRESULT CPlugInFilter::StopProcessor()
 {
-    return m_pProcessor->StopProcessing() ? S_OK : E_FAIL;
+    return PlugInAnswer(E_FAIL, [&] { return m_pProcessor->StopProcessing(); });
 }
 
 REFCLSID CPlugInFilter::ClassOf(IFilterFactory* pFactory)
@@ -177,6 +183,15 @@ HRESULT CPlugInFilter::StreamEnd(CCritSec* pReceiveLock, CBaseOutputPin* pOutput
     return DeliverTail(pOutput);
 }
 
+void CPlugInFilter::ReportThroughPin(CBaseOutputPin* pOutput, HRESULT hr)
+{
+    PIN_INFO info = {};
+    if (FAILED(pOutput->QueryPinInfo(&info)) || !info.pFilter) return;
+    // A base-class pin's owner is always a CBaseFilter.
+    ReportFailure(static_cast<CBaseFilter*>(info.pFilter), hr);
+    info.pFilter->Release();
+}
+
 HRESULT CPlugInFilter::DeliverTail(CBaseOutputPin* pOutput)
 {
     HRESULT hr = S_OK;
@@ -194,7 +209,16 @@ HRESULT CPlugInFilter::DeliverTail(CBaseOutputPin* pOutput)
         BYTE* pBuffer = nullptr;
         pSample->GetPointer(&pBuffer);
         LONG cFrames = cCapacity;
-        bMore = m_pProcessor->RenderTail(pBuffer, cCapacity, &cFrames);
+        const HRESULT hrTail = PlugInAnswer(
+            S_FALSE, [&] { return m_pProcessor->RenderTail(pBuffer, cCapacity, &cFrames); });
+        bMore = hrTail == S_OK;
+        if (FAILED(hrTail))
+        {
+            // Reported before the end of stream goes downstream, so that the graph hears
+            // of the failure before it hears of the end.
+            hr = hrTail;
+            ReportThroughPin(pOutput, hrTail);
+        }
         if (bMore)
         {
             // A count outside what was offered is held to the buffer's bounds, so the

@@ -95,6 +95,8 @@ protected:
     HRESULT StopProcessor();
     // EC_ERRORABORT with hr when hr is a failure; returns hr.
     static HRESULT ReportFailure(CBaseFilter* pFilter, HRESULT hr);
+    // ReportFailure through the filter that owns pOutput.
+    static void ReportThroughPin(CBaseOutputPin* pOutput, HRESULT hr);
     // The factory's class identifier, GUID_NULL for a null factory: what the wrapper
     // hands its DirectShow base while CPlugInFilter's construction may have failed.
     static REFCLSID ClassOf(IFilterFactory* pFactory);

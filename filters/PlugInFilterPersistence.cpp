@@ -2,6 +2,8 @@
 // header that CPersistStream writes and reads.
 #include "PlugInFilter.h"
 
+#include "PlugInCall.h"
+
 #include <memory>
 #include <new>
 
@@ -125,13 +127,16 @@ private:
 
 int CPlugInFilter::SizeMax()
 {
-    return m_pProcessor ? static_cast<int>(m_pProcessor->GetStateSize()) : 0;
+    if (!m_pProcessor) return 0;
+    return static_cast<int>(PlugInResult(0L, [&] { return m_pProcessor->GetStateSize(); }));
 }
 
 HRESULT CPlugInFilter::WriteToStream(IStream* pStream)
 {
     if (!m_pProcessor) return E_UNEXPECTED;
-    const LONG cbState = m_pProcessor->GetStateSize();
+    LONG cbState = 0;
+    HRESULT hr = PlugInCall(&cbState, [&] { return m_pProcessor->GetStateSize(); });
+    if (FAILED(hr)) return hr;
     if (cbState == 0) return S_OK;
     if (cbState > 0)
     {
@@ -143,14 +148,17 @@ HRESULT CPlugInFilter::WriteToStream(IStream* pStream)
     }
     std::unique_ptr<BYTE[]> pState = AllocateState(cbState);
     if (!pState) return E_OUTOFMEMORY;
-    if (!m_pProcessor->GetState(pState.get(), cbState)) return E_FAIL;
+    hr = PlugInAnswer(E_FAIL, [&] { return m_pProcessor->GetState(pState.get(), cbState); });
+    if (FAILED(hr)) return hr;
     return pStream->Write(pState.get(), static_cast<ULONG>(cbState), nullptr);
 }
 
 HRESULT CPlugInFilter::ReadFromStream(IStream* pStream)
 {
     if (!m_pProcessor) return E_UNEXPECTED;
-    const LONG cbState = m_pProcessor->GetStateSize();
+    LONG cbState = 0;
+    HRESULT hr = PlugInCall(&cbState, [&] { return m_pProcessor->GetStateSize(); });
+    if (FAILED(hr)) return hr;
     if (cbState == 0) return S_OK;
     if (cbState > 0)
     {
@@ -162,7 +170,7 @@ HRESULT CPlugInFilter::ReadFromStream(IStream* pStream)
     }
     std::unique_ptr<BYTE[]> pState = AllocateState(cbState);
     if (!pState) return E_OUTOFMEMORY;
-    const HRESULT hr = ReadFully(pStream, pState.get(), static_cast<ULONG>(cbState));
+    hr = ReadFully(pStream, pState.get(), static_cast<ULONG>(cbState));
     if (FAILED(hr)) return hr;
-    return m_pProcessor->SetState(pState.get(), cbState) ? S_OK : E_FAIL;
+    return PlugInAnswer(E_FAIL, [&] { return m_pProcessor->SetState(pState.get(), cbState); });
 }
