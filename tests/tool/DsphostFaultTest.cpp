@@ -54,7 +54,24 @@ const SFaultCase kFaultCases[] = {
      {L"--timeout", L"2"},
      13,
      {"the run did not end within 2 s (it was processing)", "without waiting for the plug-in"}},
-    {"ProcessInPlace throwing a C++ exception", FaultThrows, {}, 14, {"the plug-in threw"}},
+    {"ProcessInPlace throwing a C++ exception",
+     FaultThrows,
+     {},
+     14,
+     {"processing failed: the plug-in threw a C++ exception (the library stopped it at its "
+      "boundary); a filter reported EC_ERRORABORT: ",
+      "(0x80010105)"}},
+    {"StartProcessing throwing a C++ exception",
+     FaultThrowsOnStart,
+     {},
+     14,
+     {"the graph does not run: the plug-in threw a C++ exception", "EC_ERRORABORT",
+      "(0x80010105)"}},
+    {"RenderTail throwing a C++ exception",
+     FaultThrowsInTail,
+     {},
+     14,
+     {"processing failed: the plug-in threw a C++ exception", "EC_ERRORABORT", "(0x80010105)"}},
 };
 
 class DsphostFault : public ::testing::TestWithParam<SFaultCase>

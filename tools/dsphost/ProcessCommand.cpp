@@ -12,6 +12,7 @@
 #include "ComPtr.h"
 #include "Commands.h"
 #include "Console.h"
+#include "FatalExit.h"
 #include "GainControl.h"
 #include "OutputFormat.h"
 #include "PendingOutput.h"
@@ -234,12 +235,9 @@ EExitCode RunProcessCommand(int argc, wchar_t** argv, int iFirst)
                             args.Has(L"--format") ? &mtWanted : nullptr);
     }
     FreeOutputType(&mtWanted);
-    // Whatever failed, the clean-up below (the graph, the filter, the DLL) is bounded.
-    auto failed = [&watchdog](EExitCode eFailure)
-    {
-        watchdog.LimitCleanup(eFailure);
-        return eFailure;
-    };
+    // A failure ends the process at once, with the output discarded: the platform's graph
+    // of a start that failed can hang in its release, and nothing else is left to do.
+    auto failed = [](EExitCode eFailure) -> EExitCode { EndProcessNow(eFailure); };
     if (eCode != kExitOk)
     {
         return failed(eCode);

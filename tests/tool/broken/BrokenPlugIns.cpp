@@ -54,9 +54,14 @@ public:
     }
     BOOL STDMETHODCALLTYPE CheckInputFormat(const WAVEFORMATEX*) override { return TRUE; }
     BOOL STDMETHODCALLTYPE SetInputFormat(const WAVEFORMATEX*) override { return TRUE; }
-    BOOL STDMETHODCALLTYPE StartProcessing() override { return TRUE; }
+    BOOL STDMETHODCALLTYPE StartProcessing() override
+    {
+        if (m_eFault == FaultThrowsOnStart) throw std::logic_error("the broken plug-in throws");
+        return TRUE;
+    }
     BOOL STDMETHODCALLTYPE RenderTail(BYTE*, LONG, LONG* pcFramesWritten) override
     {
+        if (m_eFault == FaultThrowsInTail) throw std::runtime_error("the broken plug-in throws");
         *pcFramesWritten = 0;
         return FALSE;
     }
@@ -117,6 +122,7 @@ CBrokenFactory g_Factories[kBrokenFaultCount] = {
     CBrokenFactory(FaultFailsProcessing), CBrokenFactory(FaultCrashes),
     CBrokenFactory(FaultNeverReturns),    CBrokenFactory(FaultThrows),
     CBrokenFactory(FaultTrustsState),     CBrokenFactory(FaultSlow),
+    CBrokenFactory(FaultThrowsOnStart),   CBrokenFactory(FaultThrowsInTail),
 };
 
 bool AddAll()

@@ -12,6 +12,8 @@ enum EBrokenFault
     FaultThrows,           // ProcessInPlace throws a C++ exception
     FaultTrustsState,      // SetState ends the process: it must never see foreign state
     FaultSlow,             // ProcessInPlace sleeps 20 ms per call, then passes the audio
+    FaultThrowsOnStart,    // StartProcessing throws a C++ exception
+    FaultThrowsInTail,     // RenderTail throws a C++ exception at the end of the stream
     kBrokenFaultCount
 };
 
