@@ -141,10 +141,16 @@ HRESULT CPlugInFilter::WriteToStream(IStream* pStream)
     if (cbState > 0)
     {
         IPlugInProcessor* const pProcessor = m_pProcessor;
-        const HRESULT hr = CHGlobalStreamState(pStream).Write(
-            static_cast<ULONG>(cbState), [pProcessor, cbState](BYTE* pBlock)
-            { return !!pProcessor->GetState(pBlock, cbState); });
-        if (hr != S_FALSE) return hr;
+        HRESULT hrCall = S_OK;
+        const HRESULT hrBlock = CHGlobalStreamState(pStream).Write(
+            static_cast<ULONG>(cbState),
+            [pProcessor, cbState, &hrCall](BYTE* pBlock)
+            {
+                hrCall =
+                    PlugInAnswer(E_FAIL, [&] { return pProcessor->GetState(pBlock, cbState); });
+                return SUCCEEDED(hrCall);
+            });
+        if (hrBlock != S_FALSE) return FAILED(hrCall) ? hrCall : hrBlock;
     }
     std::unique_ptr<BYTE[]> pState = AllocateState(cbState);
     if (!pState) return E_OUTOFMEMORY;
@@ -163,10 +169,16 @@ HRESULT CPlugInFilter::ReadFromStream(IStream* pStream)
     if (cbState > 0)
     {
         IPlugInProcessor* const pProcessor = m_pProcessor;
-        const HRESULT hr = CHGlobalStreamState(pStream).Read(
-            static_cast<ULONG>(cbState), [pProcessor, cbState](const BYTE* pBlock)
-            { return !!pProcessor->SetState(pBlock, cbState); });
-        if (hr != S_FALSE) return hr;
+        HRESULT hrCall = S_OK;
+        const HRESULT hrBlock = CHGlobalStreamState(pStream).Read(
+            static_cast<ULONG>(cbState),
+            [pProcessor, cbState, &hrCall](const BYTE* pBlock)
+            {
+                hrCall =
+                    PlugInAnswer(E_FAIL, [&] { return pProcessor->SetState(pBlock, cbState); });
+                return SUCCEEDED(hrCall);
+            });
+        if (hrBlock != S_FALSE) return FAILED(hrCall) ? hrCall : hrBlock;
     }
     std::unique_ptr<BYTE[]> pState = AllocateState(cbState);
     if (!pState) return E_OUTOFMEMORY;
