@@ -41,4 +41,4 @@ namespace
 // called.
 CGainFactory g_GainFactory;
 [[maybe_unused]] const long g_hrGainRegistered = CActiveMovieManager::AddFactory(&g_GainFactory);
-}
+}  // namespace

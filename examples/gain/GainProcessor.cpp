@@ -1,11 +1,15 @@
 // The gain example's processor: formats, state block, control interface, processing.
 #include "GainProcessor.h"
 
+#include <objbase.h>
+
+#include <cmath>
 #include <new>
 
 #include "GainState.h"
 
 static_assert(std::atomic<double>::is_always_lock_free, "the gain must be a lock-free atomic");
+static_assert(std::atomic<float>::is_always_lock_free, "the peak must be a lock-free atomic");
 
 IUnknown* CGainProcessor::Create()
 {
@@ -16,6 +20,7 @@ IUnknown* CGainProcessor::Create()
 CGainProcessor::CGainProcessor()
     : m_cRef(0),
       m_dGainDb(0.0),
+      m_fPeak(0.0f),
       m_eFormat(SampleFormatUnsupported),
       m_nChannels(0),
       m_dFactorGainDb(0.0),
@@ -36,6 +41,10 @@ HRESULT STDMETHODCALLTYPE CGainProcessor::QueryInterface(REFIID riid, void** ppv
     else if (IsEqualIID(riid, IID_IGainControl))
     {
         *ppv = static_cast<IGainControl*>(this);
+    }
+    else if (IsEqualIID(riid, IID_IGainMeter))
+    {
+        *ppv = static_cast<IGainMeter*>(this);
     }
     else
     {
@@ -67,8 +76,19 @@ HRESULT STDMETHODCALLTYPE CGainProcessor::GetPages(CAUUID* pPages)
     {
         return E_POINTER;
     }
+    static const CLSID* const kPages[] = {&CLSID_GainPage, &CLSID_GainMeterPage};
+    const ULONG cPages = sizeof(kPages) / sizeof(kPages[0]);
     pPages->cElems = 0;
-    pPages->pElems = nullptr;
+    pPages->pElems = static_cast<GUID*>(CoTaskMemAlloc(cPages * sizeof(GUID)));
+    if (pPages->pElems == nullptr)
+    {
+        return E_OUTOFMEMORY;
+    }
+    for (ULONG i = 0; i < cPages; ++i)
+    {
+        pPages->pElems[i] = *kPages[i];
+    }
+    pPages->cElems = cPages;
     return S_OK;
 }
 
@@ -158,19 +178,27 @@ BOOL STDMETHODCALLTYPE CGainProcessor::ProcessInPlace(BYTE* pBuffer, LONG cFrame
     if (m_eFormat == SampleFormatPcm16)
     {
         SHORT* pSamples = reinterpret_cast<SHORT*>(pBuffer);
+        int nPeak = 0;
         for (LONG i = 0; i < cSamples; ++i)
         {
             pSamples[i] = SaturateToPcm16(static_cast<float>(pSamples[i]) * fFactor);
+            int nAbs = pSamples[i] < 0 ? -pSamples[i] : pSamples[i];
+            nPeak = nAbs > nPeak ? nAbs : nPeak;
         }
+        RaisePeak(static_cast<float>(nPeak) / 32768.0f);
         return TRUE;
     }
     if (m_eFormat == SampleFormatFloat32)
     {
         float* pSamples = reinterpret_cast<float*>(pBuffer);
+        float fPeak = 0.0f;
         for (LONG i = 0; i < cSamples; ++i)
         {
             pSamples[i] *= fFactor;
+            float fAbs = std::fabs(pSamples[i]);
+            fPeak = fAbs > fPeak ? fAbs : fPeak;
         }
+        RaisePeak(fPeak);
         return TRUE;
     }
     return FALSE;
@@ -193,5 +221,23 @@ HRESULT STDMETHODCALLTYPE CGainProcessor::GetGainDb(double* pdGainDb)
         return E_POINTER;
     }
     *pdGainDb = m_dGainDb.load();
+    return S_OK;
+}
+
+void CGainProcessor::RaisePeak(float fPeak)
+{
+    float fOld = m_fPeak.load(std::memory_order_relaxed);
+    while (fPeak > fOld && !m_fPeak.compare_exchange_weak(fOld, fPeak, std::memory_order_relaxed))
+    {
+    }
+}
+
+HRESULT STDMETHODCALLTYPE CGainProcessor::TakePeakLevel(float* pfPeak)
+{
+    if (pfPeak == nullptr)
+    {
+        return E_POINTER;
+    }
+    *pfPeak = m_fPeak.exchange(0.0f);
     return S_OK;
 }

@@ -12,8 +12,9 @@
 
 // The gain lives in one atomic, because control and state calls come from host threads
 // while the streaming thread processes. The streaming side reads it once per buffer and
-// keeps the factor for the last value it saw.
-class CGainProcessor final : public IInPlaceProcessor, public IGainControl
+// keeps the factor for the last value it saw. The output peak is another atomic, raised
+// by the streaming side and taken (reset) by meters.
+class CGainProcessor final : public IInPlaceProcessor, public IGainControl, public IGainMeter
 {
 public:
     // A new processor with no reference, as factories hand them out; null when out of
@@ -44,15 +45,21 @@ public:
     HRESULT STDMETHODCALLTYPE SetGainDb(double dGainDb) override;
     HRESULT STDMETHODCALLTYPE GetGainDb(double* pdGainDb) override;
 
+    // IGainMeter
+    HRESULT STDMETHODCALLTYPE TakePeakLevel(float* pfPeak) override;
+
 private:
     CGainProcessor();
     ~CGainProcessor() = default;
 
     // The factor for the current gain; streaming side only.
     float CurrentFactor();
+    // Raises the output peak to fPeak (full scale 1.0) unless it is higher already.
+    void RaisePeak(float fPeak);
 
     std::atomic<ULONG> m_cRef;
     std::atomic<double> m_dGainDb;
+    std::atomic<float> m_fPeak;
     // Set by SetInputFormat, read by ProcessInPlace; both run with the filter stopped
     // or under its receive lock, never at once.
     ESampleFormat m_eFormat;
