@@ -22,6 +22,49 @@ HINSTANCE ModuleInstance()
     return reinterpret_cast<HINSTANCE>(&__ImageBase);
 }
 
+// The meter's window class, registered on first use and unregistered when the DLL
+// unloads: the system keeps a DLL's classes after it is gone, with their window
+// procedures pointing into the old image.
+class CMeterWindowClass
+{
+public:
+    CMeterWindowClass(const CMeterWindowClass&) = delete;
+    CMeterWindowClass& operator=(const CMeterWindowClass&) = delete;
+    CMeterWindowClass() = default;
+    ~CMeterWindowClass()
+    {
+        if (m_atom != 0)
+        {
+            UnregisterClassW(kWindowClass, ModuleInstance());
+        }
+    }
+    bool Register(WNDPROC pfnWindowProc)
+    {
+        if (m_atom == 0)
+        {
+            WNDCLASSW wc = {};
+            wc.style = CS_HREDRAW | CS_VREDRAW;
+            wc.lpfnWndProc = pfnWindowProc;
+            wc.hInstance = ModuleInstance();
+            wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+            wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+            wc.lpszClassName = kWindowClass;
+            m_atom = RegisterClassW(&wc);
+            // A class left by an earlier load of this DLL names the old image's
+            // procedure: replace it.
+            if (m_atom == 0 && UnregisterClassW(kWindowClass, ModuleInstance()))
+            {
+                m_atom = RegisterClassW(&wc);
+            }
+        }
+        return m_atom != 0;
+    }
+
+private:
+    ATOM m_atom = 0;
+};
+CMeterWindowClass g_meterWindowClass;
+
 // 0 (the floor or silence) to 1 (full scale) along the meter.
 double MeterFraction(float fPeak)
 {
@@ -147,18 +190,7 @@ BOOL STDMETHODCALLTYPE CGainMeterPage::SetStatusAdvise(IPropPageStatusAdvise* /*
 
 HWND STDMETHODCALLTYPE CGainMeterPage::CreatePageWindow(HWND hwndParent)
 {
-    static const ATOM s_atom = []
-    {
-        WNDCLASSW wc = {};
-        wc.style = CS_HREDRAW | CS_VREDRAW;
-        wc.lpfnWndProc = WindowProc;
-        wc.hInstance = ModuleInstance();
-        wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.lpszClassName = kWindowClass;
-        return RegisterClassW(&wc);
-    }();
-    if (s_atom == 0)
+    if (!g_meterWindowClass.Register(WindowProc))
     {
         return nullptr;
     }
