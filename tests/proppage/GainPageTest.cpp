@@ -24,7 +24,8 @@ namespace
 {
 const CRegisteredPlugIn& GainPlugIn()
 {
-    static CRegisteredPlugIn s_plugIn(L"ExampleGain.dll");
+    static CRegisteredPlugIn s_plugIn(L"ExampleGain.dll",
+                                      {CLSID_GainExample, CLSID_GainPage, CLSID_GainMeterPage});
     return s_plugIn;
 }
 

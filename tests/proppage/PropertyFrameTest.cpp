@@ -141,7 +141,8 @@ protected:
     }
 
     CComScope m_com{COINIT_APARTMENTTHREADED};
-    CRegisteredPlugIn m_gain{L"ExampleGain.dll"};
+    CRegisteredPlugIn m_gain{L"ExampleGain.dll",
+                             {CLSID_GainExample, CLSID_GainPage, CLSID_GainMeterPage}};
     IGraphBuilder* m_pGraph = nullptr;
     IBaseFilter* m_pFilter = nullptr;
 };
@@ -157,7 +158,7 @@ int LineIndex(const std::vector<std::string>& lines, const std::string& line, in
 
 TEST_F(PropertyFrameTest, TheFrameCreatesARegisteredPageThroughComAndDrivesItsWholeLife)
 {
-    CRegisteredPlugIn recording(L"proppage_recording_plugin.dll");
+    CRegisteredPlugIn recording(L"proppage_recording_plugin.dll", {CLSID_RecordingPage});
     ASSERT_EQ(S_OK, recording.Result());
     auto pfnCalls = reinterpret_cast<PFNRecordedPageCalls>(
         reinterpret_cast<void*>(GetProcAddress(recording.Module(), "RecordedPageCalls")));
