@@ -89,12 +89,36 @@ struct SConvertingRig
     }
 
     // Prints what went where in the runs, so that a figure that skipped its work shows.
-    void Report(const char* pName, LONG cBatches) const
+    void Report(const char* pName) const
     {
-        std::printf("# %s: %ld output samples from the sink's allocator over %ld batches\n", pName,
-                    static_cast<long>(m_pAllocator->Handed()), static_cast<long>(cBatches));
+        std::printf("# %s: %ld output samples from the sink's allocator\n", pName,
+                    static_cast<long>(m_pAllocator->Handed()));
     }
 };
+
+// The filter path (contender 0) and its floor (1) in interleaved rounds; false after
+// reporting a failure.
+bool RunContenders(const SOptions& opt, const std::vector<FnContender>& contenders,
+                   const char* pName, std::vector<std::vector<double>>* pNs)
+{
+    const LONG cBatch = CalibrateBatch(contenders[0], g_dNsPerBatch);
+    const HRESULT hr = RunRounds(contenders, cBatch, opt.cRounds, pNs);
+    if (FAILED(hr))
+    {
+        Fail(pName, hr);
+        return false;
+    }
+    return true;
+}
+
+void AddPathFigure(const SConvertingRig& rig, const std::vector<std::vector<double>>& ns,
+                   const char* pName, double dGoal)
+{
+    rig.Report(pName);
+    std::printf("# %s: median extra time of the filter path %.1f ns per buffer\n", pName,
+                MedianDifference(ns[0], ns[1]));
+    AddFigure(pName, MedianRatio(ns[0], ns[1]), Median(ns[0]), Median(ns[1]), dGoal, true);
+}
 
 void MeasureBufToBufVsDirect(const SOptions& opt, LONG cFrames, const char* pName, double dGoal)
 {
@@ -130,14 +154,8 @@ void MeasureBufToBufVsDirect(const SOptions& opt, LONG cFrames, const char* pNam
             return bAllOk ? S_OK : E_FAIL;
         },
     };
-    const LONG cBatch = CalibrateBatch(contenders[0], g_dNsPerBatch);
     std::vector<std::vector<double>> ns;
-    hr = RunRounds(contenders, cBatch, opt.cRounds, &ns);
-    if (FAILED(hr)) return Fail(pName, hr);
-    rig.Report(pName, opt.cRounds + 1);
-    std::printf("# %s: median extra time of the filter path %.1f ns per buffer\n", pName,
-                MedianDifference(ns[0], ns[1]));
-    AddFigure(pName, MedianRatio(ns[0], ns[1]), Median(ns[0]), Median(ns[1]), dGoal, true);
+    if (RunContenders(opt, contenders, pName, &ns)) AddPathFigure(rig, ns, pName, dGoal);
 }
 
 void MeasureAsyncVsDirect(const SOptions& opt, LONG cFrames, const char* pName, double dGoal)
@@ -169,17 +187,12 @@ void MeasureAsyncVsDirect(const SOptions& opt, LONG cFrames, const char* pName, 
             return bAllOk ? S_OK : E_FAIL;
         },
     };
-    const LONG cBatch = CalibrateBatch(contenders[0], g_dNsPerBatch);
     std::vector<std::vector<double>> ns;
-    hr = RunRounds(contenders, cBatch, opt.cRounds, &ns);
-    if (FAILED(hr)) return Fail(pName, hr);
+    if (!RunContenders(opt, contenders, pName, &ns)) return;
     if (pProcessor->Failures() != 0)
         std::printf("# note %s: %ld deliveries failed\n", pName,
                     static_cast<long>(pProcessor->Failures()));
-    rig.Report(pName, opt.cRounds + 1);
-    std::printf("# %s: median extra time of the filter path %.1f ns per buffer\n", pName,
-                MedianDifference(ns[0], ns[1]));
-    AddFigure(pName, MedianRatio(ns[0], ns[1]), Median(ns[0]), Median(ns[1]), dGoal, true);
+    AddPathFigure(rig, ns, pName, dGoal);
 }
 
 bool ParseOptions(int argc, char** argv, SOptions* pOpt)

@@ -4,19 +4,10 @@
 #include <new>
 
 #include "benchformat.h"
+#include "gainarithmetic.h"
 
 namespace
 {
-inline SHORT Scale(SHORT sIn, LONG lGain)
-{
-    LONG l = (static_cast<LONG>(sIn) * lGain + 0x4000) >> 15;
-    if (l > 32767)
-        l = 32767;
-    else if (l < -32768)
-        l = -32768;
-    return static_cast<SHORT>(l);
-}
-
 bool IsBenchFormat(const WAVEFORMATEX* pwfx)
 {
     return pwfx != nullptr && pwfx->wFormatTag == WAVE_FORMAT_PCM && pwfx->nChannels == 2 &&
@@ -37,8 +28,8 @@ void GainCopy(const BYTE* pIn, BYTE* pOut, LONG cFrames, LONG lGainLeft, LONG lG
     SHORT* pd = reinterpret_cast<SHORT*>(pOut);
     for (LONG i = 0; i < cFrames; ++i)
     {
-        pd[2 * i] = Scale(ps[2 * i], lGainLeft);
-        pd[2 * i + 1] = Scale(ps[2 * i + 1], lGainRight);
+        pd[2 * i] = ScaleSample(ps[2 * i], lGainLeft);
+        pd[2 * i + 1] = ScaleSample(ps[2 * i + 1], lGainRight);
     }
 }
 
@@ -142,7 +133,7 @@ BOOL STDMETHODCALLTYPE CBenchBufToBufProcessor::ProcessBuffers(const BYTE* pInpu
 {
     if (pcFramesWritten == nullptr || cInputFrames < 0 || cInputFrames > cOutputCapacity)
         return FALSE;
-    GainCopy(pInput, pOutput, cInputFrames, kGainLeft, kGainRight);
+    GainCopy(pInput, pOutput, cInputFrames, g_lBenchGainLeft, g_lBenchGainRight);
     *pcFramesWritten = cInputFrames;
     return TRUE;
 }
@@ -157,7 +148,8 @@ BOOL CBenchAsyncProcessor::DirectWork(IMediaSample* pInput, BYTE* pOutput)
 {
     BYTE* pData = nullptr;
     if (FAILED(pInput->GetPointer(&pData))) return FALSE;
-    GainCopy(pData, pOutput, pInput->GetActualDataLength() / g_cbBenchFrame, kGainLeft, kGainRight);
+    GainCopy(pData, pOutput, pInput->GetActualDataLength() / g_cbBenchFrame, g_lBenchGainLeft,
+             g_lBenchGainRight);
     return TRUE;
 }
 

@@ -38,10 +38,6 @@ protected:
     TBenchConvertingProcessor() : m_cRef(0) {}
     virtual ~TBenchConvertingProcessor() = default;
 
-    // Gains in Q15, a little below unity so that nothing saturates.
-    static const LONG kGainLeft = 29205;
-    static const LONG kGainRight = 26028;
-
 private:
     volatile LONG m_cRef;
 };
