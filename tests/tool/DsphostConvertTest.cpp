@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -219,4 +220,62 @@ TEST_F(DsphostConvert, TheBlockProcessorRefusesAnOutputRateOtherThanHalfTheInput
     EXPECT_FALSE(FileExists(out));
 }
 
+// The converter's settings block, saved and loaded by dsphost: "CONV", version 1, the
+// quality and the offered outputs. A higher quality measurably lowers THD+N; offering only
+// 48 kHz float mono makes that the output when no --format asks; a mask of no outputs is
+// refused as a state.
+TEST_F(DsphostConvert, SettingsTravelInTheStateBlockAndChangeTheConversion)
+{
+    ASSERT_FALSE(m_dir.Path().empty());
+    const std::wstring in = File(L"in.wav");
+    const std::wstring state = File(L"converter.state");
+    MakeTone(in, 44100, 1, true);
+    SToolResult run = Dsphost({L"process", L"--plugin", ConverterPath(), L"--clsid",
+                               kConverterClsid, L"--in", in, L"--out", File(L"standard.wav"),
+                               L"--format", L"48000:1:float", L"--quiet", L"--save-state", state});
+    ASSERT_EQ(0u, run.m_dwExitCode) << run.m_stderr;
+    std::vector<BYTE> bytes = ReadFileBytes(state);
+    ASSERT_GE(bytes.size(), 16u);
+    const size_t iBlock = bytes.size() - 16;
+    ASSERT_EQ(0, std::memcmp(&bytes[iBlock], "CONV", 4));
+    const BYTE kStandard[12] = {1, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0, 0};
+    EXPECT_EQ(0, std::memcmp(&bytes[iBlock + 4], kStandard, sizeof(kStandard)));
+
+    // Quality 2 (high).
+    bytes[iBlock + 8] = 2;
+    ASSERT_TRUE(WriteFileBytes(File(L"high.state"), bytes.data(), bytes.size()));
+    run = Dsphost({L"process", L"--plugin", ConverterPath(), L"--clsid", kConverterClsid, L"--in",
+                   in, L"--out", File(L"high.wav"), L"--format", L"48000:1:float", L"--quiet",
+                   L"--load-state", File(L"high.state")});
+    ASSERT_EQ(0u, run.m_dwExitCode) << run.m_stderr;
+    const std::vector<SChannelFit> standard = Fits(File(L"standard.wav"));
+    const std::vector<SChannelFit> high = Fits(File(L"high.wav"));
+    ASSERT_EQ(1u, standard.size());
+    ASSERT_EQ(1u, high.size());
+    std::printf("[ measured ] 44.1 to 48 kHz float: THD+N %.1f dB standard, %.1f dB high\n",
+                standard[0].m_dThdNDb, high[0].m_dThdNDb);
+    EXPECT_LT(high[0].m_dThdNDb, standard[0].m_dThdNDb - 10.0);
+
+    // Only catalogue position 15 offered: without --format the input's format (position
+    // 6) is not available, and the offer is 48 kHz float mono.
+    bytes[iBlock + 8] = 1;
+    bytes[iBlock + 12] = 0x00;
+    bytes[iBlock + 13] = 0x80;
+    ASSERT_TRUE(WriteFileBytes(File(L"only15.state"), bytes.data(), bytes.size()));
+    run = Dsphost({L"process", L"--plugin", ConverterPath(), L"--clsid", kConverterClsid, L"--in",
+                   in, L"--out", File(L"only15.wav"), L"--quiet", L"--load-state",
+                   File(L"only15.state")});
+    ASSERT_EQ(0u, run.m_dwExitCode) << run.m_stderr;
+    EXPECT_NE(std::string::npos, run.m_stdout.find(": 1 channel, 48000 Hz, 32-bit float\n"))
+        << run.m_stdout;
+
+    // No outputs at all is no valid setting.
+    bytes[iBlock + 13] = 0x00;
+    ASSERT_TRUE(WriteFileBytes(File(L"none.state"), bytes.data(), bytes.size()));
+    run =
+        Dsphost({L"process", L"--plugin", ConverterPath(), L"--clsid", kConverterClsid, L"--in", in,
+                 L"--out", File(L"none.wav"), L"--quiet", L"--load-state", File(L"none.state")});
+    EXPECT_EQ(10u, run.m_dwExitCode) << run.m_stdout;
+    EXPECT_FALSE(FileExists(File(L"none.wav")));
+}
 }  // namespace
