@@ -4,6 +4,7 @@
 
 #include "PlugInCall.h"
 
+#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -12,13 +13,20 @@
 
 namespace
 {
+struct CFreeState
+{
+    void operator()(BYTE* p) const { std::free(p); }
+};
+typedef std::unique_ptr<BYTE[], CFreeState> StateBuffer;
+
 // A zeroed per-call buffer for the state block; null for a size that cannot be
 // allocated, negative sizes included. Zeroed, so that bytes a stream claims but never
-// writes are zeros and never what the heap held before.
-std::unique_ptr<BYTE[]> AllocateState(LONG cbState)
+// writes are zeros and never what the heap held before; calloc hands a large block out
+// as fresh zero pages, with no pass over it.
+StateBuffer AllocateState(LONG cbState)
 {
-    if (cbState < 0) return nullptr;
-    return std::unique_ptr<BYTE[]>(new (std::nothrow) BYTE[static_cast<size_t>(cbState)]());
+    if (cbState < 0) return StateBuffer();
+    return StateBuffer(static_cast<BYTE*>(std::calloc(static_cast<size_t>(cbState), 1)));
 }
 
 // Fills the whole buffer, however the stream splits its reads. A stream that ends first
@@ -152,7 +160,7 @@ HRESULT CPlugInFilter::WriteToStream(IStream* pStream)
             });
         if (hrBlock != S_FALSE) return FAILED(hrCall) ? hrCall : hrBlock;
     }
-    std::unique_ptr<BYTE[]> pState = AllocateState(cbState);
+    StateBuffer pState = AllocateState(cbState);
     if (!pState) return E_OUTOFMEMORY;
     hr = PlugInAnswer(E_FAIL, [&] { return m_pProcessor->GetState(pState.get(), cbState); });
     if (FAILED(hr)) return hr;
@@ -180,7 +188,7 @@ HRESULT CPlugInFilter::ReadFromStream(IStream* pStream)
             });
         if (hrBlock != S_FALSE) return FAILED(hrCall) ? hrCall : hrBlock;
     }
-    std::unique_ptr<BYTE[]> pState = AllocateState(cbState);
+    StateBuffer pState = AllocateState(cbState);
     if (!pState) return E_OUTOFMEMORY;
     hr = ReadFully(pStream, pState.get(), static_cast<ULONG>(cbState));
     if (FAILED(hr)) return hr;
