@@ -183,7 +183,8 @@ TEST_F(PersistenceFuzzTest, RandomStreamsAndFaultyReadsHandSetStateOnlyWholeBloc
         ASSERT_LE(cSetState, 1u);
         if (cSetState == 1)
         {
-            const ProcessorCall& call = pProcessor->Calls().back();
+            const std::vector<ProcessorCall> calls = pProcessor->Calls();
+            const ProcessorCall& call = calls.back();
             ASSERT_TRUE(bWhole);
             ASSERT_EQ(kBlock, call.m_lCount);
             const std::vector<BYTE> block(bytes.begin() + nBlock, bytes.begin() + nBlock + kBlock);
