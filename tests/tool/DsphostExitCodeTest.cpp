@@ -67,6 +67,8 @@ const SExitCase kExitCases[] = {
      "its data chunk comes before its fmt chunk"},
     {"sample rate beyond the parser's", Process(L"@gain", kGainClsid, L"@fastrate.wav"), 4,
      "its sample rate of 2147483648 Hz is beyond the 1000000 Hz"},
+    {"channels the parser does not describe", Process(L"@gain", kGainClsid, L"@64channels.wav"), 4,
+     "the WAVE Parser offers no media type for"},
     {"24-bit input the gain refuses", Process(L"@gain", kGainClsid, L"@pcm24.wav"), 8,
      "the plug-in does not accept the input's format"},
     {"missing DLL", Process(L"@nothing.dll", kGainClsid, kGood), 5, "no such file"},
@@ -130,6 +132,7 @@ protected:
         ASSERT_TRUE(WriteFileBytes(m_dir.File(L"text.wav"), kText, sizeof(kText) - 1));
         WriteChunkedFile(L"datafirst.wav", 44100, true);
         WriteChunkedFile(L"fastrate.wav", 0x80000000u, false);
+        WriteChunkedFile(L"64channels.wav", 44100, false, 64);
         const char kNoFmt[] = "RIFF\x0c\0\0\0WAVEdata\0\0\0\0";
         ASSERT_TRUE(WriteFileBytes(m_dir.File(L"nofmt.wav"), kNoFmt, sizeof(kNoFmt) - 1));
         // The gain's class and a well-formed header followed by 16 bytes that are no gain
@@ -146,10 +149,11 @@ protected:
         ASSERT_TRUE(WriteFileBytes(m_dir.File(L"classless.state"), garbage.data() + 16, 8));
     }
 
-    // A 16-bit stereo file of 441 frames at nRate, its data chunk first when asked.
-    void WriteChunkedFile(const wchar_t* pName, DWORD nRate, bool bDataFirst)
+    // A 16-bit file of 441 frames at nRate, its data chunk first when asked.
+    void WriteChunkedFile(const wchar_t* pName, DWORD nRate, bool bDataFirst, WORD nChannels = 2)
     {
         SSignalFormat pcm16;
+        pcm16.m_nChannels = nChannels;
         const std::vector<BYTE> data = MakeSignal(pcm16, 441, 0.5);
         WAVEFORMATEX wfx = MakeFormat(pcm16).Format;
         wfx.nSamplesPerSec = nRate;

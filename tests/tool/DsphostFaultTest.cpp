@@ -99,13 +99,23 @@ protected:
         if (bQuiet) args.push_back(L"--quiet");
         args.insert(args.end(), extra.begin(), extra.end());
         // Far beyond every case's own limit: a run still going then is a hang.
-        return RunDsphost(args, m_dir.Path(), 60000);
+        return RunDsphost(args, m_captures.Path(), 60000);
     }
 
+    // The folder holds exactly these files, once the handles of a child that was
+    // terminated are closed (a file deleted while open goes with its last handle).
+    void ExpectFiles(const std::vector<std::wstring>& names)
+    {
+        for (int iTry = 0; iTry < 250 && m_dir.FileNames() != names; ++iTry) Sleep(20);
+        EXPECT_EQ(names, m_dir.FileNames());
+    }
     // Only the input is left in the folder.
-    void ExpectNoOutput() { EXPECT_EQ(std::vector<std::wstring>{L"in.wav"}, m_dir.FileNames()); }
+    void ExpectNoOutput() { ExpectFiles({L"in.wav"}); }
 
     CScratchDirectory m_dir;
+    // dsphost's captured output lives apart from the folder whose files are checked: a
+    // process the platform starts for the child may hold the capture handles a while.
+    CScratchDirectory m_captures;
 };
 
 TEST_P(DsphostFault, EndsByItselfWithItsCodeAndMessageAndNoOutput)
@@ -135,7 +145,7 @@ TEST_F(DsphostFault, AFailedRunLeavesAnEarlierOutputFileAsItWas)
     EXPECT_EQ(9u, run.m_dwExitCode) << run.m_stderr;
     const std::vector<BYTE> after = ReadFileBytes(m_dir.File(L"out.wav"));
     EXPECT_EQ(std::string(kEarlier, sizeof(kEarlier)), std::string(after.begin(), after.end()));
-    EXPECT_EQ(2u, m_dir.FileNames().size());
+    ExpectFiles({L"in.wav", L"out.wav"});
 }
 
 // The bar shows the audio written: a plug-in that never returns from its first buffer
@@ -173,7 +183,7 @@ TEST_F(DsphostFault, ASlowPlugInIsProcessedCompletelyWithItsProgressRisingToTheE
     const std::string kLast = "\r[" + std::string(30, '#') + "] 100%  0.5 of 0.5 s\n";
     ASSERT_LE(kLast.size(), run.m_stderr.size()) << run.m_stderr;
     EXPECT_EQ(kLast, run.m_stderr.substr(run.m_stderr.size() - kLast.size())) << run.m_stderr;
-    EXPECT_EQ((std::vector<std::wstring>{L"in.wav", L"out.wav"}), m_dir.FileNames());
+    ExpectFiles({L"in.wav", L"out.wav"});
 }
 
 // State saved from the gain sample names the gain's class; the broken plug-in would end
@@ -184,7 +194,7 @@ TEST_F(DsphostFault, StateOfAnotherClassIsRefusedBeforeThePlugInSeesIt)
         RunDsphost({L"process", L"--plugin", GainPlugInPath(), L"--clsid", kGainClsid, L"--in",
                     m_dir.File(L"in.wav"), L"--out", m_dir.File(L"gain.wav"), L"--save-state",
                     m_dir.File(L"gain.state"), L"--quiet"},
-                   m_dir.Path(), 60000);
+                   m_captures.Path(), 60000);
     ASSERT_EQ(0u, save.m_dwExitCode) << save.m_stderr;
     DeleteFileW(m_dir.File(L"gain.wav").c_str());
 
@@ -197,6 +207,6 @@ TEST_F(DsphostFault, StateOfAnotherClassIsRefusedBeforeThePlugInSeesIt)
         << run.m_stderr;
     EXPECT_NE(std::string::npos, run.m_stderr.find("not of this filter's class " + own))
         << run.m_stderr;
-    EXPECT_EQ((std::vector<std::wstring>{L"gain.state", L"in.wav"}), m_dir.FileNames());
+    ExpectFiles({L"gain.state", L"in.wav"});
 }
 }  // namespace

@@ -104,6 +104,30 @@ DWORD InputSampleRate(IBaseFilter* pFilter)
     return nRate;
 }
 
+// Whether the filter's first output pin enumerates at least one media type.
+bool OffersMediaType(IBaseFilter* pFilter)
+{
+    TComPtr<IPin> pOut;
+    TComPtr<IEnumMediaTypes> pEnum;
+    if (FAILED(FindPin(pFilter, PINDIR_OUTPUT, pOut.Out())) ||
+        FAILED(pOut->EnumMediaTypes(pEnum.Out())))
+    {
+        return false;
+    }
+    AM_MEDIA_TYPE* pmt = nullptr;
+    if (pEnum->Next(1, &pmt, nullptr) != S_OK || pmt == nullptr)
+    {
+        return false;
+    }
+    CoTaskMemFree(pmt->pbFormat);
+    if (pmt->pUnk != nullptr)
+    {
+        pmt->pUnk->Release();
+    }
+    CoTaskMemFree(pmt);
+    return true;
+}
+
 // The graph events that end a run as failed; m_bHasResult: the first parameter is the
 // failing HRESULT.
 struct SErrorEvent
@@ -249,6 +273,14 @@ EExitCode CProcessGraph::Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn,
                     DescribeError(hr));
     }
     hr = ConnectFilters(m_pGraph.Get(), m_pParser.Get(), pPlugIn);
+    if (FAILED(hr) && !OffersMediaType(m_pParser.Get()))
+    {
+        // Nothing was on offer for the plug-in to refuse.
+        return Fail(kExitBadWav,
+                    L"the WAVE Parser offers no media type for '%ls' (it does not describe "
+                    L"this format, for example this many channels)",
+                    pInputPath);
+    }
     if (FAILED(hr))
     {
         return Fail(kExitFormatRefused, L"the plug-in does not accept the input's format: %ls",
