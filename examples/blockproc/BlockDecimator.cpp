@@ -300,11 +300,13 @@ BOOL STDMETHODCALLTYPE CBlockDecimator::ProcessSample(IMediaSample* pSample)
         ReadFrames(pData + static_cast<size_t>(iNext) * m_nBlockAlign, m_eFormat, m_nChannels,
                    cChunk, m_Incoming.data(), m_nChannels);
         AcquireSRWLockExclusive(&m_Lock);
-        while (!m_bStop && m_cQueueCapacity - m_cQueued < cChunk)
+        while (!m_bStop && !m_bEndOfStream && m_cQueueCapacity - m_cQueued < cChunk)
         {
             SleepConditionVariableSRW(&m_cvSpace, &m_Lock, INFINITE, 0);
         }
-        const bool bStopped = m_bStop;
+        // After the end of stream the worker takes nothing more: input then is refused
+        // rather than left waiting for room that never comes.
+        const bool bStopped = m_bStop || m_bEndOfStream;
         if (!bStopped)
         {
             std::copy(m_Incoming.begin(), m_Incoming.begin() + cChunk * m_nChannels,
