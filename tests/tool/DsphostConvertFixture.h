@@ -46,14 +46,31 @@ protected:
     }
     std::wstring File(const wchar_t* pName) const { return m_dir.File(pName); }
 
-    // A 1 kHz tone of dSeconds at -6 dBFS written by dsphost tone.
+    // A 1 kHz tone of dSeconds (WAVE_FORMAT_EXTENSIBLE with bExtensible) at -6 dBFS written by
+    // dsphost tone.
     void MakeTone(const std::wstring& path, DWORD nRate, WORD nChannels, bool bFloat,
-                  double dSeconds = 1.0)
+                  double dSeconds = 1.0, bool bExtensible = false)
     {
-        SToolResult run = Dsphost(
-            {L"tone", L"--out", path, L"--seconds", std::to_wstring(dSeconds), L"--rate",
-             std::to_wstring(nRate), L"--channels", std::to_wstring(nChannels), L"--format",
-             bFloat ? L"float32" : L"pcm16", L"--frequency", L"1000", L"--level-db", L"-6"});
+        std::vector<std::wstring> args = {L"tone",
+                                          L"--out",
+                                          path,
+                                          L"--seconds",
+                                          std::to_wstring(dSeconds),
+                                          L"--rate",
+                                          std::to_wstring(nRate),
+                                          L"--channels",
+                                          std::to_wstring(nChannels),
+                                          L"--format",
+                                          bFloat ? L"float32" : L"pcm16",
+                                          L"--frequency",
+                                          L"1000",
+                                          L"--level-db",
+                                          L"-6"};
+        if (bExtensible)
+        {
+            args.push_back(L"--extensible");
+        }
+        SToolResult run = Dsphost(args);
         ASSERT_EQ(0u, run.m_dwExitCode) << run.m_stderr;
     }
 

@@ -278,4 +278,27 @@ TEST_F(DsphostConvert, SettingsTravelInTheStateBlockAndChangeTheConversion)
     EXPECT_EQ(10u, run.m_dwExitCode) << run.m_stdout;
     EXPECT_FALSE(FileExists(File(L"none.wav")));
 }
+// The WAVE Parser hands extensible files on as WAVE_FORMAT_EXTENSIBLE: the converter takes
+// them by their subformat.
+TEST_F(DsphostConvert, ConvertsExtensibleInput)
+{
+    ASSERT_FALSE(m_dir.Path().empty());
+    const std::wstring in = File(L"in.wav");
+    const std::wstring out = File(L"out.wav");
+    MakeTone(in, 96000, 2, true, 1.0, true);
+    SToolResult run = Process(ConverterPath(), kConverterClsid, in, out, L"44100:2:16");
+    ASSERT_EQ(0u, run.m_dwExitCode) << run.m_stderr;
+    EXPECT_NE(std::string::npos, run.m_stdout.find("(extensible)")) << run.m_stdout;
+    CWavFile file;
+    ASSERT_EQ(S_OK, file.Read(out.c_str()));
+    EXPECT_EQ(WAVE_FORMAT_PCM, file.Format().wFormatTag);
+    EXPECT_EQ(44100u * 4, file.Data().size());
+    const std::vector<SChannelFit> fits = Fits(out);
+    ASSERT_EQ(2u, fits.size());
+    for (const SChannelFit& fit : fits)
+    {
+        EXPECT_NEAR(kToneRmsDb, fit.m_dLevelDb, 0.1);
+        EXPECT_LT(fit.m_dThdNDb, -80.0);
+    }
+}
 }  // namespace
