@@ -1,49 +1,18 @@
 // An asynchronous plug-in built for Microsoft's ABI (clang, x86_64-pc-windows-msvc) with
 // no system headers and no C run time. Its own thread delivers every input sample,
 // negated, through DShowProxy.dll's CAsyncOutput exports, and the end of stream after
-// NotifyEndOfStream; StopProcessing ends the thread. The types mirror the public header.
-typedef long HRESULT;
-typedef long LONG;
-typedef unsigned long ULONG;
-typedef unsigned long DWORD;
-typedef int BOOL;
-typedef unsigned char BYTE;
-typedef wchar_t WCHAR;
+// NotifyEndOfStream; StopProcessing ends the thread. MsvcAbi.h mirrors the public header.
+#include "MsvcAbi.h"
+
 typedef __int64 REFERENCE_TIME;
 typedef void* HANDLE;
 
-struct _GUID
-{
-    unsigned long Data1;
-    unsigned short Data2;
-    unsigned short Data3;
-    unsigned char Data4[8];
-};
-
-const HRESULT S_OK = 0;
-const HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002L);
-const HRESULT E_POINTER = static_cast<HRESULT>(0x80004003L);
-
-// {00000000-0000-0000-C000-000000000046}
-const _GUID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-// {F7FDEB83-B94C-11CF-BBF8-00AA00A8658E}
-const _GUID IID_IPlugInProcessor = {
-    0xF7FDEB83, 0xB94C, 0x11CF, {0xBB, 0xF8, 0x00, 0xAA, 0x00, 0xA8, 0x65, 0x8E}};
 // The class this plug-in serves. {8D3C21A4-6F0B-4E7D-9A52-3C18E07B5F91}
 const _GUID CLSID_MsvcAsync = {
     0x8D3C21A4, 0x6F0B, 0x4E7D, {0x9A, 0x52, 0x3C, 0x18, 0xE0, 0x7B, 0x5F, 0x91}};
 // The plug-in's counters, reached through the filter. {2E6B9F13-7C45-4A08-B1D2-95E4C3A70F6B}
 const _GUID IID_IMsvcAsyncProbe = {
     0x2E6B9F13, 0x7C45, 0x4A08, {0xB1, 0xD2, 0x95, 0xE4, 0xC3, 0xA7, 0x0F, 0x6B}};
-
-bool SameGuid(const _GUID& a, const _GUID& b)
-{
-    const unsigned char* pa = reinterpret_cast<const unsigned char*>(&a);
-    const unsigned char* pb = reinterpret_cast<const unsigned char*>(&b);
-    for (int i = 0; i < 16; ++i)
-        if (pa[i] != pb[i]) return false;
-    return true;
-}
 
 extern "C"
 {
@@ -57,13 +26,6 @@ extern "C"
     __declspec(dllimport) void __stdcall AcquireSRWLockExclusive(void**);
     __declspec(dllimport) void __stdcall ReleaseSRWLockExclusive(void**);
 }
-
-struct IUnknown
-{
-    virtual HRESULT __stdcall QueryInterface(const _GUID& riid, void** ppv) = 0;
-    virtual ULONG __stdcall AddRef() = 0;
-    virtual ULONG __stdcall Release() = 0;
-};
 
 // The platform's sample interface: a COM interface, laid out alike by every compiler.
 struct IMediaSample : public IUnknown
@@ -80,46 +42,7 @@ struct IMediaSample : public IUnknown
     virtual HRESULT __stdcall SetActualDataLength(LONG l) = 0;
 };
 
-struct IPlugInInfo
-{
-    virtual const WCHAR* __stdcall GetDescription() = 0;
-    virtual const WCHAR* __stdcall GetHelpFilePath() = 0;
-    virtual DWORD __stdcall GetHelpFileTopic() = 0;
-};
-
-struct IFilterFactory
-{
-    virtual const _GUID* __stdcall GetClsid() = 0;
-    virtual const WCHAR* __stdcall GetName() = 0;
-    virtual IUnknown* __stdcall CreateInstance() = 0;
-};
-
-struct IAsyncFactory : public IFilterFactory, public IPlugInInfo
-{
-};
-
-struct CAUUID
-{
-    ULONG cElems;
-    _GUID* pElems;
-};
-
 class CTransformOutputPin;  // the library's; only ever passed back to it
-
-struct IPlugInProcessor : public IUnknown
-{
-    virtual HRESULT __stdcall GetPages(CAUUID* pPages) = 0;
-    virtual HRESULT __stdcall Reserved4() = 0;
-    virtual HRESULT __stdcall Reserved5() = 0;
-    virtual LONG __stdcall GetStateSize() = 0;
-    virtual BOOL __stdcall GetState(BYTE* pState, LONG cbState) = 0;
-    virtual BOOL __stdcall SetState(const BYTE* pState, LONG cbState) = 0;
-    virtual BOOL __stdcall CheckInputFormat(const void* pwfx) = 0;
-    virtual BOOL __stdcall SetInputFormat(const void* pwfx) = 0;
-    virtual BOOL __stdcall StartProcessing() = 0;
-    virtual BOOL __stdcall RenderTail(BYTE* pBuffer, LONG cFrames, LONG* pcWritten) = 0;
-    virtual BOOL __stdcall StopProcessing() = 0;
-};
 
 struct IAsyncProcessor : public IPlugInProcessor
 {
@@ -151,14 +74,6 @@ enum MsvcAsyncCall
     CALL_PIN_CHANGED,    // SetOutputPin with another pin than before
     CALL_STOP_TIMEOUT,   // StopProcessing gave up waiting for the thread
     CALL_COUNT,
-};
-
-class __declspec(dllimport) CActiveMovieManager
-{
-public:
-    static long AddFactory(IAsyncFactory* pFactory);
-    static long GetClassObject(const _GUID& rclsid, const _GUID& riid, void** ppv);
-    static long CanUnloadNow();
 };
 
 class CAsyncOutput
@@ -401,24 +316,12 @@ HRESULT g_hrAdded = -1;
 
 extern "C"
 {
-    // The module's entry (no C run time): adds the factory on process attach.
     int __stdcall MsvcAsyncPlugInEntry(void*, unsigned long ulReason, void*)
     {
-        if (ulReason == 1) g_hrAdded = CActiveMovieManager::AddFactory(&g_factory);
-        return 1;
+        return AddOnAttach(ulReason, &g_factory, &g_hrAdded);
     }
 
-    __declspec(dllexport) HRESULT
-        __stdcall DllGetClassObject(const _GUID& rclsid, const _GUID& riid, void** ppv)
-    {
-        return CActiveMovieManager::GetClassObject(rclsid, riid, ppv);
-    }
-
-    __declspec(dllexport) HRESULT __stdcall DllCanUnloadNow()
-    {
-        return CActiveMovieManager::CanUnloadNow();
-    }
-
+    // The result of the AddFactory made on load.
     __declspec(dllexport) HRESULT __stdcall MsvcAsyncPlugInAddResult()
     {
         return g_hrAdded;

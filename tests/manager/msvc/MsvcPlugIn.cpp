@@ -1,92 +1,14 @@
 // An in-place plug-in built for Microsoft's ABI (clang, x86_64-pc-windows-msvc) with no
 // system headers and no C run time: it binds to DShowProxy.dll's decorated names only.
-// The types below mirror the layouts of the library's public header.
-typedef long HRESULT;
-typedef long LONG;
-typedef unsigned long ULONG;
-typedef unsigned long DWORD;
-typedef int BOOL;
-typedef unsigned char BYTE;
-typedef wchar_t WCHAR;
+// MsvcAbi.h mirrors the layouts of the library's public header.
+#include "MsvcAbi.h"
 
-struct _GUID
-{
-    unsigned long Data1;
-    unsigned short Data2;
-    unsigned short Data3;
-    unsigned char Data4[8];
-};
-
-const HRESULT S_OK = 0;
-const HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002L);
-const HRESULT E_POINTER = static_cast<HRESULT>(0x80004003L);
-
-// {00000000-0000-0000-C000-000000000046}
-const _GUID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-// {F7FDEB83-B94C-11CF-BBF8-00AA00A8658E}
-const _GUID IID_IPlugInProcessor = {
-    0xF7FDEB83, 0xB94C, 0x11CF, {0xBB, 0xF8, 0x00, 0xAA, 0x00, 0xA8, 0x65, 0x8E}};
 // The class this plug-in serves. {5B2E4D71-93A0-4C6F-8E15-7A0B3C9D2E48}
 const _GUID CLSID_MsvcInPlace = {
     0x5B2E4D71, 0x93A0, 0x4C6F, {0x8E, 0x15, 0x7A, 0x0B, 0x3C, 0x9D, 0x2E, 0x48}};
 // The plug-in's own interface, reached through the filter. {C4A3F0D2-1B7E-4E59-A6C8-2F0D91B47E63}
 const _GUID IID_IMsvcProbe = {
     0xC4A3F0D2, 0x1B7E, 0x4E59, {0xA6, 0xC8, 0x2F, 0x0D, 0x91, 0xB4, 0x7E, 0x63}};
-
-bool SameGuid(const _GUID& a, const _GUID& b)
-{
-    const unsigned char* pa = reinterpret_cast<const unsigned char*>(&a);
-    const unsigned char* pb = reinterpret_cast<const unsigned char*>(&b);
-    for (int i = 0; i < 16; ++i)
-        if (pa[i] != pb[i]) return false;
-    return true;
-}
-
-struct IUnknown
-{
-    virtual HRESULT __stdcall QueryInterface(const _GUID& riid, void** ppv) = 0;
-    virtual ULONG __stdcall AddRef() = 0;
-    virtual ULONG __stdcall Release() = 0;
-};
-
-struct IPlugInInfo
-{
-    virtual const WCHAR* __stdcall GetDescription() = 0;
-    virtual const WCHAR* __stdcall GetHelpFilePath() = 0;
-    virtual DWORD __stdcall GetHelpFileTopic() = 0;
-};
-
-struct IFilterFactory
-{
-    virtual const _GUID* __stdcall GetClsid() = 0;
-    virtual const WCHAR* __stdcall GetName() = 0;
-    virtual IUnknown* __stdcall CreateInstance() = 0;
-};
-
-struct IInPlaceFactory : public IFilterFactory, public IPlugInInfo
-{
-};
-
-struct CAUUID
-{
-    ULONG cElems;
-    _GUID* pElems;
-};
-
-struct IPlugInProcessor : public IUnknown
-{
-    virtual HRESULT __stdcall GetPages(CAUUID* pPages) = 0;
-    virtual HRESULT __stdcall Reserved4() = 0;
-    virtual HRESULT __stdcall Reserved5() = 0;
-    virtual LONG __stdcall GetStateSize() = 0;
-    virtual BOOL __stdcall GetState(BYTE* pState, LONG cbState) = 0;
-    virtual BOOL __stdcall SetState(const BYTE* pState, LONG cbState) = 0;
-    virtual BOOL __stdcall CheckInputFormat(const void* pwfx) = 0;
-    virtual BOOL __stdcall SetInputFormat(const void* pwfx) = 0;
-    virtual BOOL __stdcall StartProcessing() = 0;
-    virtual BOOL __stdcall RenderTail(BYTE* pBuffer, LONG cFrames, LONG* pcWritten) = 0;
-    virtual BOOL __stdcall StopProcessing() = 0;
-};
 
 struct IInPlaceProcessor : public IPlugInProcessor
 {
@@ -109,14 +31,6 @@ enum MsvcProbeCall
     CALL_FRAMES,
     CALL_STOP,
     CALL_COUNT,
-};
-
-class __declspec(dllimport) CActiveMovieManager
-{
-public:
-    static long AddFactory(IInPlaceFactory* pFactory);
-    static long GetClassObject(const _GUID& rclsid, const _GUID& riid, void** ppv);
-    static long CanUnloadNow();
 };
 
 LONG g_cCalls[CALL_COUNT];
@@ -219,22 +133,9 @@ HRESULT g_hrAdded = -1;
 
 extern "C"
 {
-    // The module's entry (no C run time): adds the factory on process attach.
     int __stdcall MsvcPlugInEntry(void*, unsigned long ulReason, void*)
     {
-        if (ulReason == 1) g_hrAdded = CActiveMovieManager::AddFactory(&g_factory);
-        return 1;
-    }
-
-    __declspec(dllexport) HRESULT
-        __stdcall DllGetClassObject(const _GUID& rclsid, const _GUID& riid, void** ppv)
-    {
-        return CActiveMovieManager::GetClassObject(rclsid, riid, ppv);
-    }
-
-    __declspec(dllexport) HRESULT __stdcall DllCanUnloadNow()
-    {
-        return CActiveMovieManager::CanUnloadNow();
+        return AddOnAttach(ulReason, &g_factory, &g_hrAdded);
     }
 
     // The result of the AddFactory made on load.

@@ -1,0 +1,121 @@
+// What the Microsoft-ABI test plug-ins share, with no system headers and no C run time:
+// the types and interfaces of the library's public header as they lay them out, the
+// library's imports, and the COM entry points every plug-in forwards. Include once per DLL.
+#pragma once
+
+typedef long HRESULT;
+typedef long LONG;
+typedef unsigned long ULONG;
+typedef unsigned long DWORD;
+typedef int BOOL;
+typedef unsigned char BYTE;
+typedef wchar_t WCHAR;
+
+struct _GUID
+{
+    unsigned long Data1;
+    unsigned short Data2;
+    unsigned short Data3;
+    unsigned char Data4[8];
+};
+
+const HRESULT S_OK = 0;
+const HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002L);
+const HRESULT E_POINTER = static_cast<HRESULT>(0x80004003L);
+
+// {00000000-0000-0000-C000-000000000046}
+const _GUID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+// {F7FDEB83-B94C-11CF-BBF8-00AA00A8658E}
+const _GUID IID_IPlugInProcessor = {
+    0xF7FDEB83, 0xB94C, 0x11CF, {0xBB, 0xF8, 0x00, 0xAA, 0x00, 0xA8, 0x65, 0x8E}};
+
+inline bool SameGuid(const _GUID& a, const _GUID& b)
+{
+    const unsigned char* pa = reinterpret_cast<const unsigned char*>(&a);
+    const unsigned char* pb = reinterpret_cast<const unsigned char*>(&b);
+    for (int i = 0; i < 16; ++i)
+        if (pa[i] != pb[i]) return false;
+    return true;
+}
+
+struct IUnknown
+{
+    virtual HRESULT __stdcall QueryInterface(const _GUID& riid, void** ppv) = 0;
+    virtual ULONG __stdcall AddRef() = 0;
+    virtual ULONG __stdcall Release() = 0;
+};
+
+struct IPlugInInfo
+{
+    virtual const WCHAR* __stdcall GetDescription() = 0;
+    virtual const WCHAR* __stdcall GetHelpFilePath() = 0;
+    virtual DWORD __stdcall GetHelpFileTopic() = 0;
+};
+
+struct IFilterFactory
+{
+    virtual const _GUID* __stdcall GetClsid() = 0;
+    virtual const WCHAR* __stdcall GetName() = 0;
+    virtual IUnknown* __stdcall CreateInstance() = 0;
+};
+
+struct IInPlaceFactory : public IFilterFactory, public IPlugInInfo
+{
+};
+
+struct IAsyncFactory : public IFilterFactory, public IPlugInInfo
+{
+};
+
+struct CAUUID
+{
+    ULONG cElems;
+    _GUID* pElems;
+};
+
+struct IPlugInProcessor : public IUnknown
+{
+    virtual HRESULT __stdcall GetPages(CAUUID* pPages) = 0;
+    virtual HRESULT __stdcall Reserved4() = 0;
+    virtual HRESULT __stdcall Reserved5() = 0;
+    virtual LONG __stdcall GetStateSize() = 0;
+    virtual BOOL __stdcall GetState(BYTE* pState, LONG cbState) = 0;
+    virtual BOOL __stdcall SetState(const BYTE* pState, LONG cbState) = 0;
+    virtual BOOL __stdcall CheckInputFormat(const void* pwfx) = 0;
+    virtual BOOL __stdcall SetInputFormat(const void* pwfx) = 0;
+    virtual BOOL __stdcall StartProcessing() = 0;
+    virtual BOOL __stdcall RenderTail(BYTE* pBuffer, LONG cFrames, LONG* pcWritten) = 0;
+    virtual BOOL __stdcall StopProcessing() = 0;
+};
+
+class __declspec(dllimport) CActiveMovieManager
+{
+public:
+    static long AddFactory(IInPlaceFactory* pFactory);
+    static long AddFactory(IAsyncFactory* pFactory);
+    static long GetClassObject(const _GUID& rclsid, const _GUID& riid, void** ppv);
+    static long CanUnloadNow();
+};
+
+// The plug-in's module entry (no C run time) calls this: the factory is added on
+// process attach, and the result kept for the test to read.
+template <class TFactory>
+int AddOnAttach(unsigned long ulReason, TFactory* pFactory, HRESULT* phrAdded)
+{
+    if (ulReason == 1) *phrAdded = CActiveMovieManager::AddFactory(pFactory);
+    return 1;
+}
+
+extern "C"
+{
+    __declspec(dllexport) HRESULT
+        __stdcall DllGetClassObject(const _GUID& rclsid, const _GUID& riid, void** ppv)
+    {
+        return CActiveMovieManager::GetClassObject(rclsid, riid, ppv);
+    }
+
+    __declspec(dllexport) HRESULT __stdcall DllCanUnloadNow()
+    {
+        return CActiveMovieManager::CanUnloadNow();
+    }
+}
