@@ -10,7 +10,11 @@ EExitCode RunStatsCommand(int argc, wchar_t** argv, int iFirst);
 // dsphost process: a WAV file through a plug-in filter in a filter graph.
 EExitCode RunProcessCommand(int argc, wchar_t** argv, int iFirst);
 
+// dsphost edit: a plug-in filter's property pages in the platform's property frame.
+EExitCode RunEditCommand(int argc, wchar_t** argv, int iFirst);
+
 // The options of each subcommand, for dsphost --help.
 void PrintToneUsage();
 void PrintStatsUsage();
 void PrintProcessUsage();
+void PrintEditUsage();

@@ -30,6 +30,9 @@ public:
     // object or the filter cannot be made, or the object is no filter. COM must be initialised.
     EExitCode CreateFilter(const CLSID& clsid, IBaseFilter** ppFilter);
 
+    // The loaded DLL, or null before a successful Load.
+    HMODULE Handle() const { return m_hModule; }
+
 private:
     typedef HRESULT(STDAPICALLTYPE* PFNDllGetClassObject)(REFCLSID, REFIID, void**);
     typedef HRESULT(STDAPICALLTYPE* PFNDllCanUnloadNow)();

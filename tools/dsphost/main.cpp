@@ -18,6 +18,7 @@ void PrintHelp()
 {
     PrintOut(L"dsphost: runs audio through DShowProxy plug-in filters.\n\nUsage:\n");
     PrintProcessUsage();
+    PrintEditUsage();
     PrintToneUsage();
     PrintStatsUsage();
     PrintOut(L"  dsphost --help\n\nExit codes:\n");
@@ -50,6 +51,10 @@ int wmain(int argc, wchar_t** argv)
     if (std::wcscmp(pCommand, L"process") == 0)
     {
         return RunProcessCommand(argc, argv, 2);
+    }
+    if (std::wcscmp(pCommand, L"edit") == 0)
+    {
+        return RunEditCommand(argc, argv, 2);
     }
     if (std::wcscmp(pCommand, L"tone") == 0)
     {
