@@ -2,6 +2,8 @@
 // and its deliveries through the output pin.
 #include "BlockDecimator.h"
 
+#include <objbase.h>
+
 #include <algorithm>
 #include <new>
 
@@ -339,7 +341,13 @@ BOOL STDMETHODCALLTYPE CBlockDecimator::NotifyEndOfStream()
 
 DWORD WINAPI CBlockDecimator::WorkerEntry(void* pThis)
 {
+    // The worker is a streaming thread: downstream filters may use COM on it.
+    const HRESULT hrCom = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     static_cast<CBlockDecimator*>(pThis)->WorkerLoop();
+    if (SUCCEEDED(hrCom))
+    {
+        CoUninitialize();
+    }
     return 0;
 }
 
