@@ -4,7 +4,10 @@
 
 #include <float.h>
 #include <evcode.h>
+#include <mmreg.h>
 #include <uuids.h>
+
+#include <cstring>
 
 #include "FilterSetup.h"
 #include "PlugInCall.h"
@@ -80,17 +83,75 @@ HRESULT CPlugInFilter::RouteInterface(CBaseFilter* pFilter, REFIID riid, void** 
     return m_pProcessor->QueryInterface(riid, ppv);
 }
 
+namespace
+{
+// The format block as the plug-in sees it: a block of at least 18 bytes is handed over
+// as it is; a 16- or 17-byte block (a PCMWAVEFORMAT) is copied into a whole
+// WAVEFORMATEX with cbSize 0, so that a plug-in reading cbSize reads no byte past it.
+// Valid while the object lives.
+class CPlugInFormat
+{
+public:
+    explicit CPlugInFormat(const CMediaType* pmt) : m_Padded()
+    {
+        const BYTE* pFormat = pmt->Format();
+        const ULONG cbFormat = pmt->FormatLength();
+        if (!pFormat || cbFormat < 16)
+            m_pwfx = nullptr;
+        else if (cbFormat >= sizeof(WAVEFORMATEX))
+            m_pwfx = reinterpret_cast<const WAVEFORMATEX*>(pFormat);
+        else
+        {
+            memcpy(&m_Padded, pFormat, 16);
+            m_Padded.cbSize = 0;
+            m_pwfx = &m_Padded;
+        }
+    }
+    const WAVEFORMATEX* Get() const { return m_pwfx; }
+
+private:
+    WAVEFORMATEX m_Padded;
+    const WAVEFORMATEX* m_pwfx;
+};
+
+// S_OK for a block that holds what it claims: cbSize within the block, an extensible
+// format with its 22 extension bytes, and for PCM, float and extensible formats a
+// nonzero frame of whole bytes that nBlockAlign matches, since frame counts divide by
+// nBlockAlign and a plug-in walks nChannels samples of wBitsPerSample per frame.
+HRESULT CheckWaveBlock(const CMediaType* pmt, const WAVEFORMATEX* pwfx)
+{
+    if (!pwfx) return E_INVALIDARG;
+    if (pwfx->nBlockAlign == 0) return E_INVALIDARG;
+    const ULONG cbFormat = pmt->FormatLength();
+    if (cbFormat >= sizeof(WAVEFORMATEX) && pwfx->cbSize > cbFormat - sizeof(WAVEFORMATEX))
+        return E_INVALIDARG;
+    const WORD wTag = pwfx->wFormatTag;
+    if (wTag == WAVE_FORMAT_EXTENSIBLE &&
+        (cbFormat < sizeof(WAVEFORMATEXTENSIBLE) ||
+         pwfx->cbSize < sizeof(WAVEFORMATEXTENSIBLE) - sizeof(WAVEFORMATEX)))
+        return E_INVALIDARG;
+    if (wTag == WAVE_FORMAT_PCM || wTag == WAVE_FORMAT_IEEE_FLOAT || wTag == WAVE_FORMAT_EXTENSIBLE)
+    {
+        if (pwfx->nChannels == 0 || pwfx->wBitsPerSample == 0 || pwfx->wBitsPerSample % 8 != 0)
+            return E_INVALIDARG;
+        if (pwfx->nBlockAlign != pwfx->nChannels * (pwfx->wBitsPerSample / 8)) return E_INVALIDARG;
+    }
+    return S_OK;
+}
+}  // namespace
+
 HRESULT CPlugInFilter::CheckInputType(const CMediaType* pmt)
 {
     if (!pmt) return E_POINTER;
     if (*pmt->Type() != MEDIATYPE_Audio) return E_INVALIDARG;
     if (pmt->IsTemporalCompressed()) return E_INVALIDARG;
     if (pmt->FormatLength() < 16) return E_INVALIDARG;
-    // Frame counts divide by nBlockAlign, so a format without it is refused here, before
-    // it can be set on either pin.
-    const WAVEFORMATEX* pwfx = reinterpret_cast<const WAVEFORMATEX*>(pmt->Format());
-    if (pwfx->nBlockAlign == 0) return E_INVALIDARG;
-    return PlugInAnswer(E_INVALIDARG, [&] { return m_pProcessor->CheckInputFormat(pwfx); });
+    // A malformed block is refused here, before it can be set on either pin or reach the
+    // plug-in.
+    const CPlugInFormat format(pmt);
+    const HRESULT hr = CheckWaveBlock(pmt, format.Get());
+    if (FAILED(hr)) return hr;
+    return PlugInAnswer(E_INVALIDARG, [&] { return m_pProcessor->CheckInputFormat(format.Get()); });
 }
 
 HRESULT CPlugInFilter::OnSetMediaType(PIN_DIRECTION dir, const CMediaType* pmt,
@@ -98,7 +159,9 @@ HRESULT CPlugInFilter::OnSetMediaType(PIN_DIRECTION dir, const CMediaType* pmt,
 {
     CBasePin* pInput = pFilter->GetPin(0);
     CBasePin* pOutput = pFilter->GetPin(1);
-    const WAVEFORMATEX* pwfx = reinterpret_cast<const WAVEFORMATEX*>(pmt->Format());
+    const CPlugInFormat format(pmt);
+    const WAVEFORMATEX* pwfx = format.Get();
+    if (!pwfx) return E_INVALIDARG;
     if (dir == PINDIR_INPUT)
     {
         const HRESULT hr =

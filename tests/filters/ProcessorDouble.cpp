@@ -36,7 +36,8 @@ ProcessorCall FormatCall(int nSlot, const WAVEFORMATEX* pwfx)
     if (pwfx)
     {
         call.m_bHasFormat = true;
-        CopyMemory(&call.m_Format, pwfx, 16);
+        CopyMemory(&call.m_Format, pwfx,
+                   sizeof(WAVEFORMATEX));  // the library hands over 18 bytes at least
     }
     return call;
 }
