@@ -88,11 +88,14 @@ struct IPlugInProcessor : public IUnknown
     virtual BOOL __stdcall StopProcessing() = 0;
 };
 
+struct IPropPageFactory;   // declared by the page plug-in
+
 class __declspec(dllimport) CActiveMovieManager
 {
 public:
     static long AddFactory(IInPlaceFactory* pFactory);
     static long AddFactory(IAsyncFactory* pFactory);
+    static long AddFactory(IPropPageFactory* pFactory);
     static long GetClassObject(const _GUID& rclsid, const _GUID& riid, void** ppv);
     static long CanUnloadNow();
 };
