@@ -4,7 +4,8 @@
 # pages and the code that hands the factories to CActiveMovieManager::AddFactory while
 # the DLL loads). The DLL links to DShowProxy.dll and exports DllGetClassObject,
 # DllCanUnloadNow, DllRegisterServer and DllUnregisterServer, each forwarded to the
-# matching CActiveMovieManager member.
+# matching CActiveMovieManager member. The C and C++ runtimes are linked in statically,
+# so the DLL needs nothing but DShowProxy.dll (and the system's own DLLs) beside it.
 set(DSHOWPROXY_PLUGIN_DIR ${CMAKE_CURRENT_LIST_DIR}/plugin CACHE INTERNAL "")
 
 function(dshowproxy_add_plugin name)
@@ -18,4 +19,11 @@ function(dshowproxy_add_plugin name)
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     LINK_DEPENDS ${DSHOWPROXY_PLUGIN_DIR}/PlugIn.def)
+  if(MINGW)
+    # libgcc, libstdc++ and winpthread into the DLL.
+    target_link_options(${name} PRIVATE -static)
+  elseif(MSVC)
+    set_target_properties(${name} PROPERTIES
+      MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
+  endif()
 endfunction()
