@@ -25,7 +25,9 @@ CPlugInFilter::CPlugInFilter(IFilterFactory* pFactory, LPUNKNOWN pUnk, HRESULT* 
       m_llTicks(0),
       m_llFrames(0)
 {
-    IUnknown* pObject = pFactory ? pFactory->CreateInstance() : nullptr;
+    IUnknown* pObject =
+        pFactory ? PlugInResult<IUnknown*>(nullptr, [&] { return pFactory->CreateInstance(); })
+                 : nullptr;
     if (!pObject)
     {
         *phr = E_OUTOFMEMORY;

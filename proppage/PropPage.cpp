@@ -2,6 +2,8 @@
 // Apply. The window side lives in PropPageWindow.cpp.
 #include "PropPage.h"
 
+#include "PlugInCall.h"
+
 CPropPage::CPropPage(IPropPageFactory* pFactory, LPUNKNOWN pUnkOuter, HRESULT* phr)
     : CUnknown(L"Plug-In Properties", pUnkOuter),
       m_pPageSite(nullptr),
@@ -11,7 +13,9 @@ CPropPage::CPropPage(IPropPageFactory* pFactory, LPUNKNOWN pUnkOuter, HRESULT* p
       m_pPage(nullptr),
       m_pPageWindow(nullptr)
 {
-    IUnknown* pObject = pFactory ? pFactory->CreateInstance() : nullptr;
+    IUnknown* pObject =
+        pFactory ? PlugInResult<IUnknown*>(nullptr, [&] { return pFactory->CreateInstance(); })
+                 : nullptr;
     if (!pObject)
     {
         *phr = E_OUTOFMEMORY;
@@ -89,11 +93,12 @@ HRESULT STDMETHODCALLTYPE CPropPage::SetPageSite(IPropertyPageSite* pPageSite)
 
 HRESULT STDMETHODCALLTYPE CPropPage::SetObjects(ULONG cObjects, IUnknown** ppUnk)
 {
-    if (cObjects == 0) return m_pPage->ReleaseObject() ? S_OK : E_FAIL;
+    if (cObjects == 0) return PlugInAnswer(E_FAIL, [&] { return m_pPage->ReleaseObject(); });
     if (cObjects != 1) return E_UNEXPECTED;
     if (!ppUnk || !ppUnk[0]) return E_POINTER;
-    if (!m_pPage->SetObject(ppUnk[0])) return E_FAIL;
-    return m_pPage->OnObjectSet() ? S_OK : E_FAIL;
+    const HRESULT hr = PlugInAnswer(E_FAIL, [&] { return m_pPage->SetObject(ppUnk[0]); });
+    if (FAILED(hr)) return hr;
+    return PlugInAnswer(E_FAIL, [&] { return m_pPage->OnObjectSet(); });
 }
 
 HRESULT STDMETHODCALLTYPE CPropPage::IsPageDirty()
@@ -104,7 +109,8 @@ HRESULT STDMETHODCALLTYPE CPropPage::IsPageDirty()
 HRESULT STDMETHODCALLTYPE CPropPage::Apply()
 {
     if (!m_hwndPage || !m_pPageSite) return E_UNEXPECTED;
-    if (!m_pPage->Apply()) return E_FAIL;
+    const HRESULT hr = PlugInAnswer(E_FAIL, [&] { return m_pPage->Apply(); });
+    if (FAILED(hr)) return hr;
     m_bDirty = FALSE;
     return S_OK;
 }

@@ -2,6 +2,8 @@
 // of template pages.
 #include "PropPage.h"
 
+#include "PlugInCall.h"
+
 #include <cstring>
 #include <cwchar>
 
@@ -16,7 +18,9 @@ void ChangeExStyle(HWND hwnd, LONG_PTR lAdd, LONG_PTR lRemove)
 
 HWND CPropPage::CreateWindowUnder(HWND hwndParent, CPropPage* pWrapper)
 {
-    if (m_pPageWindow) return m_pPageWindow->CreatePageWindow(hwndParent);
+    if (m_pPageWindow)
+        return PlugInResult(HWND(nullptr),
+                            [&] { return m_pPageWindow->CreatePageWindow(hwndParent); });
     const int nDialogId = m_pPageFactory->GetDialogID();
     const HINSTANCE hInstance = m_pPageFactory->GetResourceInstance();
     return CreateDialogParamW(hInstance, MAKEINTRESOURCEW(nDialogId & 0xFFFF), hwndParent,
@@ -26,7 +30,7 @@ HWND CPropPage::CreateWindowUnder(HWND hwndParent, CPropPage* pWrapper)
 void CPropPage::DestroyWindowMade(HWND hwnd)
 {
     if (m_pPageWindow)
-        m_pPageWindow->DestroyPageWindow();
+        PlugInResult(FALSE, [&] { return m_pPageWindow->DestroyPageWindow(); });
     else
         DestroyWindow(hwnd);
 }
@@ -34,7 +38,7 @@ void CPropPage::DestroyWindowMade(HWND hwnd)
 void CPropPage::EndActiveWindow()
 {
     const HWND hwnd = m_hwndPage;
-    m_pPage->SetStatusAdvise(nullptr);
+    PlugInResult(FALSE, [&] { return m_pPage->SetStatusAdvise(nullptr); });
     ChangeExStyle(hwnd, 0, WS_EX_CONTROLPARENT);
     DestroyWindowMade(hwnd);
     // A dialog that could not be destroyed (another thread's window) must not lead its
@@ -52,8 +56,8 @@ HRESULT STDMETHODCALLTYPE CPropPage::Activate(HWND hwndParent, LPCRECT pRect, BO
     m_hwndPage = CreateWindowUnder(hwndParent, this);
     if (!m_hwndPage) return E_OUTOFMEMORY;
     ChangeExStyle(m_hwndPage, WS_EX_CONTROLPARENT, 0);
-    m_pPage->SetStatusAdvise(this);
-    m_pPage->OnActivate();
+    PlugInResult(FALSE, [&] { return m_pPage->SetStatusAdvise(this); });
+    PlugInResult(FALSE, [&] { return m_pPage->OnActivate(); });
     Move(pRect);
     return Show(SW_SHOWNORMAL);
 }
@@ -61,7 +65,8 @@ HRESULT STDMETHODCALLTYPE CPropPage::Activate(HWND hwndParent, LPCRECT pRect, BO
 HRESULT STDMETHODCALLTYPE CPropPage::Deactivate()
 {
     if (!m_hwndPage) return E_UNEXPECTED;
-    if (!m_pPage->OnDeactivate()) return E_FAIL;
+    const HRESULT hr = PlugInAnswer(E_FAIL, [&] { return m_pPage->OnDeactivate(); });
+    if (FAILED(hr)) return hr;
     EndActiveWindow();
     return S_OK;
 }
@@ -96,7 +101,8 @@ HRESULT STDMETHODCALLTYPE CPropPage::GetPageInfo(PROPPAGEINFO* pPageInfo)
     {
         HWND hwndMeasure = nullptr;
         if (m_pPageWindow)
-            hwndMeasure = m_pPageWindow->CreatePageWindow(GetDesktopWindow());
+            hwndMeasure = PlugInResult(
+                HWND(nullptr), [&] { return m_pPageWindow->CreatePageWindow(GetDesktopWindow()); });
         else
             hwndMeasure = CreateDialogParamW(
                 hInstance, MAKEINTRESOURCEW(m_pPageFactory->GetDialogID() & 0xFFFF),
@@ -117,7 +123,7 @@ HRESULT STDMETHODCALLTYPE CPropPage::Show(UINT nCmdShow)
         return E_INVALIDARG;
     ShowWindow(m_hwndPage, static_cast<int>(nCmdShow));
     InvalidateRect(m_hwndPage, nullptr, TRUE);
-    return m_pPage->OnShow(nCmdShow) ? S_OK : E_FAIL;
+    return PlugInAnswer(E_FAIL, [&] { return m_pPage->OnShow(nCmdShow); });
 }
 
 HRESULT STDMETHODCALLTYPE CPropPage::Move(LPCRECT pRect)
@@ -138,7 +144,10 @@ INT_PTR CALLBACK CPropPage::PageDialogProc(HWND hwnd, UINT uMsg, WPARAM wParam, 
     }
     CPropPage* pWrapper = reinterpret_cast<CPropPage*>(GetWindowLongPtrW(hwnd, DWLP_USER));
     if (!pWrapper) return TRUE;
-    const INT_PTR nResult = pWrapper->m_pPage->DialogProc(hwnd, uMsg, wParam, lParam);
+    // No exception may unwind through the system's message dispatch: a throw counts as a
+    // message the page did not handle.
+    const INT_PTR nResult = PlugInResult(
+        INT_PTR(0), [&] { return pWrapper->m_pPage->DialogProc(hwnd, uMsg, wParam, lParam); });
     if (uMsg == WM_NCDESTROY) SetWindowLongPtrW(hwnd, DWLP_USER, 0);
     return nResult;
 }
