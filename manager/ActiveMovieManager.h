@@ -16,6 +16,19 @@
 // [receive lock held] never overlap one another.
 //
 // Results marked BOOL: nonzero means success, zero means failure.
+//
+// Audio: buffers hold whole frames of the format set with SetInputFormat (or
+// SetOutputFormat); a frame is one sample of every channel, channels interleaved in the
+// format's channel order. No alignment is guaranteed: a buffer is aligned as the
+// allocator of the connection aligns it, which may be to one byte only, so read and
+// write samples with unaligned access (memcpy) unless the address is checked first.
+//
+// Exceptions: let none out of a method. A C++ exception that a processor or page method
+// or a factory's CreateInstance of a plug-in built with GCC (MinGW) throws stops at the
+// library's call, which then counts as failed with RPC_E_SERVERFAULT (while streaming,
+// reported to the graph with EC_ERRORABORT; a null object for CreateInstance). An
+// exception of a plug-in built with Microsoft's compiler, like any hardware fault, is a
+// structured exception the library does not catch: it ends the host's process.
 #pragma once
 
 #include <windows.h>
@@ -124,7 +137,9 @@ struct IPropPageFactory
 // implement, so the plug-in's control interfaces are reachable from the filter.
 struct IPlugInProcessor : public IUnknown
 {
-    // 3: the property-page classes, as ISpecifyPropertyPages::GetPages. [any thread]
+    // 3: the property-page classes, as ISpecifyPropertyPages::GetPages: an array from
+    // CoTaskMemAlloc that the caller frees. A plug-in without pages sets cElems to 0 and
+    // pElems to null and returns S_OK. [any thread]
     virtual HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pPages) = 0;
     // 4, 5: never called; they keep the later slots in place.
     virtual HRESULT STDMETHODCALLTYPE Reserved4() { return E_NOTIMPL; }
@@ -136,9 +151,17 @@ struct IPlugInProcessor : public IUnknown
     // 7: fill exactly cbState bytes (the size just returned). BOOL. [any thread]
     virtual BOOL STDMETHODCALLTYPE GetState(BYTE* pState, LONG cbState) = 0;
     // 8: take a block of cbState bytes read from a stream. BOOL. [any thread]
+    // The block may be foreign: a host can load a stream saved by another plug-in or by
+    // an older version of this one, as long as it holds cbState bytes. Start the block
+    // with a magic and a version of your own, check both and the values here, and answer
+    // zero for anything else.
     virtual BOOL STDMETHODCALLTYPE SetState(const BYTE* pState, LONG cbState) = 0;
-    // 9: is this input format acceptable? Asked after the common audio checks; only the
-    // first 16 bytes of the block are guaranteed. BOOL. [application thread, stopped]
+    // 9: is this input format acceptable? Asked only after the common audio checks have
+    // passed: major type audio, not temporally compressed, a format block of 16 bytes or
+    // more, nBlockAlign not zero. Nothing else is checked (not the subtype, format type,
+    // tag, channels, bits or rate): check what the processor relies on. Only the first
+    // 16 bytes of the block are guaranteed; read cbSize and what follows only when the
+    // tag says the block is longer. BOOL. [application thread, stopped]
     virtual BOOL STDMETHODCALLTYPE CheckInputFormat(const WAVEFORMATEX* pwfx) = 0;
     // 10: this input format has been set; zero rejects it. BOOL. [application thread, stopped]
     virtual BOOL STDMETHODCALLTYPE SetInputFormat(const WAVEFORMATEX* pwfx) = 0;
@@ -294,6 +317,9 @@ public:
     // [loader thread] Adds a factory to the process-wide registry: S_OK, E_POINTER for
     // null, E_UNEXPECTED when the kind's table (32 factories; in-place and soft-synth
     // share one) or the registry (160) is full. Calls GetName, then GetClsid, once each.
+    // Every kind works in this version: in-place, soft synth, buffer-to-buffer,
+    // asynchronous and property page (E_NOTIMPL is kept for a kind whose wrapper is not
+    // built, and no kind answers it now).
     static long AddFactory(IInPlaceFactory* pFactory);
     static long AddFactory(IBufToBufFactory* pFactory);
     static long AddFactory(IAsyncFactory* pFactory);
