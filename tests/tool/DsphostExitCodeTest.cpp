@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -220,4 +221,68 @@ TEST_P(DsphostExitCode, EachFailureHasItsOwnCodeAndMessage)
 
 INSTANTIATE_TEST_SUITE_P(Cases, DsphostExitCode, ::testing::ValuesIn(kExitCases),
                          LabelledCaseName<SExitCase>);
+}  // namespace
+
+namespace
+{
+// "| N | meaning |" rows of the README's exit-code table, as "N meaning" lines.
+std::vector<std::string> ReadmeExitCodes(const std::string& readme)
+{
+    std::vector<std::string> rows;
+    size_t iStart = 0;
+    while (iStart < readme.size())
+    {
+        size_t iEnd = readme.find('\n', iStart);
+        if (iEnd == std::string::npos) iEnd = readme.size();
+        const std::string line = readme.substr(iStart, iEnd - iStart);
+        int iCode = -1;
+        int cchPrefix = 0;
+        if (std::sscanf(line.c_str(), "| %d | %n", &iCode, &cchPrefix) == 1 && cchPrefix > 0 &&
+            line.size() > static_cast<size_t>(cchPrefix) + 2 &&
+            line.compare(line.size() - 2, 2, " |") == 0)
+        {
+            rows.push_back(std::to_string(iCode) + " " +
+                           line.substr(cchPrefix, line.size() - 2 - cchPrefix));
+        }
+        iStart = iEnd + 1;
+    }
+    return rows;
+}
+
+// "  N  meaning" lines after "Exit codes:" in dsphost --help, as "N meaning" lines.
+std::vector<std::string> HelpExitCodes(const std::string& help)
+{
+    std::vector<std::string> rows;
+    size_t iStart = help.find("Exit codes:\n");
+    if (iStart == std::string::npos) return rows;
+    iStart = help.find('\n', iStart) + 1;
+    while (iStart < help.size())
+    {
+        size_t iEnd = help.find('\n', iStart);
+        if (iEnd == std::string::npos) iEnd = help.size();
+        const std::string line = help.substr(iStart, iEnd - iStart);
+        int iCode = -1;
+        int cchPrefix = 0;
+        if (std::sscanf(line.c_str(), " %d  %n", &iCode, &cchPrefix) != 1 || cchPrefix == 0) break;
+        rows.push_back(std::to_string(iCode) + " " + line.substr(cchPrefix));
+        iStart = iEnd + 1;
+    }
+    return rows;
+}
+
+TEST(DsphostHelp, TheReadmesExitCodeTableIsTheHelpsTable)
+{
+    CScratchDirectory dir;
+    ASSERT_FALSE(dir.Path().empty());
+    const std::string source = DSP_SOURCE_DIR;
+    const std::string readmePath = (source[0] == '/' ? "Z:" : "") + source + "/README.md";
+    const std::vector<BYTE> readme =
+        ReadFileBytes(std::wstring(readmePath.begin(), readmePath.end()));
+    ASSERT_FALSE(readme.empty()) << readmePath;
+    SToolResult help = RunDsphost({L"--help"}, dir.Path());
+    ASSERT_EQ(0u, help.m_dwExitCode);
+    const std::vector<std::string> fromHelp = HelpExitCodes(help.m_stdout);
+    ASSERT_LE(15u, fromHelp.size()) << help.m_stdout;
+    EXPECT_EQ(fromHelp, ReadmeExitCodes(std::string(readme.begin(), readme.end())));
+}
 }  // namespace
