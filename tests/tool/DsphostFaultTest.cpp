@@ -67,6 +67,13 @@ const SFaultCase kFaultCases[] = {
      14,
      {"the graph does not run: the plug-in threw a C++ exception", "EC_ERRORABORT",
       "(0x80010105)"}},
+    {"ProcessInPlace raising a Microsoft C++ exception",
+     FaultRaisesMsvcThrow,
+     {},
+     14,
+     {"the plug-in threw an exception that nothing caught: C++ exception (Microsoft-built "
+      "code) (0xE06D7363) on thread ",
+      "in BrokenPlugIns.dll+0x", "the output was removed"}},
     {"RenderTail throwing a C++ exception",
      FaultThrowsInTail,
      {},

@@ -79,6 +79,11 @@ public:
                 for (;;) m_dwSpin = m_dwSpin + 1;
             case FaultThrows:
                 throw std::runtime_error("the broken plug-in throws");
+            case FaultRaisesMsvcThrow:
+                // The structured exception of Microsoft's C++ runtime for a throw: no handler
+                // of the library may take it.
+                RaiseException(0xE06D7363, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+                return TRUE;
             case FaultSlow:
                 Sleep(20);
                 return cFrames >= 0;
@@ -123,6 +128,7 @@ CBrokenFactory g_Factories[kBrokenFaultCount] = {
     CBrokenFactory(FaultNeverReturns),    CBrokenFactory(FaultThrows),
     CBrokenFactory(FaultTrustsState),     CBrokenFactory(FaultSlow),
     CBrokenFactory(FaultThrowsOnStart),   CBrokenFactory(FaultThrowsInTail),
+    CBrokenFactory(FaultRaisesMsvcThrow),
 };
 
 bool AddAll()

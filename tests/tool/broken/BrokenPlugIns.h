@@ -14,6 +14,7 @@ enum EBrokenFault
     FaultSlow,             // ProcessInPlace sleeps 20 ms per call, then passes the audio
     FaultThrowsOnStart,    // StartProcessing throws a C++ exception
     FaultThrowsInTail,     // RenderTail throws a C++ exception at the end of the stream
+    FaultRaisesMsvcThrow,  // ProcessInPlace raises what a Microsoft-built throw raises
     kBrokenFaultCount
 };
 
