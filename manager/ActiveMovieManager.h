@@ -232,8 +232,9 @@ struct IAsyncProcessor : public IPlugInProcessor
     virtual BOOL STDMETHODCALLTYPE GetOutputBufferFrames(LONG cInputFrames,
                                                          LONG* pcOutputFrames) = 0;
     // 18: at every start, before StartProcessing: the pin through which all output and
-    // the end of stream go. Valid for the filter's life; no reference is added. The
-    // result is ignored. [application thread, receive lock held]
+    // the end of stream go, called through CAsyncOutput (below), from any thread. Valid
+    // for the filter's life; no reference is added. The result is ignored.
+    // [application thread, receive lock held]
     virtual HRESULT STDMETHODCALLTYPE SetOutputPin(CTransformOutputPin* pPin) = 0;
     // 19: one input sample, valid for the call; the filter makes no output itself.
     // BOOL. [streaming thread, receive lock held]
