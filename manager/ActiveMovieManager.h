@@ -248,7 +248,8 @@ struct IAsyncProcessor : public IPlugInProcessor
 // Pages. [user-interface thread] for every method.
 
 // The library's callback to a page; not reference counted. Valid from the
-// SetStatusAdvise that hands it over until the SetStatusAdvise(null) that takes it back.
+// SetStatusAdvise that hands it over until the SetStatusAdvise(null) that takes it back
+// (at deactivation, or when the page is released while still active).
 struct IPropPageStatusAdvise
 {
     // 0: the page's values changed; the page becomes dirty and the site is told.
@@ -263,7 +264,9 @@ struct IPlugInPage : public IUnknown
     virtual BOOL STDMETHODCALLTYPE SetObject(IUnknown* pObject) = 0;
     // 4: the host detaches the page, or the page goes away. BOOL.
     virtual BOOL STDMETHODCALLTYPE ReleaseObject() = 0;
-    // 5: every message of the page's dialog from WM_INITDIALOG on.
+    // 5: every message of the page's dialog from WM_INITDIALOG (whose LPARAM is the
+    // library's page) to WM_NCDESTROY. Messages of the dialog the library makes only to
+    // measure the template never come here.
     virtual INT_PTR STDMETHODCALLTYPE DialogProc(HWND hwnd, UINT uMsg, WPARAM wParam,
                                                  LPARAM lParam) = 0;
     // 6: the page window exists and the status callback is set. Result ignored.
@@ -273,6 +276,8 @@ struct IPlugInPage : public IUnknown
     // 8: the window was shown or hidden; zero fails Show. BOOL.
     virtual BOOL STDMETHODCALLTYPE OnShow(UINT nCmdShow) = 0;
     // 9: commit the page's values to the object; nonzero clears the dirty state. BOOL.
+    // Some frames (Wine's) never call it: changes meant to last there must reach the
+    // object as they are made.
     virtual BOOL STDMETHODCALLTYPE Apply() = 0;
     // 10: right after a successful SetObject; zero fails SetObjects. BOOL.
     virtual BOOL STDMETHODCALLTYPE OnObjectSet() = 0;
@@ -285,7 +290,8 @@ struct IPlugInPage : public IUnknown
 // Deriving it from IPlugInPage puts its two methods at slots 12 and 13.
 struct IPlugInPageWindow : public IPlugInPage
 {
-    // 12: a child window of hwndParent; null is a failure.
+    // 12: a child window of hwndParent; null is a failure. Also called with the desktop
+    // as parent to measure the page, and that window is destroyed at once (slot 13).
     virtual HWND STDMETHODCALLTYPE CreatePageWindow(HWND hwndParent) = 0;
     // 13: destroy the window the last CreatePageWindow made. Result ignored.
     virtual BOOL STDMETHODCALLTYPE DestroyPageWindow() = 0;
