@@ -132,6 +132,44 @@ void StreamSine(IBaseFilter* pFilter, std::vector<float>* pIn, std::vector<float
 }
 }  // namespace
 
+namespace
+{
+// The filter mapper's entries of DirectShow filters (the legacy filter category).
+const std::wstring kMapperInstances = L"CLSID\\{083863F1-70DE-11D0-BD40-00A0C911CE86}\\Instance\\";
+
+bool ClassesRootKeyExists(const std::wstring& key)
+{
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(hKey);
+    return true;
+}
+
+std::wstring GuidText(const GUID& guid)
+{
+    wchar_t sz[40] = L"";
+    StringFromGUID2(guid, sz, 40);
+    return sz;
+}
+}  // namespace
+
+TEST_F(GainPageTest, RegistrationGivesThePagesOnlyTheirComKeys)
+{
+    for (const CLSID* pPage : {&CLSID_GainPage, &CLSID_GainMeterPage})
+    {
+        const std::wstring clsid = GuidText(*pPage);
+        EXPECT_TRUE(ClassesRootKeyExists(L"CLSID\\" + clsid + L"\\InprocServer32")) << clsid;
+        EXPECT_FALSE(ClassesRootKeyExists(L"TarnwickPlugIns\\" + clsid)) << clsid;
+        EXPECT_FALSE(ClassesRootKeyExists(L"ZelSoftSynths\\" + clsid)) << clsid;
+        EXPECT_FALSE(ClassesRootKeyExists(kMapperInstances + clsid)) << clsid << " is no filter";
+    }
+    // The filter beside them has every kind of entry the pages lack.
+    const std::wstring filter = GuidText(CLSID_GainExample);
+    EXPECT_TRUE(ClassesRootKeyExists(L"TarnwickPlugIns\\" + filter));
+    EXPECT_TRUE(ClassesRootKeyExists(kMapperInstances + filter));
+}
+
 TEST_F(GainPageTest, TheFilterNamesBothPagesAndComCreatesThemByClassIdentifier)
 {
     ISpecifyPropertyPages* pSpecify = nullptr;
