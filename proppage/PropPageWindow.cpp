@@ -39,12 +39,17 @@ void CPropPage::EndActiveWindow()
 {
     const HWND hwnd = m_hwndPage;
     PlugInResult(FALSE, [&] { return m_pPage->SetStatusAdvise(nullptr); });
-    ChangeExStyle(hwnd, 0, WS_EX_CONTROLPARENT);
-    DestroyWindowMade(hwnd);
+    const LONG_PTR lThis = reinterpret_cast<LONG_PTR>(this);
+    // A dialog its frame destroyed already lost its slot at WM_NCDESTROY, and the old
+    // handle may name another window by now: only a dialog still ours is destroyed.
+    if (m_pPageWindow || GetWindowLongPtrW(hwnd, DWLP_USER) == lThis)
+    {
+        ChangeExStyle(hwnd, 0, WS_EX_CONTROLPARENT);
+        DestroyWindowMade(hwnd);
+    }
     // A dialog that could not be destroyed (another thread's window) must not lead its
     // later messages to this wrapper.
-    if (!m_pPageWindow && IsWindow(hwnd) &&
-        GetWindowLongPtrW(hwnd, DWLP_USER) == reinterpret_cast<LONG_PTR>(this))
+    if (!m_pPageWindow && IsWindow(hwnd) && GetWindowLongPtrW(hwnd, DWLP_USER) == lThis)
         SetWindowLongPtrW(hwnd, DWLP_USER, 0);
     m_hwndPage = nullptr;
 }

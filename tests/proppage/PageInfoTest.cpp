@@ -204,6 +204,27 @@ TEST_F(PropPageTest, TheLastReleaseOfAnActivePageWindowHasThePageObjectDestroyIt
     EXPECT_FALSE(IsWindow(hwnd));
 }
 
+// The frame destroyed its windows first: Deactivate still ends the page's activation, and
+// the old handle is not destroyed a second time.
+TEST_F(PropPageTest, DeactivateAfterTheFrameDestroyedTheDialogEndsTheActivationAlone)
+{
+    MakePage();
+    ASSERT_EQ(S_OK, Activate());
+    const HWND hwnd = PageWindow();
+    DestroyWindow(m_hwndParent);
+    ASSERT_FALSE(IsWindow(hwnd));
+    ASSERT_FALSE(m_object.m_messages.empty());
+    EXPECT_EQ(static_cast<UINT>(WM_NCDESTROY), m_object.m_messages.back().m_uMsg);
+    EXPECT_EQ(0, GetWindowLongPtrW(hwnd, DWLP_USER));
+    m_object.ClearCalls();
+    const size_t cMessages = m_object.m_messages.size();
+    EXPECT_EQ(S_OK, m_pPage->Deactivate());
+    EXPECT_EQ((std::vector<int>{PageOnDeactivate, PageSetStatusAdvise}), m_object.Calls());
+    EXPECT_EQ(nullptr, m_object.m_pAdvise);
+    EXPECT_EQ(cMessages, m_object.m_messages.size());
+    EXPECT_EQ(E_UNEXPECTED, m_pPage->Deactivate());
+}
+
 namespace
 {
 // Runs a page's Activate on a thread of its own, which keeps the window and pumps its
