@@ -235,12 +235,9 @@ EExitCode RunProcessCommand(int argc, wchar_t** argv, int iFirst)
                             args.Has(L"--format") ? &mtWanted : nullptr);
     }
     FreeOutputType(&mtWanted);
-    // A failure ends the process at once, with the output discarded: the platform's graph
-    // of a start that failed can hang in its release, and nothing else is left to do.
-    auto failed = [](EExitCode eFailure) -> EExitCode { EndProcessNow(eFailure); };
     if (eCode != kExitOk)
     {
-        return failed(eCode);
+        return eCode;
     }
 
     TComPtr<IPerformanceMonitor> pMonitor;
@@ -258,8 +255,10 @@ EExitCode RunProcessCommand(int argc, wchar_t** argv, int iFirst)
     eCode = graph.Run(dInputSeconds, &progress);
     if (eCode != kExitOk)
     {
-        // The stopped writer has closed the partial file, which goes with `output`.
-        return failed(eCode);
+        // The stopped writer has closed the partial file, which goes with `output`. After
+        // a failed start, the process ends without releasing the graph.
+        if (!graph.CanBeReleased()) EndProcessNow(eCode);
+        return eCode;
     }
     const LONGLONG llFrames = graph.FramesWritten();
     // The state comes before the output is committed: a run whose state cannot be saved
@@ -270,15 +269,15 @@ EExitCode RunProcessCommand(int argc, wchar_t** argv, int iFirst)
         eCode = SaveStateFile(pFilter.Get(), args.Value(L"--save-state"));
         if (eCode != kExitOk)
         {
-            return failed(eCode);
+            return eCode;
         }
     }
     // The stopped writer has closed the file.
     const HRESULT hr = output.Commit();
     if (FAILED(hr))
     {
-        return failed(Fail(kExitOutputError, L"output '%ls' cannot be written: %ls", pOutput,
-                           DescribeError(hr)));
+        return Fail(kExitOutputError, L"output '%ls' cannot be written: %ls", pOutput,
+                    DescribeError(hr));
     }
     PrintOut(L"processed %lld frames into %ls\n", llFrames, pOutput);
     if (pMonitor)

@@ -374,6 +374,7 @@ EExitCode CProcessGraph::Run(double dInputSeconds, CProgressBar* pProgress)
     std::wstring why;
     if (FAILED(hr))
     {
+        m_bStartFailed = true;
         // A start that fails in the plug-in also queues its error event, which says more.
         const HRESULT hrEvent = DrainEvents(pEvent.Get(), &why);
         if (FAILED(hrEvent))

@@ -48,6 +48,10 @@ public:
     // Whole frames the writer has written.
     LONGLONG FramesWritten() const;
 
+    // False after a Run whose start failed: the platform's graph manager can then hang
+    // in its release, so the caller ends the process instead of destroying the graph.
+    bool CanBeReleased() const { return !m_bStartFailed; }
+
 private:
     // Takes every queued event; S_OK when the stream is complete and no error came,
     // S_FALSE to go on, a failure with *pWhy on an error event.
@@ -59,5 +63,6 @@ private:
     TComPtr<IBaseFilter> m_pParser;
     TComPtr<IBaseFilter> m_pWriterFilter;
     CWavWriterFilter* m_pWriter = nullptr;  // lives while m_pWriterFilter holds it
-    DWORD m_nSamplesPerSec = 0;             // of the plug-in's output, for progress
+    bool m_bStartFailed = false;
+    DWORD m_nSamplesPerSec = 0;  // of the plug-in's output, for progress
 };
