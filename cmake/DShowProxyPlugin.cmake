@@ -15,7 +15,7 @@ function(dshowproxy_add_plugin name)
   endif()
   add_library(${name} SHARED ${P_SOURCES}
     ${DSHOWPROXY_PLUGIN_DIR}/PlugInEntry.cpp ${DSHOWPROXY_PLUGIN_DIR}/PlugIn.def)
-  target_link_libraries(${name} PRIVATE DShowProxy ${P_LIBS})
+  target_link_libraries(${name} PRIVATE DShowProxy::DShowProxy ${P_LIBS})
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     LINK_DEPENDS ${DSHOWPROXY_PLUGIN_DIR}/PlugIn.def)

@@ -1,5 +1,6 @@
 # Cross toolchain: Debian's MinGW-w64 x86_64 compilers with POSIX threads.
-# Test programs run through scripts/wine-run, set as the cross-compiling emulator.
+# In the source tree, test programs run through scripts/wine-run, set as the
+# cross-compiling emulator; the SDK's copy of this file sets none.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -14,4 +15,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 get_filename_component(_dsp_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
-set(CMAKE_CROSSCOMPILING_EMULATOR "${_dsp_root}/scripts/wine-run")
+if(EXISTS "${_dsp_root}/scripts/wine-run")
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${_dsp_root}/scripts/wine-run")
+endif()

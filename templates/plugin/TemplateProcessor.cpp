@@ -1,0 +1,119 @@
+// The template plug-in's processing: format checks and the in-place halving.
+#include "TemplateProcessor.h"
+
+#include <new>
+
+namespace
+{
+bool IsFloat(const WAVEFORMATEX* pwfx)
+{
+    return pwfx->wFormatTag == WAVE_FORMAT_IEEE_FLOAT && pwfx->wBitsPerSample == 32;
+}
+
+bool IsPcm16(const WAVEFORMATEX* pwfx)
+{
+    return pwfx->wFormatTag == WAVE_FORMAT_PCM && pwfx->wBitsPerSample == 16;
+}
+}  // namespace
+
+IUnknown* CTemplateProcessor::Create()
+{
+    return new (std::nothrow) CTemplateProcessor();
+}
+
+HRESULT STDMETHODCALLTYPE CTemplateProcessor::QueryInterface(REFIID riid, void** ppv)
+{
+    if (ppv == nullptr) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IPlugInProcessor)
+    {
+        *ppv = static_cast<IInPlaceProcessor*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG STDMETHODCALLTYPE CTemplateProcessor::AddRef()
+{
+    return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
+}
+
+ULONG STDMETHODCALLTYPE CTemplateProcessor::Release()
+{
+    const LONG cRef = InterlockedDecrement(&m_cRef);
+    if (cRef == 0) delete this;
+    return static_cast<ULONG>(cRef);
+}
+
+HRESULT STDMETHODCALLTYPE CTemplateProcessor::GetPages(CAUUID* pPages)
+{
+    if (pPages == nullptr) return E_POINTER;
+    pPages->cElems = 0;
+    pPages->pElems = nullptr;
+    return S_OK;
+}
+
+LONG STDMETHODCALLTYPE CTemplateProcessor::GetStateSize()
+{
+    return 0;
+}
+
+BOOL STDMETHODCALLTYPE CTemplateProcessor::GetState(BYTE*, LONG)
+{
+    return FALSE;
+}
+
+BOOL STDMETHODCALLTYPE CTemplateProcessor::SetState(const BYTE*, LONG)
+{
+    return FALSE;
+}
+
+BOOL STDMETHODCALLTYPE CTemplateProcessor::CheckInputFormat(const WAVEFORMATEX* pwfx)
+{
+    const bool bKnown = IsPcm16(pwfx) || IsFloat(pwfx);
+    return bKnown && pwfx->nChannels > 0 &&
+           pwfx->nBlockAlign == pwfx->nChannels * (pwfx->wBitsPerSample / 8);
+}
+
+BOOL STDMETHODCALLTYPE CTemplateProcessor::SetInputFormat(const WAVEFORMATEX* pwfx)
+{
+    if (!CheckInputFormat(pwfx)) return FALSE;
+    m_bFloat = IsFloat(pwfx);
+    m_nChannels = pwfx->nChannels;
+    return TRUE;
+}
+
+BOOL STDMETHODCALLTYPE CTemplateProcessor::StartProcessing()
+{
+    return TRUE;
+}
+
+BOOL STDMETHODCALLTYPE CTemplateProcessor::RenderTail(BYTE*, LONG, LONG* pcFramesWritten)
+{
+    // Nothing is held back: the drain ends at once.
+    *pcFramesWritten = 0;
+    return FALSE;
+}
+
+BOOL STDMETHODCALLTYPE CTemplateProcessor::StopProcessing()
+{
+    return TRUE;
+}
+
+BOOL STDMETHODCALLTYPE CTemplateProcessor::ProcessInPlace(BYTE* pBuffer, LONG cFrames)
+{
+    if (cFrames <= 0) return TRUE;
+    const LONG cSamples = cFrames * m_nChannels;
+    if (m_bFloat)
+    {
+        float* pSamples = reinterpret_cast<float*>(pBuffer);
+        for (LONG i = 0; i < cSamples; ++i) pSamples[i] *= 0.5f;
+    }
+    else
+    {
+        short* pSamples = reinterpret_cast<short*>(pBuffer);
+        for (LONG i = 0; i < cSamples; ++i) pSamples[i] = static_cast<short>(pSamples[i] / 2);
+    }
+    return TRUE;
+}

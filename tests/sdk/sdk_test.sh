@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Installs the SDK from a build tree into a scratch prefix, builds the template plug-in
+# out of the tree against it and runs it through the installed host tool. Every step is
+# bounded in time; the first failure ends the test with its reason.
+set -euo pipefail
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) build="$2" ;; --source) source="$2" ;; --scratch) scratch="$2" ;;
+    --cmake) cmake="$2" ;; --cxx) cxx="$2" ;; --clang) clang="$2" ;; --lld-link) lld="$2" ;;
+    *) echo "sdk_test: unknown argument $1" >&2; exit 2 ;;
+  esac
+  shift 2
+done
+fail() { echo "sdk_test: FAIL: $*" >&2; exit 1; }
+step() { echo "sdk_test: $*"; }
+wine_run() { timeout 120 "$source/scripts/wine-run" "$@"; }
+winpath() { echo "Z:$1"; }
+
+rm -rf "$scratch"
+mkdir -p "$scratch"
+prefix="$scratch/prefix"
+
+step "install into $prefix"
+"$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" || fail "cmake --install"
+for f in bin/DShowProxy.dll bin/dsphost.exe lib/libDShowProxy.dll.a lib/DShowProxy.lib \
+         include/dshowproxy/ActiveMovieManager.h include/dshowproxy/transformoutputpin.h \
+         lib/cmake/DShowProxy/DShowProxyConfig.cmake \
+         lib/cmake/DShowProxy/DShowProxyConfigVersion.cmake \
+         lib/cmake/DShowProxy/DShowProxyPlugin.cmake \
+         lib/cmake/DShowProxy/mingw-w64-x86_64.cmake \
+         share/dshowproxy/templates/plugin/CMakeLists.txt; do
+  [ -f "$prefix/$f" ] || fail "the SDK lacks $f"
+done
+
+step "the fence: public headers compile alone; internals are out of reach"
+inc="$prefix/include/dshowproxy"
+for h in "$inc"/*.h; do
+  printf '#include "%s"\n' "$(basename "$h")" >"$scratch/alone.cpp"
+  "$cxx" -std=c++17 -Wall -Wextra -Wpedantic -Werror -I"$inc" -c "$scratch/alone.cpp" \
+    -o "$scratch/alone.o" 2>"$scratch/alone.log" || fail "$(basename "$h") does not compile alone: $(head -3 "$scratch/alone.log")"
+done
+for internal in FactoryRegistry.h FactoryKind.h FilterSetup.h streams.h transformfilter.h; do
+  [ ! -e "$inc/$internal" ] || fail "the internal header $internal is in the public folder"
+done
+printf '#include "ActiveMovieManager.h"\n#include "FactoryRegistry.h"\n' >"$scratch/internal.cpp"
+if "$cxx" -std=c++17 -I"$inc" -c "$scratch/internal.cpp" -o "$scratch/internal.o" 2>/dev/null; then
+  fail "a plug-in reaches FactoryRegistry.h through the SDK's include folder"
+fi
+
+step "configure and build the template out of the tree"
+cp -r "$prefix/share/dshowproxy/templates/plugin" "$scratch/plugin"
+(cd "$scratch/plugin" &&
+  timeout 240 "$cmake" -S . -B build -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/DShowProxy/mingw-w64-x86_64.cmake" \
+    -DCMAKE_PREFIX_PATH="$prefix" >"$scratch/configure.log" 2>&1 &&
+  timeout 240 "$cmake" --build build >"$scratch/build.log" 2>&1) ||
+  fail "template build: $(tail -20 "$scratch/configure.log" "$scratch/build.log" 2>/dev/null)"
+dll="$scratch/plugin/build/TemplatePlugIn.dll"
+[ -f "$dll" ] || fail "the template build made no TemplatePlugIn.dll"
+[ -f "$scratch/plugin/build/DShowProxy.dll" ] || fail "DShowProxy.dll was not placed beside the plug-in"
+grep -qx "DShowProxy_DIR:PATH=$prefix/lib/cmake/DShowProxy" "$scratch/plugin/build/CMakeCache.txt" ||
+  fail "find_package found another DShowProxy: $(grep DShowProxy_DIR "$scratch/plugin/build/CMakeCache.txt")"
+grep -q -e "$source/manager" -e "$source/baseclasses" -e "$source/cmake" "$scratch/plugin/build/build.ninja" &&
+  fail "the out-of-tree build uses files of the source tree"
+
+step "run the template plug-in through the installed dsphost"
+host="$prefix/bin/dsphost.exe"
+wine_run "$host" tone --out "$(winpath "$scratch/in.wav")" --seconds 1 >"$scratch/tone.log" 2>&1 ||
+  fail "dsphost tone: $(cat "$scratch/tone.log")"
+wine_run "$host" process --plugin "$(winpath "$dll")" \
+  --clsid '{AE62629D-5675-4EC7-BA37-58B2B3E3A7DE}' --in "$(winpath "$scratch/in.wav")" \
+  --out "$(winpath "$scratch/out.wav")" --quiet --timeout 60 >"$scratch/process.log" 2>&1 ||
+  fail "dsphost process (exit $?): $(cat "$scratch/process.log")"
+grep -q "processed 44100 frames" "$scratch/process.log" || fail "process: $(cat "$scratch/process.log")"
+wine_run "$host" stats --in "$(winpath "$scratch/out.wav")" \
+  --reference "$(winpath "$scratch/in.wav")" >"$scratch/stats.log" 2>&1 || fail "dsphost stats"
+# The template halves every sample: 6.02 dB down.
+grep -q "peak -6.02 dB, RMS -6.02 dB" "$scratch/stats.log" ||
+  fail "the template's output is not 6 dB down: $(cat "$scratch/stats.log")"
+
+if [ -n "$clang" ] && [ -n "$lld" ]; then
+  step "a Microsoft-ABI plug-in linked against the installed DShowProxy.lib"
+  ms="$scratch/msvc"
+  mkdir -p "$ms"
+  timeout 120 "$clang" --target=x86_64-pc-windows-msvc -fms-extensions -std=c++20 -O2 \
+    -nostdinc -ffreestanding -fno-exceptions -fno-rtti -fno-stack-protector \
+    -c "$source/tests/manager/msvc/MsvcPlugIn.cpp" -o "$ms/MsvcPlugIn.obj" ||
+    fail "clang cannot compile the Microsoft-ABI plug-in"
+  timeout 120 "$lld" /dll /nodefaultlib /entry:MsvcPlugInEntry /out:"$ms/MsvcPlugIn.dll" \
+    "$ms/MsvcPlugIn.obj" "$prefix/lib/DShowProxy.lib" >"$ms/link.log" 2>&1 ||
+    fail "lld-link against the installed DShowProxy.lib: $(cat "$ms/link.log")"
+  cp "$prefix/bin/DShowProxy.dll" "$ms/"
+  wine_run "$host" process --plugin "$(winpath "$ms/MsvcPlugIn.dll")" \
+    --clsid '{5B2E4D71-93A0-4C6F-8E15-7A0B3C9D2E48}' --in "$(winpath "$scratch/in.wav")" \
+    --out "$(winpath "$ms/out.wav")" --quiet --timeout 60 >"$ms/process.log" 2>&1 ||
+    fail "dsphost process on the Microsoft-ABI plug-in: $(cat "$ms/process.log")"
+  grep -q "processed 44100 frames" "$ms/process.log" || fail "$(cat "$ms/process.log")"
+fi
+step "PASS"
