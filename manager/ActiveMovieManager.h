@@ -343,6 +343,14 @@ public:
     // DllUnregisterServer here. [application thread, COM initialised]
     static long RegisterServer(HINSTANCE hModule);
     static long UnregisterServer();
+
+    // For host tools: class nIndex (from 0, in the order the factories were added) of
+    // the process-wide registry: its class identifier, name and kind code (0 in-place,
+    // 1 buffer-to-buffer, 2 asynchronous, 3 soft synth, 4 property page). The pointers
+    // are the plug-in's own, valid while its DLL stays loaded. S_OK; S_FALSE past the
+    // last class, E_INVALIDARG for a negative index, E_POINTER for a null output; the
+    // outputs are written only on S_OK. [application thread, no AddFactory running]
+    static long EnumClasses(long nIndex, const CLSID** ppClsid, const WCHAR** ppName, long* plKind);
 };
 
 // Output-pin operations for asynchronous processors: the same call from a plug-in

@@ -17,7 +17,8 @@ set(expected
   "public: static long CAsyncOutput::DeliverEndOfStream(class CTransformOutputPin *)"
   "public: static long CAsyncOutput::DeliverBeginFlush(class CTransformOutputPin *)"
   "public: static long CAsyncOutput::DeliverEndFlush(class CTransformOutputPin *)"
-  "public: static long CAsyncOutput::DeliverNewSegment(class CTransformOutputPin *, __int64, __int64, double)")
+  "public: static long CAsyncOutput::DeliverNewSegment(class CTransformOutputPin *, __int64, __int64, double)"
+  "public: static long CActiveMovieManager::EnumClasses(long, struct _GUID const * *, wchar_t const * *, long *)")
 
 # The two spellings differ only in spacing and in the calling convention, which the
 # x64 decoration records but the promised names leave out.

@@ -50,6 +50,8 @@ const MemberExport kMembers[] = {
      "?DeliverEndFlush@CAsyncOutput@@SAJPEAVCTransformOutputPin@@@Z"},
     {"_ZN12CAsyncOutput17DeliverNewSegmentEP19CTransformOutputPinxxd",
      "?DeliverNewSegment@CAsyncOutput@@SAJPEAVCTransformOutputPin@@_J1N@Z"},
+    {"_ZN19CActiveMovieManager11EnumClassesElPPK5_GUIDPPKwPl",
+     "?EnumClasses@CActiveMovieManager@@SAJJPEAPEBU_GUID@@PEAPEB_WPEAJ@Z"},
 };
 
 const char* const kCNames[] = {"DllGetClassObject", "DllCanUnloadNow", "RegisterAX"};

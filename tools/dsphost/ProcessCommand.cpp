@@ -10,9 +10,11 @@
 #include "ActiveMovieManager.h"
 #include "Arguments.h"
 #include "ComPtr.h"
+#include "ComScope.h"
 #include "Commands.h"
 #include "Console.h"
 #include "FatalExit.h"
+#include "FilterSource.h"
 #include "GainControl.h"
 #include "OutputFormat.h"
 #include "PendingOutput.h"
@@ -26,7 +28,7 @@
 namespace
 {
 const SOptionSpec kProcessOptions[] = {
-    {L"--plugin", true, true},   {L"--clsid", true, true},       {L"--in", true, true},
+    DSPHOST_FILTER_OPTIONS,      {L"--in", true, true},
     {L"--out", true, true},      {L"--load-state", true, false}, {L"--save-state", true, false},
     {L"--gain-db", true, false}, {L"--timeout", true, false},    {L"--quiet", false, false},
     {L"--format", true, false},
@@ -36,26 +38,6 @@ const long kDefaultTimeoutSeconds = 600;
 // Rates above this reach the platform's parser as values it mishandles (lost frames,
 // a graph that does not run or stop).
 const DWORD kMaxSampleRate = 1000000;
-
-// COM for this thread, for the life of the scope.
-class CComScope
-{
-public:
-    CComScope() : m_hr(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-    CComScope(const CComScope&) = delete;
-    CComScope& operator=(const CComScope&) = delete;
-    ~CComScope()
-    {
-        if (SUCCEEDED(m_hr))
-        {
-            CoUninitialize();
-        }
-    }
-    HRESULT Result() const { return m_hr; }
-
-private:
-    HRESULT m_hr;
-};
 
 std::wstring FullPath(const wchar_t* pPath)
 {
@@ -147,12 +129,15 @@ EExitCode ApplyGain(IBaseFilter* pFilter, double dGainDb)
 void PrintProcessUsage()
 {
     PrintOut(
-        L"  dsphost process --plugin PLUGIN.dll --clsid {CLSID} --in IN.wav --out OUT.wav\n"
+        L"  dsphost process [--plugin PLUGIN.dll] (--clsid {CLSID} | --name NAME)\n"
+        L"                  --in IN.wav --out OUT.wav\n"
         L"                  [--load-state FILE] [--save-state FILE] [--gain-db X]\n"
         L"                  [--timeout SECONDS] [--quiet] [--format RATE:CHANNELS:ENCODING]\n"
-        L"      Runs IN.wav through the plug-in's filter of class CLSID (made through the\n"
-        L"      DLL's DllGetClassObject; no registration needed) in a filter graph and\n"
-        L"      writes OUT.wav. --load-state loads a saved filter state before processing,\n"
+        L"      Runs IN.wav through the plug-in's filter of class CLSID or name NAME in a\n"
+        L"      filter graph and writes OUT.wav: with --plugin made through the DLL's\n"
+        L"      DllGetClassObject (no registration needed), without it through\n"
+        L"      CoCreateInstance of the registered class.\n"
+        L"      --load-state loads a saved filter state before processing,\n"
         L"      then --gain-db sets the gain of plug-ins with IGainControl (%g to %g dB);\n"
         L"      --save-state saves the filter's state after processing. Progress goes to\n"
         L"      stderr unless --quiet. --timeout bounds the whole run (default %ld s):\n"
@@ -172,7 +157,6 @@ EExitCode RunProcessCommand(int argc, wchar_t** argv, int iFirst)
     CLSID clsid = {};
     double dGainDb = 0.0;
     long lTimeoutSeconds = kDefaultTimeoutSeconds;
-    if (eCode == kExitOk) eCode = args.GetGuid(L"--clsid", &clsid);
     if (eCode == kExitOk) eCode = args.GetDouble(L"--gain-db", kGainDbMin, kGainDbMax, &dGainDb);
     if (eCode == kExitOk) eCode = args.GetInt(L"--timeout", 1, 86400, &lTimeoutSeconds);
     WAVEFORMATEX wfxWanted = {};
@@ -212,10 +196,8 @@ EExitCode RunProcessCommand(int argc, wchar_t** argv, int iFirst)
     TComPtr<IBaseFilter> pFilter;
     CPendingOutput output(pOutput);
     CProcessGraph graph;
-    watchdog.SetActivity(L"loading the plug-in");
-    eCode = module.Load(args.Value(L"--plugin"));
-    watchdog.SetActivity(L"making the plug-in's filter");
-    if (eCode == kExitOk) eCode = module.CreateFilter(clsid, pFilter.Out());
+    watchdog.SetActivity(L"loading the plug-in and making its filter");
+    eCode = CreateFilterFromOptions(args, &module, pFilter.Out(), &clsid);
     watchdog.SetActivity(L"loading the state");
     if (eCode == kExitOk && args.Has(L"--load-state"))
     {

@@ -1,5 +1,6 @@
 // dsphost: the host tool for DShowProxy plug-ins. One program with subcommands: process
-// WAV files through a plug-in filter, and make and measure test tones.
+// WAV files through a plug-in filter, make and measure test tones, register, list and
+// inspect plug-ins.
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
@@ -11,6 +12,7 @@
 #include "Console.h"
 #include "ExitCodes.h"
 #include "FatalExit.h"
+#include "RegistryCommands.h"
 
 namespace
 {
@@ -21,6 +23,9 @@ void PrintHelp()
     PrintEditUsage();
     PrintToneUsage();
     PrintStatsUsage();
+    PrintRegisterUsage();
+    PrintListUsage();
+    PrintInfoUsage();
     PrintOut(L"  dsphost --help\n\nExit codes:\n");
     for (int i = 0; i < g_cExitCodes; ++i)
     {
@@ -64,5 +69,9 @@ int wmain(int argc, wchar_t** argv)
     {
         return RunStatsCommand(argc, argv, 2);
     }
+    if (std::wcscmp(pCommand, L"register") == 0) return RunRegisterCommand(argc, argv, 2);
+    if (std::wcscmp(pCommand, L"unregister") == 0) return RunUnregisterCommand(argc, argv, 2);
+    if (std::wcscmp(pCommand, L"list") == 0) return RunListCommand(argc, argv, 2);
+    if (std::wcscmp(pCommand, L"info") == 0) return RunInfoCommand(argc, argv, 2);
     return Fail(kExitBadArguments, L"unknown subcommand '%ls' (see dsphost --help)", pCommand);
 }

@@ -1,0 +1,42 @@
+// What the platform's filter mapper (IFilterMapper2::EnumMatchingFilters) enumerates for
+// a set of classes: name, merit, pins and pin media types, as unpacked from the mapper's
+// own filter data.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+struct SMapperPinType
+{
+    GUID m_major;
+    GUID m_minor;
+};
+
+struct SMapperPin
+{
+    DWORD m_dwFlags = 0;  // REG_PINFLAG_B_* of the mapper's record
+    UINT m_cInstances = 0;
+    std::vector<SMapperPinType> m_types;
+};
+
+struct SMapperFilter
+{
+    CLSID m_clsid = {};
+    std::wstring m_name;      // "FriendlyName"
+    bool m_bHasData = false;  // false when the mapper's filter data could not be read
+    DWORD m_dwMerit = 0;
+    std::vector<SMapperPin> m_pins;
+};
+
+// The mapper's entries, at any merit and for any media type, whose class is one of
+// cClasses in pClasses. S_OK (possibly none found), or the failure that kept the mapper
+// from answering. COM must be initialised.
+HRESULT EnumerateMapperFilters(const CLSID* pClasses, size_t cClasses,
+                               std::vector<SMapperFilter>* pFilters);
+
+// "MERIT_DO_NOT_USE (0x00200000)" and the like.
+std::wstring MeritText(DWORD dwMerit);
+// "Audio/PCM", "Audio/any" or the GUIDs.
+std::wstring MediaTypeGuidsText(const GUID& major, const GUID& minor);

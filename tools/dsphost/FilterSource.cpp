@@ -1,0 +1,123 @@
+// Finding a filter's class by identifier or name, and making it from a DLL or through COM.
+#include "FilterSource.h"
+
+#include <objbase.h>
+
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "Console.h"
+#include "HostKeys.h"
+#include "PlugInClasses.h"
+#include "PlugInModule.h"
+
+namespace
+{
+// Registration stores a name cut to this many characters as the class key's name.
+const size_t kStoredNameChars = 127;
+
+bool SameName(const std::wstring& stored, const wchar_t* pWanted)
+{
+    const std::wstring wanted = std::wstring(pWanted).substr(0, kStoredNameChars);
+    return _wcsicmp(stored.substr(0, kStoredNameChars).c_str(), wanted.c_str()) == 0;
+}
+
+EExitCode FindDllClassByName(const wchar_t* pPlugIn, const wchar_t* pName, CLSID* pClsid)
+{
+    std::vector<SPlugInClass> classes;
+    EExitCode eCode = ReadPlugInClasses(pPlugIn, &classes);
+    if (eCode != kExitOk) return eCode;
+    for (const SPlugInClass& c : classes)
+    {
+        if (IsFilterKind(c.m_lKind) && SameName(c.m_name, pName))
+        {
+            *pClsid = c.m_clsid;
+            return kExitOk;
+        }
+    }
+    return Fail(kExitUnknownClass,
+                L"'%ls' serves no filter named '%ls' (see dsphost list --plugin)", pPlugIn, pName);
+}
+
+EExitCode FindRegisteredClassByName(const wchar_t* pName, CLSID* pClsid)
+{
+    std::vector<CLSID> found;
+    for (const SHostEntry& entry : ReadHostEntries())
+    {
+        if (SameName(ReadClassKey(entry.m_clsid).m_name, pName)) found.push_back(entry.m_clsid);
+    }
+    if (found.empty())
+    {
+        return Fail(kExitNotRegistered, L"no registered plug-in is named '%ls' (see dsphost list)",
+                    pName);
+    }
+    if (found.size() > 1)
+    {
+        return Fail(kExitBadArguments,
+                    L"%u registered plug-ins are named '%ls' (%ls, ...); choose one with --clsid",
+                    static_cast<unsigned>(found.size()), pName, GuidText(found[0]).c_str());
+    }
+    *pClsid = found[0];
+    return kExitOk;
+}
+
+EExitCode CreateRegisteredFilter(REFCLSID clsid, IBaseFilter** ppFilter)
+{
+    const std::wstring text = GuidText(clsid);
+    HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                  reinterpret_cast<void**>(ppFilter));
+    if (SUCCEEDED(hr) && *ppFilter != nullptr) return kExitOk;
+    *ppFilter = nullptr;
+    if (hr == REGDB_E_CLASSNOTREG || hr == CLASS_E_CLASSNOTAVAILABLE)
+    {
+        return Fail(kExitNotRegistered,
+                    L"class %ls is not registered (dsphost register PLUGIN.dll, or give --plugin)",
+                    text.c_str());
+    }
+    if (hr == HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) ||
+        hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ||
+        hr == HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT) || hr == CO_E_DLLNOTFOUND ||
+        hr == CO_E_ERRORINDLL)
+    {
+        return Fail(kExitDllNotLoadable, L"the DLL registered for %ls (%ls) cannot be loaded: %ls",
+                    text.c_str(), ReadClassKey(clsid).m_server.c_str(), DescribeError(hr));
+    }
+    return Fail(kExitFailure, L"no filter of class %ls can be made through COM: %ls", text.c_str(),
+                DescribeError(FAILED(hr) ? hr : E_POINTER));
+}
+}  // namespace
+
+EExitCode CreateFilterFromOptions(const CArguments& args, CPlugInModule* pModule,
+                                  IBaseFilter** ppFilter, CLSID* pClsid)
+{
+    *ppFilter = nullptr;
+    if (!args.Has(L"--clsid") && !args.Has(L"--name"))
+    {
+        return Fail(kExitBadArguments, L"option --clsid is required (or --name)");
+    }
+    if (args.Has(L"--clsid") && args.Has(L"--name"))
+    {
+        return Fail(kExitBadArguments, L"give the filter's class with --clsid or --name, not both");
+    }
+    CLSID clsid = {};
+    EExitCode eCode = args.GetGuid(L"--clsid", &clsid);
+    if (eCode != kExitOk) return eCode;
+    const wchar_t* pPlugIn = args.Value(L"--plugin");
+    if (pPlugIn != nullptr)
+    {
+        eCode = pModule->Load(pPlugIn);
+        if (eCode == kExitOk && args.Has(L"--name"))
+        {
+            eCode = FindDllClassByName(pPlugIn, args.Value(L"--name"), &clsid);
+        }
+        if (eCode == kExitOk) eCode = pModule->CreateFilter(clsid, ppFilter);
+    }
+    else
+    {
+        if (args.Has(L"--name")) eCode = FindRegisteredClassByName(args.Value(L"--name"), &clsid);
+        if (eCode == kExitOk) eCode = CreateRegisteredFilter(clsid, ppFilter);
+    }
+    if (eCode == kExitOk) *pClsid = clsid;
+    return eCode;
+}

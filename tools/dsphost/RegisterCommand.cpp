@@ -1,0 +1,307 @@
+// dsphost register / unregister: a plug-in DLL registered through the library's
+// RegisterAX, or unregistered through its own DllUnregisterServer, and then every key
+// the library promises read back: a key that is missing (or left behind) is a failure.
+#include <windows.h>
+
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "Arguments.h"
+#include "ComScope.h"
+#include "Console.h"
+#include "FilterMapperView.h"
+#include "HostKeys.h"
+#include "PlugInClasses.h"
+#include "PlugInModule.h"
+#include "RegistryCommands.h"
+
+namespace
+{
+const SOptionSpec kRegisterOptions[] = {
+    {L"--plugin", true, false},
+};
+
+typedef int (*PFNRegisterAX)(const char* pszPath);
+typedef HRESULT(STDAPICALLTYPE* PFNDllUnregisterServer)();
+
+// The DLL named first (as "register DLL") or with --plugin.
+EExitCode ParsePlugInPath(int argc, wchar_t** argv, int iFirst, CArguments* pArgs,
+                          const wchar_t* pCommand, std::wstring* pPath)
+{
+    const bool bPositional = iFirst < argc && std::wcsncmp(argv[iFirst], L"--", 2) != 0;
+    EExitCode eCode = pArgs->Parse(argc, argv, bPositional ? iFirst + 1 : iFirst, kRegisterOptions,
+                                   sizeof(kRegisterOptions) / sizeof(kRegisterOptions[0]));
+    if (eCode != kExitOk) return eCode;
+    if (bPositional == pArgs->Has(L"--plugin"))
+    {
+        return Fail(kExitBadArguments, L"%ls: name one plug-in DLL (dsphost %ls PLUGIN.dll)",
+                    pCommand, pCommand);
+    }
+    const wchar_t* pGiven = bPositional ? argv[iFirst] : pArgs->Value(L"--plugin");
+    wchar_t szFull[MAX_PATH];
+    DWORD cch = GetFullPathNameW(pGiven, MAX_PATH, szFull, nullptr);
+    *pPath = (cch == 0 || cch >= MAX_PATH) ? std::wstring(pGiven) : std::wstring(szFull);
+    return kExitOk;
+}
+
+FARPROC PlugInExport(const std::wstring& path, const char* pName)
+{
+    HMODULE hModule = GetModuleHandleW(path.c_str());
+    return hModule == nullptr ? nullptr : GetProcAddress(hModule, pName);
+}
+
+// The path in the ANSI code page RegisterAX takes; false when some character has no
+// exact counterpart there.
+bool AnsiPath(const std::wstring& path, std::string* pAnsi)
+{
+    BOOL bDefaulted = FALSE;
+    int cb = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, nullptr, 0,
+                                 nullptr, &bDefaulted);
+    if (cb <= 0 || bDefaulted) return false;
+    std::string ansi(static_cast<size_t>(cb), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, &ansi[0], cb, nullptr,
+                        &bDefaulted);
+    ansi.resize(static_cast<size_t>(cb - 1));
+    *pAnsi = ansi;
+    return !bDefaulted;
+}
+
+const wchar_t* HostKeyOf(const SPlugInClass& c)
+{
+    return c.m_lKind == 3 ? g_szSynthHostKey : g_szPlugInHostKey;
+}
+
+std::vector<CLSID> FilterClasses(const std::vector<SPlugInClass>& classes)
+{
+    std::vector<CLSID> filters;
+    for (const SPlugInClass& c : classes)
+    {
+        if (IsFilterKind(c.m_lKind)) filters.push_back(c.m_clsid);
+    }
+    return filters;
+}
+
+const SMapperFilter* FindMapperEntry(const std::vector<SMapperFilter>& entries, REFCLSID clsid)
+{
+    for (const SMapperFilter& e : entries)
+    {
+        if (IsEqualCLSID(e.m_clsid, clsid)) return &e;
+    }
+    return nullptr;
+}
+
+// Reads back what registration must have written for each class; prints one line per
+// class and returns the number of classes with something missing.
+int CheckRegistered(const std::wstring& path, const std::vector<SPlugInClass>& classes,
+                    const std::vector<SMapperFilter>& mapper)
+{
+    int cFaults = 0;
+    for (const SPlugInClass& c : classes)
+    {
+        std::wstring problems;
+        const SClassKey key = ReadClassKey(c.m_clsid);
+        if (!key.m_bExists)
+            problems += L" no CLSID key;";
+        else if (!SamePath(key.m_server, path))
+            problems += L" InprocServer32 names '" + key.m_server + L"';";
+        else if (key.m_threading != L"Both")
+            problems += L" ThreadingModel is not Both;";
+        std::wstring where = L"class key";
+        if (IsFilterKind(c.m_lKind))
+        {
+            SHostEntry entry;
+            if (!ReadHostEntry(HostKeyOf(c), c.m_clsid, &entry))
+                problems += std::wstring(L" no ") + HostKeyOf(c) + L" key;";
+            const SMapperFilter* pEntry = FindMapperEntry(mapper, c.m_clsid);
+            if (pEntry == nullptr) problems += L" the filter mapper does not list it;";
+            where += std::wstring(L", ") + HostKeyOf(c) + L" key, filter mapper";
+            if (pEntry != nullptr && pEntry->m_bHasData)
+                where += L" (" + MeritText(pEntry->m_dwMerit) + L", " +
+                         std::to_wstring(pEntry->m_pins.size()) + L" pins)";
+        }
+        if (problems.empty())
+        {
+            PrintOut(L"registered %ls %ls (%ls): %ls\n", GuidText(c.m_clsid).c_str(),
+                     c.m_name.c_str(), KindName(c.m_lKind), where.c_str());
+        }
+        else
+        {
+            ++cFaults;
+            PrintOut(L"FAILED %ls %ls (%ls):%ls\n", GuidText(c.m_clsid).c_str(), c.m_name.c_str(),
+                     KindName(c.m_lKind), problems.c_str());
+        }
+    }
+    return cFaults;
+}
+
+// Reads back what unregistration must have removed; page classes keep their keys.
+int CheckUnregistered(const std::vector<SPlugInClass>& classes,
+                      const std::vector<SMapperFilter>& mapper)
+{
+    int cFaults = 0;
+    for (const SPlugInClass& c : classes)
+    {
+        if (!IsFilterKind(c.m_lKind))
+        {
+            PrintOut(L"kept %ls %ls (%ls): page classes keep their class key\n",
+                     GuidText(c.m_clsid).c_str(), c.m_name.c_str(), KindName(c.m_lKind));
+            continue;
+        }
+        std::wstring problems;
+        SHostEntry entry;
+        if (ReadClassKey(c.m_clsid).m_bExists) problems += L" its CLSID key is still there;";
+        if (ReadHostEntry(HostKeyOf(c), c.m_clsid, &entry))
+            problems += std::wstring(L" its ") + HostKeyOf(c) + L" key is still there;";
+        if (FindMapperEntry(mapper, c.m_clsid) != nullptr)
+            problems += L" the filter mapper still lists it;";
+        if (problems.empty())
+        {
+            PrintOut(L"unregistered %ls %ls (%ls)\n", GuidText(c.m_clsid).c_str(), c.m_name.c_str(),
+                     KindName(c.m_lKind));
+        }
+        else
+        {
+            ++cFaults;
+            PrintOut(L"FAILED %ls %ls (%ls):%ls\n", GuidText(c.m_clsid).c_str(), c.m_name.c_str(),
+                     KindName(c.m_lKind), problems.c_str());
+        }
+    }
+    return cFaults;
+}
+
+// Loads the DLL and reads its classes; the common first half of both commands.
+EExitCode LoadPlugIn(const std::wstring& path, CPlugInModule* pModule,
+                     std::vector<SPlugInClass>* pClasses)
+{
+    EExitCode eCode = pModule->Load(path.c_str());
+    if (eCode == kExitOk) eCode = ReadPlugInClasses(path.c_str(), pClasses);
+    return eCode;
+}
+}  // namespace
+
+void PrintRegisterUsage()
+{
+    PrintOut(
+        L"  dsphost register PLUGIN.dll\n"
+        L"  dsphost unregister PLUGIN.dll\n"
+        L"      Registers the plug-in through the library's RegisterAX (which calls the\n"
+        L"      DLL's DllRegisterServer), or unregisters it through its DllUnregisterServer;\n"
+        L"      then reads back every class's CLSID key, host key and filter-mapper entry\n"
+        L"      and prints one line per class. A key missing after register, or left after\n"
+        L"      unregister, fails with exit %d. Page classes keep their keys on unregister.\n",
+        static_cast<int>(kExitRegistrationFailed));
+}
+
+EExitCode RunRegisterCommand(int argc, wchar_t** argv, int iFirst)
+{
+    CArguments args;
+    std::wstring path;
+    EExitCode eCode = ParsePlugInPath(argc, argv, iFirst, &args, L"register", &path);
+    if (eCode != kExitOk) return eCode;
+    CComScope com;
+    if (FAILED(com.Result()))
+    {
+        return Fail(kExitFailure, L"COM cannot be initialised: %ls", DescribeError(com.Result()));
+    }
+    CPlugInModule module;
+    std::vector<SPlugInClass> classes;
+    eCode = LoadPlugIn(path, &module, &classes);
+    if (eCode != kExitOk) return eCode;
+    if (PlugInExport(path, "DllRegisterServer") == nullptr)
+    {
+        return Fail(kExitNotAPlugIn, L"'%ls' exports no DllRegisterServer", path.c_str());
+    }
+    PFNRegisterAX pfnRegisterAX = reinterpret_cast<PFNRegisterAX>(
+        reinterpret_cast<void*>(GetProcAddress(FindLibraryModule(), "RegisterAX")));
+    if (pfnRegisterAX == nullptr)
+    {
+        return Fail(kExitNotAPlugIn, L"the DShowProxy.dll '%ls' links to has no RegisterAX",
+                    path.c_str());
+    }
+    std::string ansiPath;
+    if (!AnsiPath(path, &ansiPath))
+    {
+        return Fail(kExitBadArguments,
+                    L"'%ls': RegisterAX takes paths in the ANSI code page, and this one does not "
+                    L"fit it; move the DLL to a plainer path",
+                    path.c_str());
+    }
+    if (classes.empty())
+    {
+        PrintOut(L"%ls adds no classes: nothing to register\n", path.c_str());
+    }
+    // RegisterAX loads the DLL again (the same module), calls its DllRegisterServer,
+    // unloads it and empties the library's registry; the classes were read before.
+    const int nRegistered = pfnRegisterAX(ansiPath.c_str());
+    std::vector<CLSID> filters = FilterClasses(classes);
+    std::vector<SMapperFilter> mapper;
+    HRESULT hr = EnumerateMapperFilters(filters.data(), filters.size(), &mapper);
+    if (FAILED(hr))
+    {
+        return Fail(kExitFailure, L"the filter mapper cannot be read: %ls", DescribeError(hr));
+    }
+    const int cFaults = CheckRegistered(path, classes, mapper);
+    if (nRegistered != 1)
+    {
+        return Fail(kExitRegistrationFailed,
+                    L"registering '%ls' failed: its DllRegisterServer is missing or returned a "
+                    L"failure (RegisterAX returned %d)",
+                    path.c_str(), nRegistered);
+    }
+    if (cFaults != 0)
+    {
+        return Fail(kExitRegistrationFailed,
+                    L"registering '%ls' reported success, but %d of %u classes lack keys",
+                    path.c_str(), cFaults, static_cast<unsigned>(classes.size()));
+    }
+    PrintOut(L"%u classes of %ls registered\n", static_cast<unsigned>(classes.size()),
+             path.c_str());
+    return kExitOk;
+}
+
+EExitCode RunUnregisterCommand(int argc, wchar_t** argv, int iFirst)
+{
+    CArguments args;
+    std::wstring path;
+    EExitCode eCode = ParsePlugInPath(argc, argv, iFirst, &args, L"unregister", &path);
+    if (eCode != kExitOk) return eCode;
+    CComScope com;
+    if (FAILED(com.Result()))
+    {
+        return Fail(kExitFailure, L"COM cannot be initialised: %ls", DescribeError(com.Result()));
+    }
+    CPlugInModule module;
+    std::vector<SPlugInClass> classes;
+    eCode = LoadPlugIn(path, &module, &classes);
+    if (eCode != kExitOk) return eCode;
+    PFNDllUnregisterServer pfnUnregister = reinterpret_cast<PFNDllUnregisterServer>(
+        reinterpret_cast<void*>(PlugInExport(path, "DllUnregisterServer")));
+    if (pfnUnregister == nullptr)
+    {
+        return Fail(kExitNotAPlugIn, L"'%ls' exports no DllUnregisterServer", path.c_str());
+    }
+    HRESULT hr = pfnUnregister();
+    std::vector<CLSID> filters = FilterClasses(classes);
+    std::vector<SMapperFilter> mapper;
+    HRESULT hrMapper = EnumerateMapperFilters(filters.data(), filters.size(), &mapper);
+    if (FAILED(hrMapper))
+    {
+        return Fail(kExitFailure, L"the filter mapper cannot be read: %ls",
+                    DescribeError(hrMapper));
+    }
+    const int cFaults = CheckUnregistered(classes, mapper);
+    if (FAILED(hr))
+    {
+        return Fail(kExitRegistrationFailed, L"DllUnregisterServer of '%ls' failed: %ls",
+                    path.c_str(), DescribeError(hr));
+    }
+    if (cFaults != 0)
+    {
+        return Fail(kExitRegistrationFailed,
+                    L"unregistering '%ls' reported success, but %d classes are still registered",
+                    path.c_str(), cFaults);
+    }
+    PrintOut(L"%ls unregistered\n", path.c_str());
+    return kExitOk;
+}
