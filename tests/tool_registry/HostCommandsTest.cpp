@@ -142,7 +142,10 @@ TEST_F(HostCommands, ListPlugInNamesEveryClassAndItsKindWithoutRegisteringAnythi
     ASSERT_EQ(0u, gain.m_dwExitCode) << gain.m_stderr;
     EXPECT_TRUE(Contains(gain.m_stdout, Utf8(kGainClsid) + " in-place         Example Gain"))
         << gain.m_stdout;
-    EXPECT_TRUE(Contains(gain.m_stdout, "1 classes in")) << gain.m_stdout;
+    EXPECT_TRUE(
+        Contains(gain.m_stdout, "{5C291013-37F1-4867-B0D2-F867F96A0C65} property page    Gain\n"))
+        << gain.m_stdout;
+    EXPECT_TRUE(Contains(gain.m_stdout, "3 classes in")) << gain.m_stdout;
     SToolResult synth = Run({L"list", L"--plugin", SynthPlugInPath()});
     ASSERT_EQ(0u, synth.m_dwExitCode) << synth.m_stderr;
     EXPECT_TRUE(
@@ -415,7 +418,8 @@ TEST(HostCommandsInfo, GainFilterShowsItsPinsFormatsPagesAndStateSize)
           "      accepts 16-bit PCM, 2 ch at 8000 11025 16000 22050 32000 44100 48000 88200 96000 "
           "192000 Hz\n",
           "      accepts 32-bit float, 1 ch at 8000 11025", "  pin \"Output\" (output)\n",
-          "  property pages: 0\n",
+          "  property pages: 2\n    {5C291013-37F1-4867-B0D2-F867F96A0C65} Gain\n"
+          "    {BF5F2BB6-7FBB-4417-A45C-9FBC703B5823} Level Meter\n",
           "  state: 16 bytes of plug-in state (40 in the stream with its header)\n"})
     {
         EXPECT_TRUE(Contains(out, pLine)) << pLine << "\nin:\n" << out;
