@@ -424,6 +424,11 @@ TEST(HostCommandsInfo, GainFilterShowsItsPinsFormatsPagesAndStateSize)
     {
         EXPECT_TRUE(Contains(out, pLine)) << pLine << "\nin:\n" << out;
     }
+    // An in-place filter offers its input's format once connected, and only that.
+    const std::string connected =
+        "  with the input connected as 2 ch, 44100 Hz, 16-bit PCM, block 4:\n"
+        "      output offers 2 ch, 44100 Hz, 16-bit PCM, block 4\n  ";
+    EXPECT_TRUE(Contains(out, connected)) << out;
     // The gain refuses what it cannot process.
     EXPECT_FALSE(Contains(out, "accepts 24-bit PCM")) << out;
     EXPECT_FALSE(Contains(out, "accepts 8-bit PCM")) << out;
@@ -441,6 +446,50 @@ TEST(HostCommandsInfo, SynthFilterIsShownWithItsKindFromTheDll)
         << r.m_stdout;
     EXPECT_TRUE(Contains(r.m_stdout, "  pin \"Input\" (input)\n")) << r.m_stdout;
     EXPECT_TRUE(Contains(r.m_stdout, "  state: ")) << r.m_stdout;
+}
+
+TEST(HostCommandsInfo, ConvertingFiltersShowTheCatalogueFormatsTheirOutputOffersOnceConnected)
+{
+    struct SConvertingCase
+    {
+        const wchar_t* m_pDll;
+        const char* m_pKind;
+    } const kCases[] = {{L"ExampleConverter.dll", "(buffer-to-buffer)"},
+                        {L"ExampleBlockProcessor.dll", "(asynchronous)"}};
+    for (const SConvertingCase& c : kCases)
+    {
+        CScratchDirectory scratch;
+        SToolResult list = RunDsphost({L"list", L"--plugin", BinFile(c.m_pDll)}, scratch.Path());
+        ASSERT_EQ(0u, list.m_dwExitCode) << list.m_stderr;
+        const size_t iKind = list.m_stdout.find(std::string(c.m_pKind).substr(1, 5));
+        ASSERT_NE(std::string::npos, iKind) << list.m_stdout;
+        const std::wstring clsid = Narrow(list.m_stdout.substr(0, 38));
+        SToolResult r = RunDsphost({L"info", L"--plugin", BinFile(c.m_pDll), L"--clsid", clsid},
+                                   scratch.Path(), 60000);
+        ASSERT_EQ(0u, r.m_dwExitCode) << r.m_stderr;
+        const std::string& out = r.m_stdout;
+        EXPECT_TRUE(Contains(out, c.m_pKind)) << out;
+        EXPECT_TRUE(Contains(out, "  pin \"XForm In\" (input)\n")) << out;
+        EXPECT_TRUE(Contains(out, "  pin \"XForm Out\" (output)\n")) << out;
+        // Unconnected, the output offers nothing; connected, catalogue formats only.
+        EXPECT_TRUE(
+            Contains(out, "  pin \"XForm Out\" (output)\n      offers no type while unconnected\n"))
+            << out;
+        const size_t iConnected = out.find("  with the input connected as ");
+        ASSERT_NE(std::string::npos, iConnected) << out;
+        size_t cOffers = 0;
+        for (size_t i = out.find("output offers ", iConnected); i != std::string::npos;
+             i = out.find("output offers ", i + 1))
+        {
+            const std::string line = out.substr(i, out.find('\n', i) - i);
+            EXPECT_TRUE(Contains(line, " 11025 Hz") || Contains(line, " 22050 Hz") ||
+                        Contains(line, " 44100 Hz") || Contains(line, " 48000 Hz"))
+                << line;
+            ++cOffers;
+        }
+        EXPECT_GE(cOffers, 1u) << out;
+        EXPECT_LE(cOffers, 16u) << out;
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "FilterSource.h"
 #include "HostKeys.h"
 #include "MediaTypeText.h"
+#include "OfferedTypes.h"
 #include "PlugInClasses.h"
 #include "PlugInModule.h"
 #include "RegistryCommands.h"
@@ -47,7 +48,8 @@ std::wstring PinName(IPin* pPin, PIN_DIRECTION* pDirection)
     return info.achName;
 }
 
-void PrintAcceptedFormats(IPin* pPin)
+// Prints what the input pin accepts and appends each accepted format to *pAccepted.
+void PrintAcceptedFormats(IPin* pPin, std::vector<WAVEFORMATEX>* pAccepted)
 {
     int cAccepted = 0;
     for (const auto& format : kSampleFormats)
@@ -63,6 +65,7 @@ void PrintAcceptedFormats(IPin* pPin)
                 if (pPin->QueryAccept(&mt) == S_OK)
                 {
                     rates += L" " + std::to_wstring(nRate);
+                    pAccepted->push_back(wfx);
                     ++cAccepted;
                 }
             }
@@ -94,11 +97,45 @@ void PrintOfferedTypes(IPin* pPin)
         DeleteEnumeratedType(pmt);
         ++cTypes;
     }
-    if (cTypes == 0) PrintOut(L"      offers no type while unconnected (it follows the input)\n");
+    if (cTypes == 0) PrintOut(L"      offers no type while unconnected\n");
+}
+
+// The input format the output's offers are read for: 44.1 kHz stereo 16-bit or float when
+// accepted, else the first accepted.
+const WAVEFORMATEX* ProbeFormat(const std::vector<WAVEFORMATEX>& accepted)
+{
+    for (const WAVEFORMATEX& wfx : accepted)
+    {
+        if (wfx.nSamplesPerSec == 44100 && wfx.nChannels == 2 &&
+            (wfx.wBitsPerSample == 16 || wfx.wFormatTag == WAVE_FORMAT_IEEE_FLOAT))
+            return &wfx;
+    }
+    return accepted.empty() ? nullptr : &accepted[0];
+}
+
+void PrintOfferedOnceConnected(IBaseFilter* pFilter, const std::vector<WAVEFORMATEX>& accepted)
+{
+    const WAVEFORMATEX* pwfx = ProbeFormat(accepted);
+    if (pwfx == nullptr) return;
+    WAVEFORMATEX wfx = *pwfx;
+    AM_MEDIA_TYPE mt = AudioMediaType(&wfx);
+    std::vector<std::wstring> types;
+    std::wstring why;
+    HRESULT hr = ProbeOfferedTypes(pFilter, wfx, &types, &why);
+    PrintOut(L"  with the input connected as %ls:\n", DescribeMediaType(mt).c_str());
+    if (FAILED(hr))
+    {
+        PrintOut(L"      the output's offers cannot be read: %ls: %ls\n", why.c_str(),
+                 DescribeError(hr));
+        return;
+    }
+    for (const std::wstring& type : types) PrintOut(L"      output offers %ls\n", type.c_str());
+    if (types.empty()) PrintOut(L"      output offers no type\n");
 }
 
 void PrintPins(IBaseFilter* pFilter)
 {
+    std::vector<WAVEFORMATEX> accepted;
     TComPtr<IEnumPins> pEnum;
     if (FAILED(pFilter->EnumPins(pEnum.Out())) || !pEnum)
     {
@@ -113,9 +150,10 @@ void PrintPins(IBaseFilter* pFilter)
         const std::wstring name = PinName(pPin.Get(), &dir);
         PrintOut(L"  pin \"%ls\" (%ls)\n", name.c_str(),
                  dir == PINDIR_INPUT ? L"input" : L"output");
-        if (dir == PINDIR_INPUT) PrintAcceptedFormats(pPin.Get());
+        if (dir == PINDIR_INPUT) PrintAcceptedFormats(pPin.Get(), &accepted);
         PrintOfferedTypes(pPin.Get());
     }
+    PrintOfferedOnceConnected(pFilter, accepted);
 }
 
 // A page class's name: its class key if registered, else its name in the DLL.
