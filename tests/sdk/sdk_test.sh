@@ -3,10 +3,12 @@
 # out of the tree against it and runs it through the installed host tool. Every step is
 # bounded in time; the first failure ends the test with its reason.
 set -euo pipefail
+clang="" lld="" dlltool=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build="$2" ;; --source) source="$2" ;; --scratch) scratch="$2" ;;
     --cmake) cmake="$2" ;; --cxx) cxx="$2" ;; --clang) clang="$2" ;; --lld-link) lld="$2" ;;
+    --dlltool) dlltool="$2" ;;
     *) echo "sdk_test: unknown argument $1" >&2; exit 2 ;;
   esac
   shift 2
@@ -78,22 +80,34 @@ wine_run "$host" stats --in "$(winpath "$scratch/out.wav")" \
 grep -q "peak -6.02 dB, RMS -6.02 dB" "$scratch/stats.log" ||
   fail "the template's output is not 6 dB down: $(cat "$scratch/stats.log")"
 
-if [ -n "$clang" ] && [ -n "$lld" ]; then
-  step "a Microsoft-ABI plug-in linked against the installed DShowProxy.lib"
+if [ -n "$clang" ] && [ -n "$lld" ] && [ -n "$dlltool" ]; then
+  # The Microsoft-ABI test plug-ins of the manager suite, in-place and asynchronous (the
+  # latter binds to CAsyncOutput's decorated names), linked against the shipped .lib.
   ms="$scratch/msvc"
   mkdir -p "$ms"
-  timeout 120 "$clang" --target=x86_64-pc-windows-msvc -fms-extensions -std=c++20 -O2 \
-    -nostdinc -ffreestanding -fno-exceptions -fno-rtti -fno-stack-protector \
-    -c "$source/tests/manager/msvc/MsvcPlugIn.cpp" -o "$ms/MsvcPlugIn.obj" ||
-    fail "clang cannot compile the Microsoft-ABI plug-in"
-  timeout 120 "$lld" /dll /nodefaultlib /entry:MsvcPlugInEntry /out:"$ms/MsvcPlugIn.dll" \
-    "$ms/MsvcPlugIn.obj" "$prefix/lib/DShowProxy.lib" >"$ms/link.log" 2>&1 ||
-    fail "lld-link against the installed DShowProxy.lib: $(cat "$ms/link.log")"
   cp "$prefix/bin/DShowProxy.dll" "$ms/"
-  wine_run "$host" process --plugin "$(winpath "$ms/MsvcPlugIn.dll")" \
-    --clsid '{5B2E4D71-93A0-4C6F-8E15-7A0B3C9D2E48}' --in "$(winpath "$scratch/in.wav")" \
-    --out "$(winpath "$ms/out.wav")" --quiet --timeout 60 >"$ms/process.log" 2>&1 ||
-    fail "dsphost process on the Microsoft-ABI plug-in: $(cat "$ms/process.log")"
-  grep -q "processed 44100 frames" "$ms/process.log" || fail "$(cat "$ms/process.log")"
+  timeout 60 "$dlltool" -m i386:x86-64 -d "$source/tests/manager/msvc/Kernel32Msvc.def" \
+    -l "$ms/kernel32.lib" || fail "llvm-dlltool cannot make kernel32.lib"
+  for plugin in MsvcPlugIn:MsvcPlugInEntry MsvcAsyncPlugIn:MsvcAsyncPlugInEntry; do
+    name="${plugin%%:*}"
+    entry="${plugin##*:}"
+    [ -f "$source/tests/manager/msvc/$name.cpp" ] || continue
+    step "a Microsoft-ABI plug-in ($name) linked against the installed DShowProxy.lib"
+    timeout 120 "$clang" --target=x86_64-pc-windows-msvc -fms-extensions -std=c++20 -O2 \
+      -nostdinc -ffreestanding -fno-exceptions -fno-rtti -fno-stack-protector \
+      -c "$source/tests/manager/msvc/$name.cpp" -o "$ms/$name.obj" ||
+      fail "clang cannot compile $name"
+    timeout 120 "$lld" /dll /nodefaultlib /entry:"$entry" /out:"$ms/$name.dll" \
+      "$ms/$name.obj" "$prefix/lib/DShowProxy.lib" "$ms/kernel32.lib" >"$ms/link.log" 2>&1 ||
+      fail "lld-link of $name against the installed DShowProxy.lib: $(cat "$ms/link.log")"
+    wine_run "$host" list --plugin "$(winpath "$ms/$name.dll")" >"$ms/list.log" 2>&1 ||
+      fail "dsphost list --plugin $name: $(cat "$ms/list.log")"
+    clsid="$(head -c 38 "$ms/list.log")"
+    wine_run "$host" process --plugin "$(winpath "$ms/$name.dll")" --clsid "$clsid" \
+      --in "$(winpath "$scratch/in.wav")" --out "$(winpath "$ms/$name.wav")" --quiet \
+      --timeout 60 >"$ms/process.log" 2>&1 ||
+      fail "dsphost process on $name: $(cat "$ms/process.log")"
+    grep -q "processed 44100 frames" "$ms/process.log" || fail "$name: $(cat "$ms/process.log")"
+  done
 fi
 step "PASS"
