@@ -47,7 +47,8 @@ std::string Utf8(const std::wstring& text)
 // Whether IFilterMapper2::EnumMatchingFilters, asked for filters of at least dwMerit
 // with an input pin taking inputMajor and an output pin giving outputMajor (any
 // subtype), names the class. Read independently of the tool's own mapper view.
-bool MapperMatches(REFCLSID clsid, DWORD dwMerit, const GUID& inputMajor, const GUID& outputMajor)
+bool MapperMatchesOnce(REFCLSID clsid, DWORD dwMerit, const GUID& inputMajor,
+                       const GUID& outputMajor)
 {
     IFilterMapper2* pMapper = nullptr;
     if (FAILED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER,
@@ -82,6 +83,17 @@ bool MapperMatches(REFCLSID clsid, DWORD dwMerit, const GUID& inputMajor, const 
     }
     pMapper->Release();
     return bFound;
+}
+
+// The enumeration walks registry keys by index and can skip an entry while another test
+// removes a filter meanwhile: a match is looked for in three passes.
+bool MapperMatches(REFCLSID clsid, DWORD dwMerit, const GUID& inputMajor, const GUID& outputMajor)
+{
+    for (int nPass = 0; nPass < 3; ++nPass)
+    {
+        if (MapperMatchesOnce(clsid, dwMerit, inputMajor, outputMajor)) return true;
+    }
+    return false;
 }
 
 class HostCommands : public ::testing::Test
@@ -258,7 +270,7 @@ TEST_F(HostCommands, UnregisterRemovesTheFilterKeysAndMapperEntriesAndKeepsPageK
     const std::wstring plugIn = BinFile(L"hostcmd_plugin.dll");
     const bool bPage = PageIsServed();
     ASSERT_EQ(0u, Run({L"register", plugIn}).m_dwExitCode);
-    ASSERT_TRUE(MapperFindsFilter(CLSID_HostCmdFilter));
+    ASSERT_TRUE(MapperMatches(CLSID_HostCmdFilter, 0, MEDIATYPE_Audio, MEDIATYPE_Audio));
     if (bPage)
     {
         ASSERT_TRUE(KeyExists(HKEY_CLASSES_ROOT, ClassKey(CLSID_HostCmdPage)));
