@@ -23,7 +23,7 @@ protected:
         ASSERT_NE(0u, GetTempPathW(MAX_PATH, szTemp));
         std::wstring dir =
             std::wstring(szTemp) + L"dsp-longpath-" + std::to_wstring(GetCurrentProcessId());
-        for (int n = 0; n < 6; ++n)
+        for (int n = 0; n < 7; ++n)
         {
             ASSERT_TRUE(CreateDirectoryW((g_szLongPrefix + dir).c_str(), nullptr) ||
                         GetLastError() == ERROR_ALREADY_EXISTS);

@@ -75,7 +75,8 @@ wine_run "$host" process --plugin "$(winpath "$dll")" \
   fail "dsphost process (exit $?): $(cat "$scratch/process.log")"
 grep -q "processed 44100 frames" "$scratch/process.log" || fail "process: $(cat "$scratch/process.log")"
 wine_run "$host" stats --in "$(winpath "$scratch/out.wav")" \
-  --reference "$(winpath "$scratch/in.wav")" >"$scratch/stats.log" 2>&1 || fail "dsphost stats"
+  --reference "$(winpath "$scratch/in.wav")" >"$scratch/stats.log" 2>&1 ||
+  fail "dsphost stats (exit $?): $(cat "$scratch/stats.log")"
 # The template halves every sample: 6.02 dB down.
 grep -q "peak -6.02 dB, RMS -6.02 dB" "$scratch/stats.log" ||
   fail "the template's output is not 6 dB down: $(cat "$scratch/stats.log")"
