@@ -173,12 +173,13 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* pInfo)
         std::swprintf(szThread, 96, L"thread %lu (a streaming or plug-in thread)",
                       static_cast<unsigned long>(dwThread));
     }
+    const bool bDiscarded = DiscardPendingOutput();
     wchar_t szMessage[1024];
     std::swprintf(
-        szMessage, 1024,
-        L"\ndsphost: %ls: %ls (0x%08lX)%ls on %ls, in %ls; the output was removed\n",
+        szMessage, 1024, L"\ndsphost: %ls: %ls (0x%08lX)%ls on %ls, in %ls%ls\n",
         bCxx ? L"the plug-in threw an exception that nothing caught" : L"the plug-in crashed",
-        FaultName(dwCode), static_cast<unsigned long>(dwCode), szDetail, szThread, szWhere);
+        FaultName(dwCode), static_cast<unsigned long>(dwCode), szDetail, szThread, szWhere,
+        bDiscarded ? L"; the output was removed" : L"");
     WriteStderr(szMessage);
     EndProcessNow(bCxx ? kExitPlugInThrew : kExitPlugInCrashed);
 }

@@ -43,10 +43,12 @@ HRESULT CPendingOutput::Commit()
     return S_OK;
 }
 
-void DiscardPendingOutput()
+bool DiscardPendingOutput()
 {
-    if (g_bPending.exchange(false))
+    if (!g_bPending.exchange(false))
     {
-        DeleteFileW(g_szPendingPath);
+        return false;
     }
+    DeleteFileW(g_szPendingPath);
+    return true;
 }

@@ -33,4 +33,5 @@ private:
 // [any thread, also the crash handler; no allocation] Deletes the partial file of the
 // run in progress, if there is one. The writer opens it sharing deletion, so this works
 // while its handle is still open; the file then goes when the last handle closes.
-void DiscardPendingOutput();
+// true when there was one.
+bool DiscardPendingOutput();
