@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs the SDK from a build tree into a scratch prefix, builds the template plug-in
-# out of the tree against it and runs it through the installed host tool. Every step is
-# bounded in time; the first failure ends the test with its reason.
+# out of the tree against it and runs it through the installed host tool (--stage build);
+# then registers it and runs it through COM (--stage register). Every step is bounded in
+# time; the first failure ends the test with its reason.
 set -euo pipefail
-clang="" lld="" dlltool=""
+clang="" lld="" dlltool="" stage=build
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build="$2" ;; --source) source="$2" ;; --scratch) scratch="$2" ;;
     --cmake) cmake="$2" ;; --cxx) cxx="$2" ;; --clang) clang="$2" ;; --lld-link) lld="$2" ;;
-    --dlltool) dlltool="$2" ;;
+    --dlltool) dlltool="$2" ;; --stage) stage="$2" ;;
     *) echo "sdk_test: unknown argument $1" >&2; exit 2 ;;
   esac
   shift 2
@@ -17,10 +18,38 @@ fail() { echo "sdk_test: FAIL: $*" >&2; exit 1; }
 step() { echo "sdk_test: $*"; }
 wine_run() { timeout 120 "$source/scripts/wine-run" "$@"; }
 winpath() { echo "Z:$1"; }
+prefix="$scratch/prefix"
+host="$prefix/bin/dsphost.exe"
+dll="$scratch/plugin/build/TemplatePlugIn.dll"
+
+# --stage register: the template built by the build stage, registered in the shared
+# prefix (a separate test, so that only this part holds the registry lock).
+if [ "$stage" = "register" ]; then
+  [ -f "$dll" ] && [ -f "$scratch/in.wav" ] || fail "the build stage left no template plug-in"
+  step "register the template plug-in, find it, run it through COM by name, unregister it"
+  # A failure after registering takes the template's keys out of the prefix again.
+  trap 'wine_run "$host" unregister "$(winpath "$dll")" >/dev/null 2>&1 || true' EXIT
+  tclsid='{AE62629D-5675-4EC7-BA37-58B2B3E3A7DE}'
+  wine_run "$host" register "$(winpath "$dll")" >"$scratch/register.log" 2>&1 ||
+    fail "dsphost register (exit $?): $(cat "$scratch/register.log")"
+  grep -q "registered $tclsid Template Attenuator (in-place): class key, TarnwickPlugIns key, filter mapper" \
+    "$scratch/register.log" || fail "register: $(cat "$scratch/register.log")"
+  wine_run "$host" list >"$scratch/list.log" 2>&1 || fail "dsphost list: $(cat "$scratch/list.log")"
+  grep -q "$tclsid \"Template Attenuator\" (TarnwickPlugIns)" "$scratch/list.log" ||
+    fail "list does not show the template: $(cat "$scratch/list.log")"
+  wine_run "$host" process --name "Template Attenuator" --in "$(winpath "$scratch/in.wav")" \
+    --out "$(winpath "$scratch/out-com.wav")" --quiet --timeout 60 >"$scratch/process-com.log" 2>&1 ||
+    fail "dsphost process --name (exit $?): $(cat "$scratch/process-com.log")"
+  grep -q "processed 44100 frames" "$scratch/process-com.log" || fail "$(cat "$scratch/process-com.log")"
+  wine_run "$host" unregister "$(winpath "$dll")" >"$scratch/unregister.log" 2>&1 ||
+    fail "dsphost unregister (exit $?): $(cat "$scratch/unregister.log")"
+  trap - EXIT
+  step "PASS"
+  exit 0
+fi
 
 rm -rf "$scratch"
 mkdir -p "$scratch"
-prefix="$scratch/prefix"
 
 step "install into $prefix"
 "$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" || fail "cmake --install"
@@ -57,7 +86,6 @@ cp -r "$prefix/share/dshowproxy/templates/plugin" "$scratch/plugin"
     -DCMAKE_PREFIX_PATH="$prefix" >"$scratch/configure.log" 2>&1 &&
   timeout 240 "$cmake" --build build >"$scratch/build.log" 2>&1) ||
   fail "template build: $(tail -20 "$scratch/configure.log" "$scratch/build.log" 2>/dev/null)"
-dll="$scratch/plugin/build/TemplatePlugIn.dll"
 [ -f "$dll" ] || fail "the template build made no TemplatePlugIn.dll"
 [ -f "$scratch/plugin/build/DShowProxy.dll" ] || fail "DShowProxy.dll was not placed beside the plug-in"
 grep -qx "DShowProxy_DIR:PATH=$prefix/lib/cmake/DShowProxy" "$scratch/plugin/build/CMakeCache.txt" ||
@@ -66,7 +94,6 @@ grep -q -e "$source/manager" -e "$source/baseclasses" -e "$source/cmake" "$scrat
   fail "the out-of-tree build uses files of the source tree"
 
 step "run the template plug-in through the installed dsphost"
-host="$prefix/bin/dsphost.exe"
 wine_run "$host" tone --out "$(winpath "$scratch/in.wav")" --seconds 1 >"$scratch/tone.log" 2>&1 ||
   fail "dsphost tone: $(cat "$scratch/tone.log")"
 wine_run "$host" process --plugin "$(winpath "$dll")" \
