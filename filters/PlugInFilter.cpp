@@ -40,7 +40,7 @@ CPlugInFilter::CPlugInFilter(IFilterFactory* pFactory, LPUNKNOWN pUnk, HRESULT* 
         pObject->QueryInterface(IID_IPlugInProcessor, reinterpret_cast<void**>(&m_pProcessor));
     pObject->Release();
     if (FAILED(hr)) m_pProcessor = nullptr;
-    *phr = hr;
+    *phr = FAILED(hr) ? hr : (m_pProcessor ? S_OK : E_NOINTERFACE);
 }
 
 CPlugInFilter::~CPlugInFilter()
@@ -55,7 +55,9 @@ CPlugInFilter::~CPlugInFilter()
 HRESULT STDMETHODCALLTYPE CPlugInFilter::GetClassID(CLSID* pClsID)
 {
     if (!pClsID) return E_POINTER;
-    *pClsID = *m_pFactory->GetClsid();
+    const CLSID* pFactoryClsid = m_pFactory->GetClsid();
+    if (!pFactoryClsid) return E_FAIL;  // a factory without a class identifier
+    *pClsID = *pFactoryClsid;
     return S_OK;
 }
 
@@ -64,10 +66,15 @@ HRESULT STDMETHODCALLTYPE CPlugInFilter::GetPages(CAUUID* pPages)
     return PlugInResult(RPC_E_SERVERFAULT, [&] { return m_pProcessor->GetPages(pPages); });
 }
 
+// None for a factory without a class identifier or a name: such a filter cannot be
+// registered, and IAMovieSetup answers E_NOTIMPL.
 LPAMOVIESETUP_FILTER CPlugInFilter::GetSetupData()
 {
-    g_FilterSetup.clsID = m_pFactory->GetClsid();
-    g_FilterSetup.strName = m_pFactory->GetName();
+    const CLSID* pClsid = m_pFactory->GetClsid();
+    const WCHAR* pName = m_pFactory->GetName();
+    if (!pClsid || !pName) return nullptr;
+    g_FilterSetup.clsID = pClsid;
+    g_FilterSetup.strName = pName;
     return &g_FilterSetup;
 }
 
@@ -206,7 +213,8 @@ HRESULT CPlugInFilter::StopProcessor()
 
 REFCLSID CPlugInFilter::ClassOf(IFilterFactory* pFactory)
 {
-    return pFactory ? *pFactory->GetClsid() : GUID_NULL;
+    const CLSID* pClsid = pFactory ? pFactory->GetClsid() : nullptr;
+    return pClsid ? *pClsid : GUID_NULL;
 }
 
 HRESULT CPlugInFilter::ReportFailure(CBaseFilter* pFilter, HRESULT hr)

@@ -106,6 +106,13 @@ void CProcessorDouble::SetProcessAdd(BYTE bAdd)
     m_bProcessAdd = bAdd;
 }
 
+void CProcessorDouble::SetEndlessTail(const TailStep& step)
+{
+    CSection lock(&m_cs);
+    m_bEndlessTail = true;
+    m_EndlessStep = step;
+}
+
 void CProcessorDouble::SetTail(const std::vector<TailStep>& steps)
 {
     CSection lock(&m_cs);
@@ -341,6 +348,10 @@ BOOL STDMETHODCALLTYPE CProcessorDouble::RenderTail(BYTE* pBuffer, LONG cFramesA
         {
             step = m_Tail.front();
             m_Tail.pop_front();
+        }
+        else if (m_bEndlessTail)
+        {
+            step = m_EndlessStep;
         }
         nBlockAlign = m_nBlockAlign;
     }

@@ -125,6 +125,9 @@ public:
     void SetProcessAdd(BYTE bAdd);
     // RenderTail answers in order; once they run out it answers FALSE.
     void SetTail(const std::vector<TailStep>& steps);
+    // Once the steps run out, RenderTail answers this step for ever (a tail that never
+    // ends).
+    void SetEndlessTail(const TailStep& step);
     // CheckOutputFormat's answer for the nth call (n mod 16): bit n of uAccepted.
     void SetAcceptedOutputs(UINT uAccepted);
     // GetOutputBufferFrames sets this count (-1: leaves the preset count).
@@ -212,6 +215,8 @@ private:
     std::vector<BYTE> m_StateBytes;
     BYTE m_bProcessAdd;
     std::deque<TailStep> m_Tail;
+    bool m_bEndlessTail = false;
+    TailStep m_EndlessStep;
     WORD m_nBlockAlign;
     WORD m_nOutputBlockAlign;  // SetOutputFormat's; 1 before
     UINT m_uAcceptedOutputs;

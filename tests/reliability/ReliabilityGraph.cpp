@@ -80,7 +80,9 @@ void ReliabilityTest::ReleaseGraph()
         m_pEvents = nullptr;
     }
     if (m_pGraph) {
-        EXPECT_EQ(0u, m_pGraph->Release());
+        ULONG cRef = 1;
+        CallWithin("the graph's release", [&] { cRef = m_pGraph->Release(); });
+        EXPECT_EQ(0u, cRef);
         m_pGraph = nullptr;
     }
     if (m_pSource) {
