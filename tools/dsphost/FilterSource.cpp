@@ -40,6 +40,22 @@ EExitCode FindDllClassByName(const wchar_t* pPlugIn, const wchar_t* pName, CLSID
                 L"'%ls' serves no filter named '%ls' (see dsphost list --plugin)", pPlugIn, pName);
 }
 
+// A class the DLL serves that makes no filter (a property page) is refused with its kind,
+// before the class object is asked for a filter it cannot make.
+EExitCode CheckDllClassIsFilter(const wchar_t* pPlugIn, REFCLSID clsid)
+{
+    std::vector<SPlugInClass> classes;
+    if (ReadPlugInClasses(pPlugIn, &classes) != kExitOk) return kExitOk;
+    for (const SPlugInClass& c : classes)
+    {
+        if (!IsEqualCLSID(c.m_clsid, clsid)) continue;
+        if (IsFilterKind(c.m_lKind)) return kExitOk;
+        return Fail(kExitUnknownClass, L"class %ls of '%ls' is a %ls, not a filter",
+                    GuidText(clsid).c_str(), pPlugIn, KindName(c.m_lKind));
+    }
+    return kExitOk;
+}
+
 EExitCode FindRegisteredClassByName(const wchar_t* pName, CLSID* pClsid)
 {
     std::vector<CLSID> found;
@@ -83,6 +99,11 @@ EExitCode CreateRegisteredFilter(REFCLSID clsid, IBaseFilter** ppFilter)
         return Fail(kExitDllNotLoadable, L"the DLL registered for %ls (%ls) cannot be loaded: %ls",
                     text.c_str(), ReadClassKey(clsid).m_server.c_str(), DescribeError(hr));
     }
+    if (hr == E_NOINTERFACE)
+    {
+        return Fail(kExitUnknownClass, L"class %ls is registered, but makes no filter (a page?)",
+                    text.c_str());
+    }
     return Fail(kExitFailure, L"no filter of class %ls can be made through COM: %ls", text.c_str(),
                 DescribeError(FAILED(hr) ? hr : E_POINTER));
 }
@@ -111,6 +132,7 @@ EExitCode CreateFilterFromOptions(const CArguments& args, CPlugInModule* pModule
         {
             eCode = FindDllClassByName(pPlugIn, args.Value(L"--name"), &clsid);
         }
+        if (eCode == kExitOk) eCode = CheckDllClassIsFilter(pPlugIn, clsid);
         if (eCode == kExitOk) eCode = pModule->CreateFilter(clsid, ppFilter);
     }
     else
