@@ -10,11 +10,11 @@
 
 #include "gainarithmetic.h"
 
-
 namespace
 {
 
-// Largest output buffer asked of the wrapper: 16384 stereo 16-bit frames.
+// Largest output buffer asked of the wrapper: 16384 stereo 16-bit frames, the largest
+// buffer the benchmarks send (larger ones are split into several outputs).
 const DWORD g_cbMaxOutput = 65536;
 
 // DMO_INPUT_STREAMF_WHOLE_SAMPLES and DMO_OUTPUT_STREAMF_WHOLE_SAMPLES (both 1), which
