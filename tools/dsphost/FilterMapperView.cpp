@@ -208,6 +208,28 @@ HRESULT EnumerateMapperFilters(const CLSID* pClasses, size_t cClasses,
     return S_OK;
 }
 
+HRESULT LookUpMapperFilters(const CLSID* pClasses, size_t cClasses,
+                            std::vector<SMapperFilter>* pFilters)
+{
+    pFilters->clear();
+    TComPtr<IBindCtx> pContext;
+    HRESULT hr = CreateBindCtx(0, pContext.Out());
+    if (FAILED(hr)) return hr;
+    for (size_t i = 0; i < cClasses; ++i)
+    {
+        // The entry IFilterMapper2::RegisterFilter makes without a category.
+        const std::wstring name =
+            L"@device:sw:" + GuidText(CLSID_LegacyAmFilterCategory) + L"\\" + GuidText(pClasses[i]);
+        TComPtr<IMoniker> pMoniker;
+        ULONG cchEaten = 0;
+        if (FAILED(MkParseDisplayName(pContext.Get(), name.c_str(), &cchEaten, pMoniker.Out())))
+            continue;
+        SMapperFilter filter;
+        if (ReadMoniker(pMoniker.Get(), &pClasses[i], 1, &filter)) pFilters->push_back(filter);
+    }
+    return S_OK;
+}
+
 std::wstring MeritText(DWORD dwMerit)
 {
     static const struct

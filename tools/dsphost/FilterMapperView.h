@@ -36,6 +36,12 @@ struct SMapperFilter
 HRESULT EnumerateMapperFilters(const CLSID* pClasses, size_t cClasses,
                                std::vector<SMapperFilter>* pFilters);
 
+// The same entries looked up class by class in the mapper's filter category, without an
+// enumeration: exact while other processes change the registry, and quiet (enumerating
+// makes the platform probe its audio devices).
+HRESULT LookUpMapperFilters(const CLSID* pClasses, size_t cClasses,
+                            std::vector<SMapperFilter>* pFilters);
+
 // "MERIT_DO_NOT_USE (0x00200000)" and the like.
 std::wstring MeritText(DWORD dwMerit);
 // "Audio/PCM", "Audio/any" or the GUIDs.

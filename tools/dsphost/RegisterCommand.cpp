@@ -1,6 +1,7 @@
 // dsphost register / unregister: a plug-in DLL registered through the library's
 // RegisterAX, or unregistered through its own DllUnregisterServer, and then every key
-// the library promises read back: a key that is missing (or left behind) is a failure.
+// the library promises read back (the mapper's entry looked up class by class): a key
+// that is missing (or left behind) is a failure.
 #include <windows.h>
 
 #include <cwchar>
@@ -236,7 +237,7 @@ EExitCode RunRegisterCommand(int argc, wchar_t** argv, int iFirst)
     const int nRegistered = pfnRegisterAX(ansiPath.c_str());
     std::vector<CLSID> filters = FilterClasses(classes);
     std::vector<SMapperFilter> mapper;
-    HRESULT hr = EnumerateMapperFilters(filters.data(), filters.size(), &mapper);
+    HRESULT hr = LookUpMapperFilters(filters.data(), filters.size(), &mapper);
     if (FAILED(hr))
     {
         return Fail(kExitFailure, L"the filter mapper cannot be read: %ls", DescribeError(hr));
@@ -284,7 +285,7 @@ EExitCode RunUnregisterCommand(int argc, wchar_t** argv, int iFirst)
     HRESULT hr = pfnUnregister();
     std::vector<CLSID> filters = FilterClasses(classes);
     std::vector<SMapperFilter> mapper;
-    HRESULT hrMapper = EnumerateMapperFilters(filters.data(), filters.size(), &mapper);
+    HRESULT hrMapper = LookUpMapperFilters(filters.data(), filters.size(), &mapper);
     if (FAILED(hrMapper))
     {
         return Fail(kExitFailure, L"the filter mapper cannot be read: %ls",
