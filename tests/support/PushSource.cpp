@@ -1,6 +1,7 @@
 // Test source filter: creation, format and the signal it renders.
 #include "PushSource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -96,28 +97,61 @@ REFERENCE_TIME CPushSource::FrameToTime(const Config& config, LONGLONG llFrame)
     return llFrame * 10000000 / static_cast<LONGLONG>(config.m_nSamplesPerSec);
 }
 
+namespace
+{
+// Full-scale noise in [-1, 1), a hash of the seed and the interleaved sample index.
+double NoiseValue(unsigned uSeed, LONGLONG n)
+{
+    unsigned long long x = static_cast<unsigned long long>(n) * 0x9E3779B97F4A7C15ull + uSeed;
+    x ^= x >> 33;
+    x *= 0xFF51AFD7ED558CCDull;
+    x ^= x >> 33;
+    return static_cast<double>(static_cast<LONG>(x & 0xFFFF) - 32768) / 32768.0;
+}
+}  // namespace
+
 void CPushSource::Render(const Config& config, LONGLONG llFirstFrame, LONG cFrames, BYTE* pDst)
 {
     const LONG nChannels = config.m_nChannels;
     for (LONG f = 0; f < cFrames; ++f)
     {
         const LONGLONG llFrame = llFirstFrame + f;
-        double dSine = 0.0;
-        if (config.m_eSignal == SignalSine)
+        bool bComputed = true;  // dValue holds the sample, not the ramp
+        double dValue = 0.0;
+        switch (config.m_eSignal)
         {
-            const double dPhase = 2.0 * kPi * config.m_dFrequency * static_cast<double>(llFrame) /
-                                  static_cast<double>(config.m_nSamplesPerSec);
-            dSine = config.m_dAmplitude * std::sin(dPhase);
+            case SignalSine:
+            {
+                const double dPhase = 2.0 * kPi * config.m_dFrequency *
+                                      static_cast<double>(llFrame) /
+                                      static_cast<double>(config.m_nSamplesPerSec);
+                dValue = config.m_dAmplitude * std::sin(dPhase);
+                break;
+            }
+            case SignalImpulse:
+                dValue = config.m_cImpulseSpacing > 0 && llFrame % config.m_cImpulseSpacing == 0
+                             ? 1.0
+                             : 0.0;
+                break;
+            case SignalSilence:
+            case SignalNoise:
+                break;
+            default:
+                bComputed = false;
+                break;
         }
         for (LONG c = 0; c < nChannels; ++c)
         {
             const LONGLONG n = llFrame * nChannels + c;
+            double dSample = dValue;
+            if (config.m_eSignal == SignalNoise) dSample = NoiseValue(config.m_uNoiseSeed, n);
             if (config.m_eFormat == FormatPcm16)
             {
                 SHORT s = RampValue(n);
-                if (config.m_eSignal == SignalSine)
+                if (bComputed)
                 {
-                    s = static_cast<SHORT>(std::lround(dSine * 32767.0));
+                    s = static_cast<SHORT>(
+                        std::lround(std::max(-1.0, std::min(1.0, dSample)) * 32767.0));
                 }
                 std::memcpy(pDst, &s, sizeof(s));
                 pDst += sizeof(s);
@@ -125,7 +159,7 @@ void CPushSource::Render(const Config& config, LONGLONG llFirstFrame, LONG cFram
             else
             {
                 float v = static_cast<float>(RampValue(n)) / 32768.0f;
-                if (config.m_eSignal == SignalSine) v = static_cast<float>(dSine);
+                if (bComputed) v = static_cast<float>(dSample);
                 std::memcpy(pDst, &v, sizeof(v));
                 pDst += sizeof(v);
             }

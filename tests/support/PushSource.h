@@ -27,9 +27,12 @@ public:
     };
     enum Signal
     {
-        SignalRamp,  // interleaved sample n of the stream is n mod 65536 as a signed
-                     // 16-bit value; float streams carry that value divided by 32768
-        SignalSine,  // m_dAmplitude * sin(2 pi m_dFrequency t), the same on every channel
+        SignalRamp,     // interleaved sample n of the stream is n mod 65536 as a signed
+                        // 16-bit value; float streams carry that value divided by 32768
+        SignalSine,     // m_dAmplitude * sin(2 pi m_dFrequency t), the same on every channel
+        SignalSilence,  // zeros
+        SignalNoise,    // full-scale white noise, a fixed function of m_uNoiseSeed and n
+        SignalImpulse,  // full scale on frame 0 and every m_cImpulseSpacing frames, else 0
     };
     enum Timing
     {
@@ -49,6 +52,8 @@ public:
         Signal m_eSignal = SignalRamp;
         double m_dFrequency = 1000.0;
         double m_dAmplitude = 0.5;
+        unsigned m_uNoiseSeed = 1;
+        LONG m_cImpulseSpacing = 4096;
         Timing m_eTiming = TimesFromStreamPosition;
         bool m_bMediaTimes = false;         // media times are frame indices in the stream
         bool m_bNewSegmentOnStart = false;  // NewSegment before the first sample of each start

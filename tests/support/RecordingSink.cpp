@@ -63,7 +63,8 @@ CRecordingSink::CRecordingSink(const Config& config, LPUNKNOWN pUnkOuter, HRESUL
       m_hrLastNotify(S_OK),
       m_pNotifiedAllocator(nullptr),
       m_bNotifiedReadOnly(false),
-      m_cNotifyAllocator(0)
+      m_cNotifyAllocator(0),
+      m_cReceivesWhileStopped(0)
 {
     if (FAILED(*phr)) return;
     if (!m_hRelease)

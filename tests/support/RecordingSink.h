@@ -145,6 +145,9 @@ public:
     bool NotifiedReadOnly();
     LONG NotifyAllocatorCalls();
 
+    // Samples offered while the sink was stopped (refused with VFW_E_WRONG_STATE).
+    LONG ReceivesWhileStopped();
+
     // Drops the references kept with m_bRetainSamples.
     void ReleaseRetainedSamples();
 
@@ -202,4 +205,5 @@ private:
     const void* m_pNotifiedAllocator;
     bool m_bNotifiedReadOnly;
     LONG m_cNotifyAllocator;
+    volatile LONG m_cReceivesWhileStopped;  // interlocked
 };

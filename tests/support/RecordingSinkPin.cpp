@@ -56,6 +56,7 @@ HRESULT STDMETHODCALLTYPE CRecordingSinkPin::Receive(IMediaSample* pSample)
     if (!pSample) return E_POINTER;
     CAutoLock receive(&m_pSink->m_csReceive);
     const HRESULT hr = CBaseInputPin::Receive(pSample);
+    if (hr == VFW_E_WRONG_STATE) InterlockedIncrement(&m_pSink->m_cReceivesWhileStopped);
     if (hr != S_OK) return hr;
     if (m_pSink->m_Config.m_fnWhileStreaming)
         m_pSink->m_Config.m_fnWhileStreaming(CRecordingSink::EventSample, m_Connected);

@@ -128,3 +128,8 @@ LONG CRecordingSink::NotifyAllocatorCalls()
     CSrwExclusive records(&m_srwRecords);
     return m_cNotifyAllocator;
 }
+
+LONG CRecordingSink::ReceivesWhileStopped()
+{
+    return InterlockedCompareExchange(&m_cReceivesWhileStopped, 0, 0);
+}

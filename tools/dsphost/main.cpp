@@ -13,6 +13,7 @@
 #include "ExitCodes.h"
 #include "FatalExit.h"
 #include "RegistryCommands.h"
+#include "ValidatorCommand.h"
 
 namespace
 {
@@ -26,6 +27,7 @@ void PrintHelp()
     PrintRegisterUsage();
     PrintListUsage();
     PrintInfoUsage();
+    PrintValidateUsage();
     PrintOut(L"  dsphost --help\n\nExit codes:\n");
     for (int i = 0; i < g_cExitCodes; ++i)
     {
@@ -73,5 +75,6 @@ int wmain(int argc, wchar_t** argv)
     if (std::wcscmp(pCommand, L"unregister") == 0) return RunUnregisterCommand(argc, argv, 2);
     if (std::wcscmp(pCommand, L"list") == 0) return RunListCommand(argc, argv, 2);
     if (std::wcscmp(pCommand, L"info") == 0) return RunInfoCommand(argc, argv, 2);
+    if (std::wcscmp(pCommand, L"validate") == 0) return RunValidateCommand(argc, argv, 2);
     return Fail(kExitBadArguments, L"unknown subcommand '%ls' (see dsphost --help)", pCommand);
 }
