@@ -489,6 +489,14 @@ BOOL STDMETHODCALLTYPE CProcessorDouble::ProcessBuffers(const BYTE* pInput, LONG
     Record(call);
     CSection lock(&m_cs);
     if (!m_abAnswers[SlotProcessBuffers]) return FALSE;
+    if (m_cFramesWritten == kCopyInput)
+    {
+        const LONG cCopied = std::max(0L, std::min(cInputFrames, cOutputCapacity));
+        if (pInput && pOutput && cCopied > 0)
+            CopyMemory(pOutput, pInput, static_cast<SIZE_T>(cCopied) * m_nOutputBlockAlign);
+        if (pcFramesWritten) *pcFramesWritten = cCopied;
+        return TRUE;
+    }
     const LONG cFrames = m_cFramesWritten == kWriteCapacity ? cOutputCapacity : m_cFramesWritten;
     if (pOutput && cFrames > 0)
         FillMemory(pOutput,

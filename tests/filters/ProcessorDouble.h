@@ -136,6 +136,9 @@ public:
     // kWriteCapacity: the capacity), filling that many output frames (at most the
     // capacity) with bFill.
     static constexpr LONG kWriteCapacity = static_cast<LONG>(0x80000000);
+    // kCopyInput: copies the input frames (at most the capacity) and reports that count,
+    // a rate-preserving processor whose output and input formats are the same.
+    static constexpr LONG kCopyInput = static_cast<LONG>(0x80000001);
     void SetFramesWritten(LONG cFrames, BYTE bFill = 0x5A);
     void SetSampleHook(SampleHook hook);
     // Run on the calling thread after each call of nSlot is recorded (null: none).

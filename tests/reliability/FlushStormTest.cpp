@@ -1,5 +1,5 @@
 // Flush storm: seeks on the source while the graph runs, each one flushing through the
-// in-place filter, which stops and restarts its processor.
+// plug-in filter of every kind, which stops and restarts its processor.
 #include <gtest/gtest.h>
 
 #include "ReliabilityGraph.h"
@@ -31,7 +31,7 @@ HRESULT WaitForSampleAfterFlush(CRecordingSink* pSink)
 }
 }   // namespace
 
-TEST_F(ReliabilityTest, TwoHundredSeeksWhileRunningPairEveryStartWithAStopAndDeliverNothingInsideAFlush)
+TEST_P(ReliabilityKindTest, TwoHundredSeeksWhileRunningPairEveryStartWithAStopAndDeliverNothingInsideAFlush)
 {
     m_SinkConfig.m_bCheckSizes = true;
     BuildGraph();

@@ -8,7 +8,7 @@ namespace
 const int kLifetimes = 50;
 }   // namespace
 
-TEST_F(ReliabilityTest, FiftyGraphLifetimesEachReturnEveryObjectAndProcessorToBaseline)
+TEST_P(ReliabilityKindTest, FiftyGraphLifetimesEachReturnEveryObjectAndProcessorToBaseline)
 {
     for (int i = 0; i < kLifetimes; ++i) {
         SCOPED_TRACE(i);

@@ -29,7 +29,10 @@ ProcessingStory TellStory(const std::vector<ProcessorCall>& calls)
         case SlotProcessInPlace:
         case SlotProcessInPlaceAt:
         case SlotRenderTail:
-            if (calls[i].m_nSlot != SlotRenderTail)
+        case SlotProcessBuffers:
+        case SlotProcessSample:
+        case SlotNotifyEndOfStream:
+            if (calls[i].m_nSlot != SlotRenderTail && calls[i].m_nSlot != SlotNotifyEndOfStream)
                 ++story.m_cProcessed;
             if (!story.m_bRunning)
                 story.m_Faults.push_back(Fault("processing call while stopped", i));

@@ -56,17 +56,48 @@ void ReliabilityTest::BuildGraph()
     ASSERT_EQ(S_OK, m_pGraph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_pControl)));
     ASSERT_EQ(S_OK, m_pGraph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&m_pEvents)));
     HRESULT hr;
-    m_pFilter = NewFilter(&m_Factory, &hr);
-    ASSERT_NE(nullptr, m_pFilter) << std::hex << hr;
+    m_Factory.m_ProcessorOptions.m_eKind = m_pKind->m_eProcessor;
+    if (m_pKind->m_eProcessor == KindInPlace) {
+        m_pFilter = NewFilter(&m_Factory, &hr);
+        ASSERT_NE(nullptr, m_pFilter) << std::hex << hr;
+    } else {
+        m_pConverting = m_pKind->m_pfnMake(&m_Factory, &hr, nullptr);
+        ASSERT_NE(nullptr, m_pConverting) << std::hex << hr;
+    }
     m_pProcessor = m_Factory.Last();
+    if (m_pKind->m_eProcessor == KindAsync) {
+        m_pDeliverer.reset(new CAsyncDeliverer(CPushSource::Format(m_SourceConfig).nBlockAlign));
+        ASSERT_EQ(S_OK, m_pDeliverer->Attach(m_pProcessor));
+    }
     ASSERT_EQ(S_OK, CPushSource::Create(m_SourceConfig, &m_pSource));
     ASSERT_EQ(S_OK, CRecordingSink::Create(m_SinkConfig, &m_pSink));
     ASSERT_EQ(S_OK, m_pGraph->AddFilter(m_pSource, L"source"));
-    ASSERT_EQ(S_OK, m_pGraph->AddFilter(static_cast<IBaseFilter*>(m_pFilter), L"plug-in"));
+    CBaseFilter* pFilter = m_pFilter ? static_cast<CBaseFilter*>(m_pFilter) : m_pConverting->Filter();
+    ASSERT_EQ(S_OK, m_pGraph->AddFilter(FilterUnderTest(), L"plug-in"));
     ASSERT_EQ(S_OK, m_pGraph->AddFilter(m_pSink, L"sink"));
-    ASSERT_EQ(S_OK, m_pGraph->ConnectDirect(m_pSource->OutputPin(), m_pFilter->GetPin(0), nullptr));
-    ASSERT_EQ(S_OK, m_pGraph->ConnectDirect(m_pFilter->GetPin(1), m_pSink->InputPin(), nullptr));
+    ASSERT_EQ(S_OK, m_pGraph->ConnectDirect(m_pSource->OutputPin(), pFilter->GetPin(0), nullptr));
+    ASSERT_EQ(S_OK, m_pGraph->ConnectDirect(pFilter->GetPin(1), m_pSink->InputPin(), nullptr));
 }
+
+IBaseFilter* ReliabilityTest::FilterUnderTest()
+{
+    if (m_pFilter)
+        return static_cast<IBaseFilter*>(m_pFilter);
+    return m_pConverting ? static_cast<IBaseFilter*>(m_pConverting->Filter()) : nullptr;
+}
+
+void ReliabilityKindTest::SetUp()
+{
+    m_pKind = &GetParam();
+    ReliabilityTest::SetUp();
+    const WAVEFORMATEX wfx = CPushSource::Format(m_SourceConfig);
+    m_SinkConfig.m_wFormatTag = wfx.wFormatTag;
+    m_SinkConfig.m_nChannels = wfx.nChannels;
+    m_SinkConfig.m_nSamplesPerSec = wfx.nSamplesPerSec;
+    m_SinkConfig.m_wBitsPerSample = wfx.wBitsPerSample;
+}
+
+INSTANTIATE_FOR_EVERY_WRAPPER(ReliabilityKindTest);
 
 void ReliabilityTest::ReleaseGraph()
 {
@@ -75,6 +106,8 @@ void ReliabilityTest::ReleaseGraph()
         m_pControl->Release();
         m_pControl = nullptr;
     }
+    if (m_pDeliverer)
+        CallWithin("the delivery thread's end", [this] { EXPECT_TRUE(m_pDeliverer->Shutdown(kWatchdogMs)); });
     if (m_pEvents) {
         m_pEvents->Release();
         m_pEvents = nullptr;
@@ -97,6 +130,11 @@ void ReliabilityTest::ReleaseGraph()
         EXPECT_EQ(0u, m_pFilter->Release());
         m_pFilter = nullptr;
     }
+    if (m_pConverting) {
+        EXPECT_EQ(0u, m_pConverting->Filter()->Release());
+        m_pConverting = nullptr;
+    }
+    m_pDeliverer.reset();
     m_pProcessor = nullptr;
 }
 

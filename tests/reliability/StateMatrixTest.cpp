@@ -13,7 +13,7 @@ const unsigned kSeed = 20261218u;
 const OAFilterState kStates[] = {State_Stopped, State_Paused, State_Running};
 }   // namespace
 
-TEST_F(ReliabilityTest, ThreeHundredRandomStateStepsKeepGetStateTrueAndStartsAndStopsAlternating)
+TEST_P(ReliabilityKindTest, ThreeHundredRandomStateStepsKeepGetStateTrueAndStartsAndStopsAlternating)
 {
     std::printf("state matrix seed %u\n", kSeed);
     BuildGraph();
