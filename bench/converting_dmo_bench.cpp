@@ -1,0 +1,149 @@
+// Measures the buffer-to-buffer and asynchronous filters with a stereo 16-bit gain against
+// the platform's DMO Wrapper Filter around a DMO doing the same arithmetic, each in the
+// same real graph (bench source -> filter -> null sink, no clock, every buffer from the
+// platform's memory allocator), the contenders interleaved in rounds. Prints "ratio NAME
+// VALUE" (median of per-round ratios) and the nanoseconds per buffer behind it.
+// Options: --rounds N, --buffers N, --frames N.
+#include <windows.h>
+#include <objbase.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "streams.h"
+
+#include "AsyncFilter.h"
+#include "BufToBufFilter.h"
+
+#include "benchclock.h"
+#include "benchgraph.h"
+#include "benchreport.h"
+#include "benchrounds.h"
+#include "convertprocessors.h"
+#include "dmopeer.h"
+
+namespace
+{
+
+struct SOptions
+{
+    int cRounds = 31;
+    LONG cBuffers = 500;
+    LONG cFrames = 441;
+};
+
+// A filter of type TFilter around a processor of the factory, with a reference.
+template <class TFilter>
+HRESULT CreateFilter(IFilterFactory* pFactory, IBaseFilter** ppFilter)
+{
+    HRESULT hr = S_OK;
+    TFilter* pFilter = new (std::nothrow) TFilter(pFactory, nullptr, &hr);
+    if (pFilter == nullptr) return E_OUTOFMEMORY;
+    if (FAILED(hr))
+    {
+        delete pFilter;
+        return hr;
+    }
+    IBaseFilter* pBase = pFilter;
+    pBase->AddRef();
+    *ppFilter = pBase;
+    return S_OK;
+}
+
+// Our filter (already created, or the failure that stopped it) against the DMO Wrapper,
+// each graph run to EC_COMPLETE once per round, in rotated order. A third graph with
+// nothing between source and sink runs in the same rounds: its cost per buffer is the
+// source's allocator pair plus the ends, so ours and the wrapper's minus it is what each
+// filter adds (its output buffer's allocator pair, the copy, the calls).
+void MeasureAgainstDmoWrapper(const SOptions& opt, IBaseFilter* pOurs, HRESULT hrOurs,
+                              const char* pWhat, const char* pName, double dGoal)
+{
+    IBaseFilter* apMiddle[3] = {pOurs, nullptr, nullptr};
+    const char* apWhat[3] = {pWhat, "DMO Wrapper Filter", "source and sink alone"};
+    HRESULT ahr[3] = {hrOurs, CreateDmoWrapper(&apMiddle[1]), S_OK};
+    CBenchGraph aGraph[3];
+    bool bOk = true;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (SUCCEEDED(ahr[i]))
+            ahr[i] = aGraph[i].Init(apMiddle[i], opt.cFrames, opt.cBuffers, FALSE);
+        if (apMiddle[i] != nullptr) apMiddle[i]->Release();
+        if (FAILED(ahr[i]))
+        {
+            Fail(apWhat[i], ahr[i]);
+            bOk = false;
+        }
+    }
+    if (!bOk) return;
+    std::vector<FnContender> contenders;
+    for (int i = 0; i < 3; ++i)
+    {
+        CBenchGraph* pGraph = &aGraph[i];
+        contenders.push_back([pGraph](LONG, LONGLONG* p) { return pGraph->RunOnce(p); });
+    }
+    std::vector<std::vector<double>> ns;
+    const HRESULT hr = RunRounds(contenders, opt.cBuffers, opt.cRounds, &ns);
+    if (FAILED(hr)) return Fail(pName, hr);
+    std::printf(
+        "# %s: %ld-frame buffers, ours %.1f ns, the DMO Wrapper %.1f ns, source and sink "
+        "alone %.1f ns per buffer; added by ours %.1f ns, by the wrapper %.1f ns\n",
+        pName, static_cast<long>(opt.cFrames), Median(ns[0]), Median(ns[1]), Median(ns[2]),
+        MedianDifference(ns[0], ns[2]), MedianDifference(ns[1], ns[2]));
+    AddFigure(pName, MedianRatio(ns[0], ns[1]), Median(ns[0]), Median(ns[1]), dGoal, true);
+}
+
+bool ParseOptions(int argc, char** argv, SOptions* pOpt)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const bool bHasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--rounds") == 0 && bHasValue)
+            pOpt->cRounds = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--buffers") == 0 && bHasValue)
+            pOpt->cBuffers = std::atol(argv[++i]);
+        else if (std::strcmp(argv[i], "--frames") == 0 && bHasValue)
+            pOpt->cFrames = std::atol(argv[++i]);
+        else
+            return false;
+    }
+    return pOpt->cRounds > 0 && pOpt->cBuffers > 0 && pOpt->cFrames > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    SOptions opt;
+    if (!ParseOptions(argc, argv, &opt))
+    {
+        std::fprintf(stderr,
+                     "usage: converting_dmo_bench [--rounds N] [--buffers N] [--frames N]\n");
+        return 2;
+    }
+    if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 1;
+    const HRESULT hrDmo = RegisterGainDmo();
+    if (FAILED(hrDmo))
+    {
+        Fail("register the gain DMO", hrDmo);
+    }
+    else
+    {
+        CBenchBufToBufFactory bufToBuf;
+        IBaseFilter* pFilter = nullptr;
+        HRESULT hr = CreateFilter<CBufToBufFilter>(&bufToBuf, &pFilter);
+        MeasureAgainstDmoWrapper(opt, pFilter, hr, "buffer-to-buffer filter",
+                                 "buftobuf_vs_dmo_wrapper", 0.5);
+        CBenchAsyncFactory async;
+        pFilter = nullptr;
+        hr = CreateFilter<CAsyncFilter>(&async, &pFilter);
+        MeasureAgainstDmoWrapper(opt, pFilter, hr, "asynchronous filter", "async_vs_dmo_wrapper",
+                                 0.6);
+        UnregisterGainDmo();
+    }
+    PrintGoals();
+    CoUninitialize();
+    return FailureCount() == 0 ? 0 : 1;
+}
