@@ -1,10 +1,10 @@
-// Misbehaving buffer-to-buffer and asynchronous plug-ins: a processor answering zero to
-// every call, processing calls that fail or claim frames beyond the output's capacity,
-// formats with a zero block alignment, a tail that never ends. Each gets a clear HRESULT,
-// nothing wrong reaches the sink, and every object and processor goes with its last
-// reference. Cases tested elsewhere for every kind: CreateInstance returning null or an
-// object without the processor interface (PlugInConstructionTest), frames beyond the
-// capacity and negative counts at Transform (BufToBufTransformTest), zero output frames
+// Misbehaving buffer-to-buffer and asynchronous plug-ins: factories without a name or a
+// class identifier, a processor answering zero to every call, processing calls that fail or claim
+// frames beyond the output's capacity, formats with a zero block alignment, a tail that never ends.
+// Each gets a clear HRESULT, nothing wrong reaches the sink, and every object and processor goes
+// with its last reference. Cases tested elsewhere for every kind: CreateInstance returning null or
+// an object without the processor interface (PlugInConstructionTest), frames beyond the capacity
+// and negative counts at Transform (BufToBufTransformTest), zero output frames
 // (ConvertingFilterTest.BufferSizingFailuresComeBackAsTheirOwnResults), and asynchronous
 // deliveries after StopProcessing and during a flush (AsyncFilterTest).
 #include <gtest/gtest.h>
@@ -51,6 +51,24 @@ protected:
     }
 };
 
+// A factory without a class identifier.
+class CNoClsidFactory : public CInPlaceFactoryDouble
+{
+public:
+    CNoClsidFactory() : CInPlaceFactoryDouble(kClsidTestFilter, L"No class identifier") {}
+    const CLSID* STDMETHODCALLTYPE GetClsid() override { return nullptr; }
+};
+
+HRESULT RegisterThroughSetup(IUnknown* pFilter)
+{
+    IAMovieSetup* pSetup = nullptr;
+    HRESULT hr = pFilter->QueryInterface(IID_IAMovieSetup, reinterpret_cast<void**>(&pSetup));
+    if (FAILED(hr)) return hr;
+    hr = pSetup->Register();
+    pSetup->Release();
+    return hr;
+}
+
 // The cases of the buffer-to-buffer kind alone: its frame counts and its tail.
 class BufToBufMisbehaviourTest : public ConvertingMisbehaviourTest
 {
@@ -62,6 +80,42 @@ int ProcessingSlot(const WrapperKind& kind)
     return kind.m_eProcessor == KindAsync ? SlotProcessSample : SlotProcessBuffers;
 }
 }  // namespace
+
+// As for the in-place kind (MisbehavingPlugInTest): without a class identifier the filter
+// has no class to persist or register under; without a name it cannot register. Both
+// stream, and the asynchronous one delivers from its thread.
+TEST_P(ConvertingMisbehaviourTest,
+       NullNamesAndClassIdentifiersLeaveFiltersThatStreamButCannotRegister)
+{
+    CNoClsidFactory noClsid;
+    noClsid.m_bKeepObjects = false;
+    noClsid.m_ProcessorOptions.m_eKind = m_pKind->m_eProcessor;
+    HRESULT hr = kPoisonHr;
+    CWrapperProbe* pProbe = m_pKind->m_pfnMake(&noClsid, &hr, nullptr);
+    ASSERT_NE(nullptr, pProbe);
+    ASSERT_EQ(S_OK, hr);
+    IBaseFilter* pLone = pProbe->Filter();
+    IPersistStream* pPersist = nullptr;
+    ASSERT_EQ(S_OK, pLone->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&pPersist)));
+    CLSID clsid = kClsidOtherFilter;
+    EXPECT_EQ(E_FAIL, pPersist->GetClassID(&clsid));
+    EXPECT_EQ(kClsidOtherFilter, clsid);
+    pPersist->Release();
+    EXPECT_EQ(E_NOTIMPL, RegisterThroughSetup(pLone));
+    EXPECT_EQ(0u, pLone->Release());
+
+    m_Factory.m_pName = nullptr;
+    BuildGraph();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(E_NOTIMPL, RegisterThroughSetup(FilterUnderTest()));
+    ASSERT_TRUE(SUCCEEDED(ChangeState(State_Running)));
+    EXPECT_EQ(S_OK, m_pSink->WaitForSamples(1, kWatchdogMs));
+    EXPECT_EQ(S_OK, ChangeState(State_Stopped));
+    EXPECT_EQ(0, DrainErrors());
+    ReleaseGraph();
+    EXPECT_EQ(m_cObjectsBefore, CBaseObject::ObjectsActive());
+    EXPECT_EQ(m_cProcessorsBefore, CProcessorDouble::Live());
+}
 
 TEST_P(ConvertingMisbehaviourTest,
        AProcessorAnsweringZeroEverywhereIsRefusedAtEachStepWithAClearResult)
@@ -158,7 +212,7 @@ TEST_P(BufToBufMisbehaviourTest, ATailThatNeverEndsStopsWithTheGraph)
 {
     BuildGraph();
     ASSERT_FALSE(HasFatalFailure());
-    m_pProcessor->SetTail(std::vector<TailStep>(200000));  // more than a run can drain
+    m_pProcessor->SetEndlessTail(TailStep());
     ASSERT_TRUE(SUCCEEDED(ChangeState(State_Running)));
     // Ten buffers from the source, then tail buffers for as long as the graph runs.
     ASSERT_EQ(S_OK, m_pSink->WaitForSamples(60, kWatchdogMs));
