@@ -53,11 +53,52 @@ HRESULT CreateFilter(IFilterFactory* pFactory, IBaseFilter** ppFilter)
     return S_OK;
 }
 
+// GetBuffer and Release on a committed platform memory allocator of four buffers of
+// cbBuffer bytes: the pair every buffer of these graphs costs once per allocator.
+class CAllocatorPairs
+{
+public:
+    HRESULT Init(LONG cbBuffer)
+    {
+        HRESULT hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_IMemAllocator, reinterpret_cast<void**>(&m_pAllocator));
+        if (FAILED(hr)) return hr;
+        ALLOCATOR_PROPERTIES request = {4, cbBuffer, 1, 0};
+        ALLOCATOR_PROPERTIES actual = {};
+        hr = m_pAllocator->SetProperties(&request, &actual);
+        return SUCCEEDED(hr) ? m_pAllocator->Commit() : hr;
+    }
+    ~CAllocatorPairs()
+    {
+        if (!m_pAllocator) return;
+        m_pAllocator->Decommit();
+        m_pAllocator->Release();
+    }
+    HRESULT Time(LONG cPairs, LONGLONG* pllTicks)
+    {
+        const LONGLONG llStart = BenchNow();
+        for (LONG i = 0; i < cPairs; ++i)
+        {
+            IMediaSample* pSample = nullptr;
+            const HRESULT hr = m_pAllocator->GetBuffer(&pSample, nullptr, nullptr, 0);
+            if (FAILED(hr)) return hr;
+            pSample->Release();
+        }
+        *pllTicks = BenchNow() - llStart;
+        return S_OK;
+    }
+
+private:
+    IMemAllocator* m_pAllocator = nullptr;
+};
+
 // Our filter (already created, or the failure that stopped it) against the DMO Wrapper,
 // each graph run to EC_COMPLETE once per round, in rotated order. A third graph with
 // nothing between source and sink runs in the same rounds: its cost per buffer is the
 // source's allocator pair plus the ends, so ours and the wrapper's minus it is what each
-// filter adds (its output buffer's allocator pair, the copy, the calls).
+// filter adds (its output buffer's allocator pair, the copy, the calls). A fourth
+// contender times bare allocator pairs: what each filter adds beyond one pair is its own
+// path.
 void MeasureAgainstDmoWrapper(const SOptions& opt, IBaseFilter* pOurs, HRESULT hrOurs,
                               const char* pWhat, const char* pName, double dGoal)
 {
@@ -78,12 +119,16 @@ void MeasureAgainstDmoWrapper(const SOptions& opt, IBaseFilter* pOurs, HRESULT h
         }
     }
     if (!bOk) return;
+    CAllocatorPairs pairs;
+    const HRESULT hrPairs = pairs.Init(opt.cFrames * 4);
+    if (FAILED(hrPairs)) return Fail("platform allocator", hrPairs);
     std::vector<FnContender> contenders;
     for (int i = 0; i < 3; ++i)
     {
         CBenchGraph* pGraph = &aGraph[i];
         contenders.push_back([pGraph](LONG, LONGLONG* p) { return pGraph->RunOnce(p); });
     }
+    contenders.push_back([&pairs](LONG c, LONGLONG* p) { return pairs.Time(c, p); });
     std::vector<std::vector<double>> ns;
     const HRESULT hr = RunRounds(contenders, opt.cBuffers, opt.cRounds, &ns);
     if (FAILED(hr)) return Fail(pName, hr);
@@ -92,6 +137,11 @@ void MeasureAgainstDmoWrapper(const SOptions& opt, IBaseFilter* pOurs, HRESULT h
         "alone %.1f ns per buffer; added by ours %.1f ns, by the wrapper %.1f ns\n",
         pName, static_cast<long>(opt.cFrames), Median(ns[0]), Median(ns[1]), Median(ns[2]),
         MedianDifference(ns[0], ns[2]), MedianDifference(ns[1], ns[2]));
+    std::printf(
+        "# %s: one GetBuffer/Release pair of the platform allocator %.1f ns; beyond one "
+        "pair ours adds %.1f ns, the wrapper %.1f ns\n",
+        pName, Median(ns[3]), MedianDifference(ns[0], ns[2]) - Median(ns[3]),
+        MedianDifference(ns[1], ns[2]) - Median(ns[3]));
     AddFigure(pName, MedianRatio(ns[0], ns[1]), Median(ns[0]), Median(ns[1]), dGoal, true);
 }
 
