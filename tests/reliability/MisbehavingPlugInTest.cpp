@@ -119,6 +119,24 @@ TEST_F(ReliabilityTest, AProcessorAnsweringZeroEverywhereIsRefusedAtEachStepWith
     pPersist->Release();
     EXPECT_EQ(0u, pLone->Release());
 
+    // A start answering zero fails the run with E_FAIL and EC_ERRORABORT. The platform's
+    // graph then leaves the filters that did pause paused, and its release would remove
+    // them for ever (their pins refuse to disconnect): the host stops each filter itself.
+    BuildGraph();
+    ASSERT_FALSE(HasFatalFailure());
+    m_pProcessor->SetAnswer(SlotStartProcessing, FALSE);
+    EXPECT_EQ(E_FAIL, ChangeState(State_Running));
+    EXPECT_LE(1, DrainErrors());
+    EXPECT_EQ(1u, m_pProcessor->CountOf(SlotStartProcessing));
+    CallWithin("Stop of each filter",
+               [this]
+               {
+                   EXPECT_EQ(S_OK, m_pSink->Stop());
+                   EXPECT_EQ(S_OK, static_cast<IBaseFilter*>(m_pFilter)->Stop());
+                   EXPECT_EQ(S_OK, m_pSource->Stop());
+               });
+    ReleaseGraph();
+
     // Then a connected filter whose processor answers zero to everything but the formats,
     // the start and the stop: every buffer fails and is reported, nothing goes downstream.
     BuildGraph();
