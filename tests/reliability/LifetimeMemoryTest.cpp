@@ -20,10 +20,13 @@ namespace
 {
 const int kBlocks = 5;  // interleaved blocks of each kind
 const int kCyclesPerBlock = 100;
-// Busy heap bytes are exact; committed pages grow in steps of 64 KiB or more, which 500
-// cycles of each kind spread to about 130 bytes a step, so that bound allows some steps.
+// Busy heap bytes are exact: a block left per lifetime shows in full (an injected 600-byte
+// leak read 896 against the control's 296). Committed pages grow in steps of 64 KiB or
+// more, about 130 bytes a cycle each over 500 cycles, and the runtime's own growth
+// (about 300 bytes a cycle in both graphs) makes some five steps that land on either
+// kind: that bound allows them and still catches a leak of pages.
 const double kHeapBoundBytesPerCycle = 32.0;
-const double kCommittedBoundBytesPerCycle = 400.0;
+const double kCommittedBoundBytesPerCycle = 768.0;
 
 typedef HRESULT(STDAPICALLTYPE* PFNDllGetClassObject)(REFCLSID, REFIID, void**);
 typedef HRESULT(STDAPICALLTYPE* PFNDllCanUnloadNow)();
