@@ -17,6 +17,7 @@
 #include "AsyncFilter.h"
 #include "BufToBufFilter.h"
 
+#include "ComScope.h"
 #include "benchclock.h"
 #include "benchformat.h"
 #include "benchreport.h"
@@ -217,11 +218,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: converting_bench [--rounds N]\n");
         return 2;
     }
-    if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 1;
+    CComScope com;
+    if (FAILED(com.Result())) return 1;
     MeasureBufToBufVsDirect(opt, 441, "buftobuf_vs_direct_441", 1.15);
     MeasureBufToBufVsDirect(opt, 4096, "buftobuf_vs_direct_4096", 1.03);
     MeasureAsyncVsDirect(opt, 441, "async_vs_direct_441", 1.25);
     PrintGoals();
-    CoUninitialize();
     return FailureCount() == 0 ? 0 : 1;
 }

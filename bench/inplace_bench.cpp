@@ -16,6 +16,7 @@
 
 #include "ActiveMovieManager.h"
 
+#include "ComScope.h"
 #include "benchbreakdown.h"
 #include "benchclock.h"
 #include "benchcreate.h"
@@ -337,8 +338,8 @@ int main(int argc, char** argv)
                      "[--path-rounds N] [--path-buffers N] [--breakdown] [--plot FILE.svg]\n");
         return 2;
     }
-    if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)))
-        return 1;
+    CComScope com;
+    if (FAILED(com.Result())) return 1;
     MeasureInPlaceVsDirect(opt, 441, "inplace_vs_direct_441", 1.15);
     MeasureInPlaceVsDirect(opt, 4096, "inplace_vs_direct_4096", 1.02);
     MeasureGraphs(false, opt.cGraphBuffers, opt.cGraphRounds, "graph_vs_platform_inplace",
@@ -370,6 +371,5 @@ int main(int argc, char** argv)
     if (opt.bBreakdown)
         MeasureBreakdown(opt.cRounds);
     PrintGoals();
-    CoUninitialize();
     return FailureCount() == 0 ? 0 : 1;
 }

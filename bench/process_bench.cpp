@@ -17,6 +17,7 @@
 
 #include "platformguids.h"
 
+#include "ComScope.h"
 #include "WavFile.h"
 #include "benchclock.h"
 #include "benchreport.h"
@@ -173,8 +174,9 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (cSeconds <= 0 || cRuns <= 0 || FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)))
-        return 2;
+    if (cSeconds <= 0 || cRuns <= 0) return 2;
+    CComScope com;
+    if (FAILED(com.Result())) return 2;
     WCHAR szTemp[MAX_PATH];
     GetTempPathW(MAX_PATH, szTemp);
     const std::wstring in = std::wstring(szTemp) + L"process_bench_in.wav";
@@ -211,6 +213,5 @@ int main(int argc, char** argv)
         AddFigure("process_vs_platform_floor", MedianRatio(tool, floor), Median(tool) * 1e9,
                   Median(floor) * 1e9, 1.2, true);
     PrintGoals();
-    CoUninitialize();
     return FailureCount() == 0 ? 0 : 1;
 }
