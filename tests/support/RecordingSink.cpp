@@ -114,14 +114,19 @@ HRESULT STDMETHODCALLTYPE CRecordingSink::Stop()
         CSrwExclusive records(&m_srwRecords);
         m_eStreamState = StreamStopped;
         m_bHoldArmed = false;
-        m_bEndOfStream = false;
-        m_bCompletePending = false;
-        m_bHavePrevStop = false;
     }
-    // Release a held Receive, then wait until it has left.
+    // Release a held Receive, then wait until it has left. A Receive or EndOfStream that
+    // passed its state check before the stop is still recording until then, so the
+    // stream's records are reset only afterwards.
     SetEvent(m_hRelease);
     {
         CAutoLock receive(&m_csReceive);
+    }
+    {
+        CSrwExclusive records(&m_srwRecords);
+        m_bEndOfStream = false;
+        m_bCompletePending = false;
+        m_bHavePrevStop = false;
     }
     ReleaseRetainedSamples();
     return hr;

@@ -207,7 +207,7 @@ TEST_P(DsphostExitCode, EachFailureHasItsOwnCodeAndMessage)
     std::vector<std::wstring> args;
     for (const std::wstring& arg : c.m_Args) args.push_back(Resolve(arg));
     SToolResult run = RunDsphost(args, m_dir.Path());
-    ASSERT_TRUE(run.m_bStarted);
+    ASSERT_TRUE(run.m_bStarted) << run.m_stderr;
     ASSERT_FALSE(run.m_bTimedOut);
     EXPECT_EQ(c.m_dwExitCode, run.m_dwExitCode) << run.m_stderr;
     const std::string& text = c.m_dwExitCode == 0 || c.m_Args.empty() ? run.m_stdout : run.m_stderr;
