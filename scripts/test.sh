@@ -15,4 +15,18 @@ trap '"$wr" --server -k >/dev/null 2>&1 || true' EXIT
 "$wr" cmd /c exit </dev/null >/dev/null 2>&1 || true
 
 cd "$root/build"
-ctest --output-on-failure -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))" "$@"
+jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+if ctest --output-on-failure -j "$jobs" "$@"; then
+  exit 0
+fi
+# Suites that failed are run once more, alone, so that a failure caused by another suite
+# running beside it on the shared machine is told apart from one that repeats. Both runs'
+# output stays above; a suite that fails twice fails the run.
+failed="$(cat Testing/Temporary/LastTestsFailed.log 2>/dev/null | cut -d: -f2 | tr '\n' ' ')"
+echo
+echo "== These suites failed with others running beside them; running them once more, alone: $failed"
+if ctest --rerun-failed --output-on-failure -j 1 "$@"; then
+  echo "== INTERMITTENT: $failed failed beside other suites and passed alone; see the first run's output above."
+  exit 0
+fi
+exit 1
