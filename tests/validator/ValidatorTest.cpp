@@ -14,8 +14,8 @@
 
 namespace
 {
-// The strictness the suite runs the samples at; 10 is run by hand (README).
-const wchar_t kCiStrictness[] = L"3";
+// The samples pass at the highest strictness (about 5 to 15 s each).
+const wchar_t kCiStrictness[] = L"10";
 const DWORD kRunLimitMs = 280000;
 
 struct SVerdicts
@@ -104,7 +104,7 @@ TEST_P(ValidatorSamples, EveryCheckPassesOnEveryClass)
     ASSERT_TRUE(verdicts.m_bClosing) << run.m_stdout;
     EXPECT_EQ(0, verdicts.m_cFailed);
     EXPECT_EQ(static_cast<int>(verdicts.m_pass.size()), verdicts.m_cPassed);
-    EXPECT_NE(std::string::npos, run.m_stdout.find("strictness 3, seed 20261218"));
+    EXPECT_NE(std::string::npos, run.m_stdout.find("strictness 10, seed 20261218"));
     size_t cHeaders = 0;
     for (size_t i = run.m_stdout.find("\nclass {"); i != std::string::npos;
          i = run.m_stdout.find("\nclass {", i + 1))
@@ -168,6 +168,55 @@ TEST_P(ValidatorBroken, TheCheckMeantForTheFaultFails)
 INSTANTIATE_TEST_SUITE_P(Faults, ValidatorBroken, ::testing::ValuesIn(kBroken),
                          LabelledCaseName<SBrokenCase>);
 
+// A processor that crashes, never returns or throws: each fails the check it happened in
+// (with the child's exit, the time limit, or the library's RPC_E_SERVERFAULT), and the
+// validator goes on to its closing line.
+struct SContainedCase
+{
+    const char* m_pLabel;
+    const wchar_t* m_pClsid;  // of tests/tool's BrokenPlugIns.dll
+    const char* m_pDetail;    // in the failing check's line
+};
+
+const SContainedCase kContained[] = {
+    {"Crash", L"{6B1F2A40-3C5D-4E6F-8091-A2B3C4D5E6F1}", "ended with exit 12"},
+    {"Hang", L"{6B1F2A40-3C5D-4E6F-8091-A2B3C4D5E6F2}", "did not finish within 5 s"},
+    // The library turns a throw into RPC_E_SERVERFAULT, in the check's own process.
+    {"Throw", L"{6B1F2A40-3C5D-4E6F-8091-A2B3C4D5E6F3}", "0x80010105"},
+};
+
+class ValidatorContainment : public ::testing::TestWithParam<SContainedCase>
+{
+protected:
+    CScratchDirectory m_dir;
+};
+
+TEST_P(ValidatorContainment, AFaultFailsItsCheckAndTheRunGoesOn)
+{
+    const SContainedCase& c = GetParam();
+    const SToolResult run =
+        RunDsphost({L"validate", L"--plugin", Dll(L"BrokenPlugIns.dll"), L"--clsid", c.m_pClsid,
+                    L"--strictness", L"1", L"--seed", L"1", L"--timeout", L"5", L"--only",
+                    L"create-release,output-finite,state-roundtrip"},
+                   m_dir.Path(), kRunLimitMs);
+    ASSERT_TRUE(run.m_bStarted);
+    ASSERT_FALSE(run.m_bTimedOut) << run.m_stdout;
+    EXPECT_EQ(1u, run.m_dwExitCode) << run.m_stdout << run.m_stderr;
+    const SVerdicts verdicts = ReadVerdicts(run.m_stdout);
+    ASSERT_TRUE(verdicts.m_bClosing) << run.m_stdout;
+    EXPECT_EQ(1, verdicts.m_cPassed) << run.m_stdout;  // create-release
+    EXPECT_EQ(2, verdicts.m_cFailed) << run.m_stdout;
+    ASSERT_TRUE(HasVerdictFor(verdicts.m_fail, "output-finite")) << run.m_stdout;
+    ASSERT_TRUE(HasVerdictFor(verdicts.m_fail, "state-roundtrip")) << run.m_stdout;
+    for (const std::string& line : verdicts.m_fail)
+    {
+        EXPECT_NE(std::string::npos, line.find(c.m_pDetail)) << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ValidatorContainment, ::testing::ValuesIn(kContained),
+                         LabelledCaseName<SContainedCase>);
+
 struct SArgumentCase
 {
     const char* m_pLabel;
@@ -211,6 +260,10 @@ const SArgumentCase kArgumentCases[] = {
      7,
      "serves no class"},
     {"MissingDll", {L"--plugin", L"NoSuchPlugIn.dll"}, 5, "no such file"},
+    {"UnknownOnlyCheck",
+     {L"--plugin", L"@gain", L"--only", L"class-name,bogus"},
+     2,
+     "no check 'bogus'"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ValidatorArguments, ::testing::ValuesIn(kArgumentCases),

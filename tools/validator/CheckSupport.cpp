@@ -202,6 +202,7 @@ void StreamOnce(SCheckContext& ctx, IBaseFilter* pFilter, const CPushSource::Con
     pRun->m_hrBuild = graph.Build(pFilter, config, bRecord, &pRun->m_why);
     if (FAILED(pRun->m_hrBuild)) return;
     pRun->m_wfxOut = graph.OutputFormat();
+    if (llMaxBytes < 0) llMaxBytes = OutputLimit(config, config.m_llTotalFrames, pRun->m_wfxOut);
     pRun->m_outcome = graph.RunToEnd(dwTimeoutMs, llMaxBytes);
     graph.Control()->Stop();
     pRun->m_llBytesOut = graph.Sink()->BytesReceived();
@@ -217,4 +218,14 @@ void StreamOnce(SCheckContext& ctx, IBaseFilter* pFilter, const CPushSource::Con
 std::wstring ProbeFinding()
 {
     return FirstProbeViolation();
+}
+
+LONGLONG OutputLimit(const CPushSource::Config& config, LONGLONG llInputFrames,
+                     const WAVEFORMATEX& wfxOut)
+{
+    // Without a known output rate: the largest the tests and the catalogue have.
+    const LONGLONG llBytesPerSecond =
+        wfxOut.nAvgBytesPerSec != 0 ? wfxOut.nAvgBytesPerSec : 192000LL * 8;
+    const LONGLONG llInputMs = llInputFrames * 1000 / config.m_nSamplesPerSec;
+    return llBytesPerSecond * (2 * llInputMs + 1000 * kTailLimitSeconds) / 1000 + 65536;
 }

@@ -213,7 +213,6 @@ void CheckTailBounded(SCheckContext& ctx, const wchar_t* pName)
         ctx.m_pReport->Fail(pName, L"the filter connects with none of the tried formats");
         return;
     }
-    const long kTailLimitSeconds = 30;
     const long cRounds = Scaled(ctx, 1, 4);
     LONGLONG llLongestTail = 0;
     for (long r = 0; r < cRounds; ++r)
@@ -222,13 +221,8 @@ void CheckTailBounded(SCheckContext& ctx, const wchar_t* pName)
         config.m_cFramesPerBuffer =
             r == 0 ? 512 : std::uniform_int_distribution<LONG>(1, 8192)(ctx.m_random);
         config.m_llTotalFrames = config.m_nSamplesPerSec / 4;
-        // The output's byte rate is not known before connection; the largest the
-        // catalogue and the test formats have (192 kHz stereo float) bounds it.
-        const LONGLONG llBytesIn = config.m_llTotalFrames * config.m_nChannels *
-                                   (config.m_eFormat == CPushSource::FormatFloat32 ? 4 : 2);
-        const LONGLONG llLimit = llBytesIn * 16 + 192000LL * 8 * kTailLimitSeconds;
         SOneRun run;
-        StreamOnce(ctx, nullptr, config, false, 20000, llLimit, &run);
+        StreamOnce(ctx, nullptr, config, false, 20000, -1, &run);
         if (FAILED(run.m_hrBuild))
         {
             ctx.m_pReport->Fail(pName, L"%ls (0x%08lX)", run.m_why.c_str(),

@@ -155,7 +155,8 @@ void CheckTransportCycles(SCheckContext& ctx, const wchar_t* pName)
                             static_cast<unsigned long>(hr));
         return;
     }
-    const SRunOutcome outcome = graph.RunToEnd(20000);
+    const SRunOutcome outcome =
+        graph.RunToEnd(20000, OutputLimit(config, 5000, graph.OutputFormat()));
     if (!outcome.Clean())
     {
         ctx.m_pReport->Fail(pName, L"after the cycles the stream does not end cleanly: %ls",

@@ -48,7 +48,7 @@ std::wstring SRunOutcome::Describe() const
     }
     else if (m_bOverran)
     {
-        std::swprintf(szText, 256, L"the output went on past the limit");
+        std::swprintf(szText, 256, L"the output went on past the limit (an endless tail?)");
     }
     else if (m_bTimedOut)
     {

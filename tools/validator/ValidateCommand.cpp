@@ -23,7 +23,23 @@ namespace
 const SOptionSpec kOptions[] = {
     {L"--plugin", true, true}, {L"--clsid", true, false},   {L"--strictness", true, false},
     {L"--seed", true, false},  {L"--timeout", true, false}, {L"--check", true, false},
+    {L"--only", true, false},
 };
+
+// Whether a name is in a comma-separated list.
+bool Listed(const wchar_t* pList, const wchar_t* pName)
+{
+    const size_t cchName = std::wcslen(pName);
+    for (const wchar_t* p = pList; *p != L'\0';)
+    {
+        const wchar_t* pComma = std::wcschr(p, L',');
+        const size_t cch = pComma != nullptr ? static_cast<size_t>(pComma - p) : std::wcslen(p);
+        if (cch == cchName && std::wcsncmp(p, pName, cch) == 0) return true;
+        p += cch;
+        if (*p == L',') ++p;
+    }
+    return false;
+}
 
 // A seed per check and class, so that one check's draws do not depend on the others.
 unsigned CheckSeed(unsigned uSeed, const wchar_t* pCheck, const CLSID& clsid)
@@ -257,13 +273,14 @@ void PrintValidateUsage()
 {
     PrintOut(
         L"  dsphost validate --plugin DLL [--clsid {CLSID}] [--strictness 1-10] [--seed N]\n"
-        L"                   [--timeout SECONDS]\n"
+        L"                   [--timeout SECONDS] [--only CHECK[,CHECK...]]\n"
         L"      checks every class the DLL serves (or the one given) against the plug-in\n"
         L"      contract; one line per check, PASS|FAIL|WARN <check>: detail, then\n"
         L"      \"N passed, M failed\". Strictness (default 5) repeats and randomises more;\n"
         L"      the seed (printed) repeats a run. Each check runs in its own process and\n"
         L"      fails when it crashes or passes --timeout (default 120 s). Exit 0 when\n"
-        L"      every check passed, 1 when any failed. The checks:\n");
+        L"      every check passed, 1 when any failed. --only runs just the checks named.\n"
+        L"      The checks:\n");
     for (int i = 0; i < g_cChecks; ++i)
     {
         PrintOut(L"        %-23ls %ls\n", g_Checks[i].m_pName, g_Checks[i].m_pWhat);
@@ -296,6 +313,25 @@ EExitCode RunValidateCommand(int argc, wchar_t** argv, int iFirst)
         if (!args.Has(L"--clsid"))
         {
             return Fail(kExitBadArguments, L"--check needs --clsid");
+        }
+    }
+    const wchar_t* pOnlyList = args.Value(L"--only");
+    if (pOnlyList != nullptr)
+    {
+        // Every name must be a check.
+        std::wstring list = pOnlyList;
+        size_t iStart = 0;
+        while (iStart <= list.size())
+        {
+            size_t iEnd = list.find(L',', iStart);
+            if (iEnd == std::wstring::npos) iEnd = list.size();
+            const std::wstring name = list.substr(iStart, iEnd - iStart);
+            if (FindCheck(name.c_str()) == nullptr)
+            {
+                return Fail(kExitBadArguments, L"--only: no check '%ls' (see dsphost --help)",
+                            name.c_str());
+            }
+            iStart = iEnd + 1;
         }
     }
     const unsigned uSeed = lSeed >= 0 ? static_cast<unsigned>(lSeed)
@@ -362,6 +398,7 @@ EExitCode RunValidateCommand(int argc, wchar_t** argv, int iFirst)
         {
             const SCheckInfo& check = g_Checks[i];
             if ((check.m_uKinds & (1u << served.m_lKind)) == 0) continue;
+            if (pOnlyList != nullptr && !Listed(pOnlyList, check.m_pName)) continue;
             if (!bCreates)
             {
                 report.Warn(check.m_pName, L"skipped: no object of the class can be made");

@@ -67,8 +67,14 @@ HRESULT SaveState(IBaseFilter* pFilter, std::vector<BYTE>* pBytes);
 HRESULT LoadState(IBaseFilter* pFilter, const std::vector<BYTE>& bytes);
 // The hidden window pages are activated in, made once.
 HWND HiddenParentWindow();
+// Output bytes a stream of llInputFrames at the source's rate may make in wfxOut: twice
+// its length, and a tail of at most kTailLimitSeconds.
+const long kTailLimitSeconds = 30;
+LONGLONG OutputLimit(const CPushSource::Config& config, LONGLONG llInputFrames,
+                     const WAVEFORMATEX& wfxOut);
 // One run of a source through the class's filter (pFilter, or a new one when null) into
-// the sink, up to the end of stream, an error, dwTimeoutMs or llMaxBytes of output.
+// the sink, up to the end of stream, an error, dwTimeoutMs or llMaxBytes of output
+// (OutputLimit of the whole stream when negative).
 struct SOneRun
 {
     HRESULT m_hrBuild = E_FAIL;  // S_OK once the graph connected
