@@ -5,6 +5,33 @@ CFactoryTemplate g_Templates[MAX_FACTORY_TEMPLATES];
 int g_cTemplates;
 FactoryKind g_TemplateKinds[MAX_FACTORY_TEMPLATES];
 IPlugInInfo* g_TemplateInfo[MAX_FACTORY_TEMPLATES];
+HMODULE g_TemplateModules[MAX_FACTORY_TEMPLATES];
+
+namespace
+{
+// A counted reference to the module whose code holds the factory's method table, or null
+// when that is the library's own module or the program's (neither unloads before us).
+// Taken on the loader thread while the plug-in initialises; the loader lock it holds is
+// re-entrant, and nothing is loaded.
+HMODULE ReferenceFactoryModule(const void* pFactory)
+{
+    const void* pMethods = *static_cast<const void* const*>(pFactory);
+    HMODULE hModule = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, static_cast<LPCWSTR>(pMethods),
+                            &hModule))
+        return nullptr;
+    HMODULE hOwn = nullptr;
+    GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCWSTR>(&g_TemplateModules), &hOwn);
+    if (hModule == hOwn || hModule == GetModuleHandleW(nullptr))
+    {
+        FreeLibrary(hModule);
+        return nullptr;
+    }
+    return hModule;
+}
+}  // namespace
 
 template <typename TFactory>
 HRESULT AddFactoryEntry(TFactory* pFactory, FactorySlotTable<TFactory>& table, IPlugInInfo* pInfo,
@@ -23,6 +50,7 @@ HRESULT AddFactoryEntry(TFactory* pFactory, FactorySlotTable<TFactory>& table, I
     entry.m_lpfnInit = nullptr;
     g_TemplateInfo[n] = pInfo;
     g_TemplateKinds[n] = kind;
+    g_TemplateModules[n] = ReferenceFactoryModule(pFactory);
     table.factories[nSlot] = pFactory;
 
     ++g_cTemplates;
@@ -38,6 +66,11 @@ template HRESULT AddFactoryEntry<IPropPageFactory>(IPropPageFactory*,
 
 void ResetFactoryRegistry()
 {
+    for (int n = 0; n < g_cTemplates; ++n)
+    {
+        if (g_TemplateModules[n]) FreeLibrary(g_TemplateModules[n]);
+        g_TemplateModules[n] = nullptr;
+    }
     g_InPlaceSlots.count = 0;
     g_BufToBufSlots.count = 0;
     g_AsyncSlots.count = 0;

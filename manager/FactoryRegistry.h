@@ -16,6 +16,12 @@ constexpr int MAX_FACTORY_TEMPLATES = 160;
 extern CFactoryTemplate g_Templates[MAX_FACTORY_TEMPLATES];
 extern FactoryKind g_TemplateKinds[MAX_FACTORY_TEMPLATES];
 extern IPlugInInfo* g_TemplateInfo[MAX_FACTORY_TEMPLATES];  // null for a property page
+// A counted reference to the plug-in DLL that added template n (null when the factory is
+// the library's or the program's own). Every pointer of an entry is borrowed from that
+// DLL, so it stays loaded while the entry does: a host freeing a plug-in whose
+// DllCanUnloadNow said S_OK, while another keeps the library loaded, leaves no entry
+// pointing into unmapped memory.
+extern HMODULE g_TemplateModules[MAX_FACTORY_TEMPLATES];
 
 // In-place and soft-synth factories share one table; both are used as IFilterFactory.
 extern FactorySlotTable<IFilterFactory> g_InPlaceSlots;
@@ -32,6 +38,7 @@ template <typename TFactory>
 HRESULT AddFactoryEntry(TFactory* pFactory, FactorySlotTable<TFactory>& table, IPlugInInfo* pInfo,
                         FactoryKind kind);
 
-// Empties every table by setting the counts to 0; the old entries stay behind until later
-// additions overwrite them. Called only by RegisterAX, after the plug-in has unloaded.
+// Empties every table by setting the counts to 0 and drops the module references, which
+// lets a plug-in DLL the caller already freed unload here; the old entries stay behind
+// until later additions overwrite them. Called only by RegisterAX, after its FreeLibrary.
 void ResetFactoryRegistry();

@@ -68,6 +68,7 @@ protected:
         {
             EXPECT_EQ(S_OK, m_pfnCanUnloadNow());
         }
+        if (m_hDll) FreeLibrary(m_hDll);
         ReliabilityTest::TearDown();
     }
 
@@ -110,9 +111,7 @@ protected:
         ReleaseGraph();
     }
 
-    // Stays loaded: the library's registry keeps the factories a plug-in added for the
-    // life of the process, so a plug-in unloaded while the library stays would leave
-    // them dangling.
+    // Freed at the end as a host frees it; the library's registry keeps it mapped.
     HMODULE m_hDll = nullptr;
     IClassFactory* m_pClass = nullptr;
     PFNDllCanUnloadNow m_pfnCanUnloadNow = nullptr;
