@@ -301,7 +301,10 @@ HRESULT CPlugInFilter::DeliverTail(CBaseOutputPin* pOutput)
             hr = pOutput->Deliver(pSample);
         }
         pSample->Release();
-        if (FAILED(hr)) break;
+        // S_FALSE: the downstream takes no more data (it is flushing, or at its end). A
+        // tail that went on would spin under the receive lock that the flush's stop
+        // waits for.
+        if (hr != S_OK) break;
     }
     pOutput->DeliverEndOfStream();
     return hr;

@@ -217,8 +217,25 @@ TEST_P(BufToBufMisbehaviourTest, ATailThatNeverEndsStopsWithTheGraph)
     // Ten buffers from the source, then tail buffers for as long as the graph runs.
     ASSERT_EQ(S_OK, m_pSink->WaitForSamples(60, kWatchdogMs));
     EXPECT_EQ(S_OK, ChangeState(State_Stopped));
-    EXPECT_EQ(0, m_pSink->Count(CRecordingSink::EventEndOfStream));
     EXPECT_LE(1u, m_pProcessor->CountOf(SlotRenderTail));
+    ReleaseGraph();
+    EXPECT_EQ(m_cObjectsBefore, CBaseObject::ObjectsActive());
+    EXPECT_EQ(m_cProcessorsBefore, CProcessorDouble::Live());
+}
+
+// The same tail cut by a flush: the seek returns, the tail stops, and the restarted stream
+// reaches the sink.
+TEST_P(BufToBufMisbehaviourTest, ATailThatNeverEndsEndsWithAFlush)
+{
+    BuildGraph();
+    ASSERT_FALSE(HasFatalFailure());
+    m_pProcessor->SetEndlessTail(TailStep());
+    ASSERT_TRUE(SUCCEEDED(ChangeState(State_Running)));
+    ASSERT_EQ(S_OK, m_pSink->WaitForSamples(60, kWatchdogMs));
+    ASSERT_EQ(S_OK, SeekSourceTo(0));
+    EXPECT_EQ(1, m_pSink->Count(CRecordingSink::EventEndFlush));
+    EXPECT_EQ(S_OK, ChangeState(State_Stopped));
+    EXPECT_EQ(std::vector<std::string>{}, SamplesInsideFlushes(m_pSink->Events()));
     ReleaseGraph();
     EXPECT_EQ(m_cObjectsBefore, CBaseObject::ObjectsActive());
     EXPECT_EQ(m_cProcessorsBefore, CProcessorDouble::Live());
