@@ -1,5 +1,6 @@
 // What the validator's checks share: objects through the DLL's class object, the
 // probe, a working format, sample scans and state streams in memory.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
@@ -228,4 +229,32 @@ LONGLONG OutputLimit(const CPushSource::Config& config, LONGLONG llInputFrames,
         wfxOut.nAvgBytesPerSec != 0 ? wfxOut.nAvgBytesPerSec : 192000LL * 8;
     const LONGLONG llInputMs = llInputFrames * 1000 / config.m_nSamplesPerSec;
     return llBytesPerSecond * (2 * llInputMs + 1000 * kTailLimitSeconds) / 1000 + 65536;
+}
+
+bool RandomWorkingFormat(SCheckContext& ctx, CPushSource::Config* pConfig)
+{
+    static const DWORD kRates[] = {11025, 22050, 44100, 48000, 88200, 96000, 176400, 192000};
+    // The 32 formats in a random order; the first the filter connects with.
+    int order[32];
+    for (int i = 0; i < 32; ++i) order[i] = i;
+    std::shuffle(order, order + 32, ctx.m_random);
+    for (int i : order)
+    {
+        TComPtr<IBaseFilter> pFilter;
+        if (FAILED(CreateClassObject(ctx, IID_IBaseFilter, pFilter.OutVoid()))) return false;
+        CPushSource::Config config;
+        config.m_eFormat = (i & 16) != 0 ? CPushSource::FormatFloat32 : CPushSource::FormatPcm16;
+        config.m_nChannels = static_cast<WORD>((i & 8) != 0 ? 2 : 1);
+        config.m_nSamplesPerSec = kRates[i & 7];
+        config.m_cFramesPerBuffer = 512;
+        config.m_llTotalFrames = 2048;
+        CStreamGraph graph;
+        std::wstring why;
+        if (SUCCEEDED(graph.Build(pFilter.Get(), config, false, &why)))
+        {
+            *pConfig = config;
+            return true;
+        }
+    }
+    return false;
 }

@@ -103,9 +103,17 @@ void CheckBufferSizes(SCheckContext& ctx, const wchar_t* pName)
     const long cRandom = Scaled(ctx, 0, 20);
     for (long i = 0; i < cRandom; ++i) sizes.push_back(randomSize(ctx.m_random));
     LONG cEmpty = 0;
-    for (LONG cFrames : sizes)
+    const size_t cFixedSizes = 12;
+    for (size_t iSize = 0; iSize < sizes.size(); ++iSize)
     {
+        const LONG cFrames = sizes[iSize];
         CPushSource::Config config = base;
+        // From strictness 5 the random sizes come in random formats too.
+        const bool bRandomSize = iSize >= cFixedSizes;
+        if (bRandomSize && ctx.m_lStrictness >= 5 && !RandomWorkingFormat(ctx, &config))
+        {
+            config = base;
+        }
         config.m_cFramesPerBuffer = cFrames;
         config.m_llTotalFrames = std::max<LONGLONG>(3LL * cFrames + cFrames / 2, 2048);
         config.m_eSignal = CPushSource::SignalNoise;
@@ -130,8 +138,9 @@ void CheckBufferSizes(SCheckContext& ctx, const wchar_t* pName)
         ctx.m_pReport->Warn(pName, L"%ld output samples carried no data (delivered empty)",
                             static_cast<long>(cEmpty));
     }
-    ctx.m_pReport->Pass(pName, L"%u buffer sizes from 1 to 65536 frames (%ls), %ld random",
-                        static_cast<unsigned>(sizes.size()), FormatText(base).c_str(), cRandom);
+    ctx.m_pReport->Pass(pName, L"%u buffer sizes from 1 to 65536 frames (%ls), %ld random%ls",
+                        static_cast<unsigned>(sizes.size()), FormatText(base).c_str(), cRandom,
+                        cRandom > 0 && ctx.m_lStrictness >= 5 ? L" in random formats" : L"");
 }
 
 void CheckOutputFinite(SCheckContext& ctx, const wchar_t* pName)
@@ -159,6 +168,7 @@ void CheckOutputFinite(SCheckContext& ctx, const wchar_t* pName)
         for (const SSignal& signal : signals)
         {
             CPushSource::Config config = base;
+            if (r > 0 && !RandomWorkingFormat(ctx, &config)) config = base;
             config.m_eSignal = signal.m_eSignal;
             config.m_uNoiseSeed = static_cast<unsigned>(ctx.m_random());
             config.m_cFramesPerBuffer =

@@ -57,6 +57,8 @@ bool EnsureProbe(SCheckContext& ctx, IBaseFilter* pFilter);
 // A source format the filter connects with at both ends, float preferred; false when it
 // takes none of the tried formats.
 bool FindWorkingFormat(SCheckContext& ctx, CPushSource::Config* pConfig, bool bPreferFloat);
+// A random one of the 32 test formats the filter connects with, from the check's draws.
+bool RandomWorkingFormat(SCheckContext& ctx, CPushSource::Config* pConfig);
 // Non-finite and subnormal samples in data of the format; false when the format is
 // neither 16-bit PCM nor 32-bit float.
 bool ScanSamples(const WAVEFORMATEX& wfx, const std::vector<BYTE>& data, LONGLONG* pcNonFinite,
