@@ -9,11 +9,7 @@
 #include <vector>
 
 #include "ComScope.h"
-#include "PinSearch.h"
-#include "PushSource.h"
-#include "PushSourcePin.h"
-#include "RecordingSink.h"
-#include "RecordingSinkPin.h"
+#include "MsvcPlugInHost.h"
 
 // The plug-in's own interface, as it declares it (external linkage, see MsvcPlugInTest).
 struct IMsvcAsyncProbe : public IUnknown
@@ -45,9 +41,6 @@ enum MsvcAsyncCall
 
 const DWORD kWaitMs = 10000;
 
-typedef HRESULT(STDAPICALLTYPE* PFNDllGetClassObject)(REFCLSID, REFIID, void**);
-typedef HRESULT(STDAPICALLTYPE* PFNAddResult)();
-
 // A graph of push source, the plug-in's filter and a recording sink, connected.
 class MsvcAsyncPlugIn : public ::testing::Test
 {
@@ -57,64 +50,26 @@ protected:
     void Build(const CPushSource::Config& source, const CRecordingSink::Config& sink)
     {
         ASSERT_NE(nullptr, s_hPlugIn) << GetLastError();
-        PFNAddResult pfnAddResult = reinterpret_cast<PFNAddResult>(
-            reinterpret_cast<void*>(GetProcAddress(s_hPlugIn, "MsvcAsyncPlugInAddResult")));
+        PFNResult pfnAddResult = Export<PFNResult>(s_hPlugIn, "MsvcAsyncPlugInAddResult");
         ASSERT_NE(nullptr, pfnAddResult);
         ASSERT_EQ(S_OK, pfnAddResult());
-        PFNDllGetClassObject pfnGetClassObject = reinterpret_cast<PFNDllGetClassObject>(
-            reinterpret_cast<void*>(GetProcAddress(s_hPlugIn, "DllGetClassObject")));
+        PFNDllGetClassObject pfnGetClassObject =
+            Export<PFNDllGetClassObject>(s_hPlugIn, "DllGetClassObject");
         ASSERT_NE(nullptr, pfnGetClassObject);
-        IClassFactory* pClassFactory = nullptr;
-        ASSERT_EQ(S_OK, pfnGetClassObject(CLSID_MsvcAsync, IID_IClassFactory,
-                                          reinterpret_cast<void**>(&pClassFactory)));
-        ASSERT_EQ(S_OK, pClassFactory->CreateInstance(nullptr, IID_IBaseFilter,
-                                                      reinterpret_cast<void**>(&m_pFilter)));
-        EXPECT_EQ(0u, pClassFactory->Release());
-        ASSERT_EQ(S_OK, m_pFilter->QueryInterface(IID_IMsvcAsyncProbe,
-                                                  reinterpret_cast<void**>(&m_pProbe)));
+        IBaseFilter* pFilter = CreatePlugInFilter(pfnGetClassObject, CLSID_MsvcAsync);
+        ASSERT_NE(nullptr, pFilter);
+        ASSERT_EQ(S_OK, pFilter->QueryInterface(IID_IMsvcAsyncProbe,
+                                                reinterpret_cast<void**>(&m_pProbe)));
         for (int n = 0; n < CALL_COUNT; ++n) m_acBefore[n] = m_pProbe->Calls(n);
-
-        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
-                                         IID_IGraphBuilder, reinterpret_cast<void**>(&m_pGraph)));
-        ASSERT_EQ(S_OK, CPushSource::Create(source, &m_pSource));
-        ASSERT_EQ(S_OK, CRecordingSink::Create(sink, &m_pSink));
-        ASSERT_EQ(S_OK, m_pGraph->AddFilter(m_pSource, L"Source"));
-        ASSERT_EQ(S_OK, m_pGraph->AddFilter(m_pFilter, L"Plug-in"));
-        ASSERT_EQ(S_OK, m_pGraph->AddFilter(m_pSink, L"Sink"));
-        m_pIn = FindPinByDirection(m_pFilter, PINDIR_INPUT);
-        m_pOut = FindPinByDirection(m_pFilter, PINDIR_OUTPUT);
-        ASSERT_NE(nullptr, m_pIn);
-        ASSERT_NE(nullptr, m_pOut);
-        ASSERT_EQ(S_OK, m_pGraph->ConnectDirect(m_pSource->OutputPin(), m_pIn, nullptr));
-        ASSERT_EQ(S_OK, m_pGraph->ConnectDirect(m_pOut, m_pSink->InputPin(), nullptr));
-        ASSERT_EQ(S_OK, m_pGraph->QueryInterface(IID_IMediaControl,
-                                                 reinterpret_cast<void**>(&m_pControl)));
+        m_graph.Build(pFilter, source, sink);
+        ASSERT_FALSE(HasFatalFailure());
+        m_pControl = m_graph.Control();
+        m_pSink = m_graph.Sink();
+        m_pOut = m_graph.FilterOutput();
     }
     void TearDown() override
     {
-        if (m_pControl)
-        {
-            EXPECT_EQ(S_OK, m_pControl->Stop());
-            m_pControl->Release();
-        }
-        if (m_pIn) m_pIn->Release();
-        if (m_pOut) m_pOut->Release();
-        if (m_pGraph)
-        {
-            EXPECT_EQ(0u, m_pGraph->Release());
-        }
-        if (m_pFilter)
-        {
-            EXPECT_EQ(0u, m_pFilter->Release());
-        }
-        if (m_pSource)
-        {
-            EXPECT_EQ(0u, m_pSource->Release());
-        }
-        if (m_pSink)
-        {
-            EXPECT_EQ(0u, m_pSink->Release());
-        }
+        m_graph.Release();
         if (m_pProbe)
         {
             EXPECT_EQ(0, Calls(CALL_STOP_TIMEOUT));
@@ -144,13 +99,11 @@ protected:
 
     static HMODULE s_hPlugIn;
     CComScope m_com;
-    IBaseFilter* m_pFilter = nullptr;
+    CPlugInGraph m_graph;
     IMsvcAsyncProbe* m_pProbe = nullptr;
-    IGraphBuilder* m_pGraph = nullptr;
+    // The graph's, valid while it is built.
     IMediaControl* m_pControl = nullptr;
-    CPushSource* m_pSource = nullptr;
     CRecordingSink* m_pSink = nullptr;
-    IPin* m_pIn = nullptr;
     IPin* m_pOut = nullptr;
     LONG m_acBefore[CALL_COUNT] = {};
 };
@@ -175,15 +128,7 @@ TEST_F(MsvcAsyncPlugIn, ItsThreadDeliversTheWholeStreamAndTheEndOfStream)
     EXPECT_EQ(0, Calls(CALL_REFUSED));
     EXPECT_EQ(Calls(CALL_DELIVERED), m_pSink->Count(CRecordingSink::EventSample));
     EXPECT_EQ(1, m_pSink->Count(CRecordingSink::EventEndOfStream));
-    std::vector<BYTE> sent(44100 * 4);
-    CPushSource::Render(source, 0, 44100, sent.data());
-    const std::vector<BYTE> received = m_pSink->Data();
-    ASSERT_EQ(sent.size(), received.size());
-    const short* pSent = reinterpret_cast<const short*>(sent.data());
-    const short* pGot = reinterpret_cast<const short*>(received.data());
-    size_t cWrong = 0;
-    for (size_t i = 0; i < sent.size() / 2; ++i) cWrong += pGot[i] != static_cast<short>(-pSent[i]);
-    EXPECT_EQ(0u, cWrong);
+    ExpectNegatedSource(source, 44100, m_pSink->Data());
 }
 
 // The sink holds the first sample while paused, so the plug-in's thread is blocked in

@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "ComScope.h"
+#include "MsvcPlugInHost.h"
 
 namespace
 {
 const CLSID CLSID_MsvcPage = {
     0x7C1A9E42, 0x5D3B, 0x4F60, {0x8A, 0x27, 0x1E, 0x4B, 0x6C, 0x9D, 0x0F, 0x35}};
 
-typedef HRESULT(STDAPICALLTYPE* PFNDllGetClassObject)(REFCLSID, REFIID, void**);
-typedef HRESULT(STDAPICALLTYPE* PFNResult)();
 typedef int(STDAPICALLTYPE* PFNTakeCalls)(int* pSlots, int cMax);
 typedef LONG(STDAPICALLTYPE* PFNReferences)();
 
@@ -50,12 +49,6 @@ public:
     LONG m_cRef = 0;
     std::vector<DWORD> m_changes;
 };
-
-template <typename TFunction>
-TFunction Export(HMODULE hModule, const char* pName)
-{
-    return reinterpret_cast<TFunction>(reinterpret_cast<void*>(GetProcAddress(hModule, pName)));
-}
 
 class MsvcPagePlugIn : public ::testing::Test
 {

@@ -6,14 +6,8 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include <vector>
-
 #include "ComScope.h"
-#include "PinSearch.h"
-#include "PushSource.h"
-#include "PushSourcePin.h"
-#include "RecordingSink.h"
-#include "RecordingSinkPin.h"
+#include "MsvcPlugInHost.h"
 
 // The plug-in's own interface, as it declares it. Implemented only inside the plug-in,
 // so it must not have internal linkage here: the compiler would conclude that no object
@@ -43,9 +37,7 @@ enum MsvcProbeCall
 
 const DWORD kWaitMs = 10000;
 
-typedef HRESULT(STDAPICALLTYPE* PFNDllGetClassObject)(REFCLSID, REFIID, void**);
 typedef HRESULT(STDAPICALLTYPE* PFNDllCanUnloadNow)();
-typedef HRESULT(STDAPICALLTYPE* PFNAddResult)();
 
 // The plug-in stays loaded for the whole program, as COM would keep it.
 class MsvcPlugIn : public ::testing::Test
@@ -55,10 +47,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(nullptr, s_hPlugIn) << GetLastError();
-        m_pfnGetClassObject = reinterpret_cast<PFNDllGetClassObject>(
-            reinterpret_cast<void*>(GetProcAddress(s_hPlugIn, "DllGetClassObject")));
-        m_pfnCanUnloadNow = reinterpret_cast<PFNDllCanUnloadNow>(
-            reinterpret_cast<void*>(GetProcAddress(s_hPlugIn, "DllCanUnloadNow")));
+        m_pfnGetClassObject = Export<PFNDllGetClassObject>(s_hPlugIn, "DllGetClassObject");
+        m_pfnCanUnloadNow = Export<PFNDllCanUnloadNow>(s_hPlugIn, "DllCanUnloadNow");
         ASSERT_NE(nullptr, m_pfnGetClassObject);
         ASSERT_NE(nullptr, m_pfnCanUnloadNow);
         ASSERT_EQ(S_OK, m_pfnCanUnloadNow());
@@ -68,15 +58,7 @@ protected:
     // A new filter through the plug-in's class object, which is released again.
     IBaseFilter* CreateFilter()
     {
-        IClassFactory* pClassFactory = nullptr;
-        EXPECT_EQ(S_OK, m_pfnGetClassObject(CLSID_MsvcInPlace, IID_IClassFactory,
-                                            reinterpret_cast<void**>(&pClassFactory)));
-        if (!pClassFactory) return nullptr;
-        IBaseFilter* pFilter = nullptr;
-        EXPECT_EQ(S_OK, pClassFactory->CreateInstance(nullptr, IID_IBaseFilter,
-                                                      reinterpret_cast<void**>(&pFilter)));
-        EXPECT_EQ(0u, pClassFactory->Release());
-        return pFilter;
+        return CreatePlugInFilter(m_pfnGetClassObject, CLSID_MsvcInPlace);
     }
 
     static HMODULE s_hPlugIn;
@@ -89,8 +71,7 @@ HMODULE MsvcPlugIn::s_hPlugIn = nullptr;
 
 TEST_F(MsvcPlugIn, LoadingItAddsItsFactoryThroughTheDecoratedAddFactory)
 {
-    PFNAddResult pfnAddResult = reinterpret_cast<PFNAddResult>(
-        reinterpret_cast<void*>(GetProcAddress(s_hPlugIn, "MsvcPlugInAddResult")));
+    PFNResult pfnAddResult = Export<PFNResult>(s_hPlugIn, "MsvcPlugInAddResult");
     ASSERT_NE(nullptr, pfnAddResult);
     EXPECT_EQ(S_OK, pfnAddResult());
 }
@@ -134,56 +115,25 @@ TEST_F(MsvcPlugIn, ItsFilterProcessesEveryBufferOfAGraph)
     CRecordingSink::Config sinkConfig;
     sinkConfig.m_bRecordData = true;
 
-    IGraphBuilder* pGraph = nullptr;
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
-                                     IID_IGraphBuilder, reinterpret_cast<void**>(&pGraph)));
-    CPushSource* pSource = nullptr;
-    CRecordingSink* pSink = nullptr;
-    ASSERT_EQ(S_OK, CPushSource::Create(sourceConfig, &pSource));
-    ASSERT_EQ(S_OK, CRecordingSink::Create(sinkConfig, &pSink));
     IBaseFilter* pFilter = CreateFilter();
     ASSERT_NE(nullptr, pFilter);
     IMsvcProbe* pProbe = nullptr;
     ASSERT_EQ(S_OK, pFilter->QueryInterface(IID_IMsvcProbe, reinterpret_cast<void**>(&pProbe)));
     const LONG cProcessed = pProbe->Calls(CALL_PROCESS);
     const LONG cFrames = pProbe->Calls(CALL_FRAMES);
+    CPlugInGraph graph;
+    graph.Build(pFilter, sourceConfig, sinkConfig);
+    ASSERT_FALSE(HasFatalFailure());
 
-    ASSERT_EQ(S_OK, pGraph->AddFilter(pSource, L"Source"));
-    ASSERT_EQ(S_OK, pGraph->AddFilter(pFilter, L"Plug-in"));
-    ASSERT_EQ(S_OK, pGraph->AddFilter(pSink, L"Sink"));
-    IPin* pIn = FindPinByDirection(pFilter, PINDIR_INPUT);
-    IPin* pOut = FindPinByDirection(pFilter, PINDIR_OUTPUT);
-    ASSERT_NE(nullptr, pIn);
-    ASSERT_NE(nullptr, pOut);
-    ASSERT_EQ(S_OK, pGraph->ConnectDirect(pSource->OutputPin(), pIn, nullptr));
-    ASSERT_EQ(S_OK, pGraph->ConnectDirect(pOut, pSink->InputPin(), nullptr));
-    pIn->Release();
-    pOut->Release();
-
-    IMediaControl* pControl = nullptr;
-    ASSERT_EQ(S_OK, pGraph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&pControl)));
-    ASSERT_TRUE(SUCCEEDED(pControl->Run()));
-    EXPECT_EQ(S_OK, pSink->WaitForEndOfStream(kWaitMs));
-    EXPECT_EQ(S_OK, pControl->Stop());
-    pControl->Release();
+    ASSERT_TRUE(SUCCEEDED(graph.Control()->Run()));
+    EXPECT_EQ(S_OK, graph.Sink()->WaitForEndOfStream(kWaitMs));
+    EXPECT_EQ(S_OK, graph.Control()->Stop());
 
     EXPECT_EQ(cProcessed + 10, pProbe->Calls(CALL_PROCESS));
     EXPECT_EQ(cFrames + 4410, pProbe->Calls(CALL_FRAMES));
-    std::vector<BYTE> source(4410 * 4);
-    CPushSource::Render(sourceConfig, 0, 4410, source.data());
-    const std::vector<BYTE> received = pSink->Data();
-    ASSERT_EQ(source.size(), received.size());
-    const short* pSent = reinterpret_cast<const short*>(source.data());
-    const short* pGot = reinterpret_cast<const short*>(received.data());
-    int cWrong = 0;
-    for (size_t i = 0; i < source.size() / 2; ++i)
-        cWrong += (pGot[i] != static_cast<short>(-pSent[i]));
-    EXPECT_EQ(0, cWrong);
+    ExpectNegatedSource(sourceConfig, 4410, graph.Sink()->Data());
 
-    EXPECT_EQ(0u, pGraph->Release());
-    EXPECT_EQ(0u, pFilter->Release());
-    EXPECT_EQ(0u, pSource->Release());
-    EXPECT_EQ(0u, pSink->Release());
+    graph.Release();
     EXPECT_EQ(1, pProbe->References());
     EXPECT_EQ(0u, pProbe->Release());
 }

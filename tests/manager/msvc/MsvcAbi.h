@@ -88,7 +88,7 @@ struct IPlugInProcessor : public IUnknown
     virtual BOOL __stdcall StopProcessing() = 0;
 };
 
-struct IPropPageFactory;   // declared by the page plug-in
+struct IPropPageFactory;  // declared by the page plug-in
 
 class __declspec(dllimport) CActiveMovieManager
 {
@@ -98,6 +98,65 @@ public:
     static long AddFactory(IPropPageFactory* pFactory);
     static long GetClassObject(const _GUID& rclsid, const _GUID& riid, void** ppv);
     static long CanUnloadNow();
+};
+
+// The stateless defaults of a test processor that implements TInterface (an
+// IPlugInProcessor): no pages, no state, every input format, no tail.
+template <class TInterface>
+class TStatelessProcessor : public TInterface
+{
+public:
+    constexpr TStatelessProcessor() {}
+
+    HRESULT __stdcall GetPages(CAUUID* pPages) override
+    {
+        pPages->cElems = 0;
+        pPages->pElems = nullptr;
+        return S_OK;
+    }
+    HRESULT __stdcall Reserved4() override { return S_OK; }
+    HRESULT __stdcall Reserved5() override { return S_OK; }
+    LONG __stdcall GetStateSize() override { return 0; }
+    BOOL __stdcall GetState(BYTE*, LONG) override { return 1; }
+    BOOL __stdcall SetState(const BYTE*, LONG) override { return 1; }
+    BOOL __stdcall CheckInputFormat(const void*) override { return 1; }
+    BOOL __stdcall SetInputFormat(const void*) override { return 1; }
+    BOOL __stdcall RenderTail(BYTE*, LONG, LONG* pcWritten) override
+    {
+        *pcWritten = 0;
+        return 0;
+    }
+};
+
+// A factory (TFactory: IInPlaceFactory or IAsyncFactory) that serves its one processor,
+// made with it: without a C run time there is no heap. pcCreated, when given, counts the
+// CreateInstance calls.
+template <class TFactory, class TProcessor, class TInterface>
+class TSingleProcessorFactory final : public TFactory
+{
+public:
+    constexpr TSingleProcessorFactory(const _GUID* pClsid, const WCHAR* pName,
+                                      LONG* pcCreated = nullptr)
+        : m_pClsid(pClsid), m_pName(pName), m_pcCreated(pcCreated)
+    {
+    }
+
+    const _GUID* __stdcall GetClsid() override { return m_pClsid; }
+    const WCHAR* __stdcall GetName() override { return m_pName; }
+    IUnknown* __stdcall CreateInstance() override
+    {
+        if (m_pcCreated) ++*m_pcCreated;
+        return static_cast<TInterface*>(&m_processor);
+    }
+    const WCHAR* __stdcall GetDescription() override { return nullptr; }
+    const WCHAR* __stdcall GetHelpFilePath() override { return nullptr; }
+    DWORD __stdcall GetHelpFileTopic() override { return 0; }
+
+private:
+    const _GUID* const m_pClsid;
+    const WCHAR* const m_pName;
+    LONG* const m_pcCreated;
+    TProcessor m_processor;
 };
 
 // The plug-in's module entry (no C run time) calls this: the factory is added on

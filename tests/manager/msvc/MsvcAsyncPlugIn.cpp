@@ -100,7 +100,7 @@ BYTE g_abQueue[kQueueBytes];
 
 // One processor object, made once. Guarded by m_lock: the queue, its counts and the
 // end-of-stream flag; the thread handle and pin change only with the thread stopped.
-class CProcessor final : public IAsyncProcessor, public IMsvcAsyncProbe
+class CProcessor final : public TStatelessProcessor<IAsyncProcessor>, public IMsvcAsyncProbe
 {
 public:
     constexpr CProcessor() {}
@@ -129,24 +129,6 @@ public:
         return static_cast<ULONG>(__atomic_sub_fetch(&m_cRef, 1, __ATOMIC_SEQ_CST));
     }
 
-    HRESULT __stdcall GetPages(CAUUID* pPages) override
-    {
-        pPages->cElems = 0;
-        pPages->pElems = nullptr;
-        return S_OK;
-    }
-    HRESULT __stdcall Reserved4() override { return S_OK; }
-    HRESULT __stdcall Reserved5() override { return S_OK; }
-    LONG __stdcall GetStateSize() override { return 0; }
-    BOOL __stdcall GetState(BYTE*, LONG) override { return 1; }
-    BOOL __stdcall SetState(const BYTE*, LONG) override { return 1; }
-    BOOL __stdcall CheckInputFormat(const void*) override { return 1; }
-    BOOL __stdcall SetInputFormat(const void*) override { return 1; }
-    BOOL __stdcall RenderTail(BYTE*, LONG, LONG* pcWritten) override
-    {
-        *pcWritten = 0;
-        return 0;
-    }
     // Only the input's own format: 16-bit stereo at 44.1 kHz is catalogue position 2.
     BOOL __stdcall CheckOutputFormat(const void* pwfxOut) override { return IsCdFormat(pwfxOut); }
     BOOL __stdcall CheckFormatPair(const void*, const void* pwfxOut) override
@@ -292,26 +274,8 @@ private:
     bool m_bQuit = false;
 };
 
-class CFactory final : public IAsyncFactory
-{
-public:
-    constexpr CFactory() {}
-
-    const _GUID* __stdcall GetClsid() override { return &CLSID_MsvcAsync; }
-    const WCHAR* __stdcall GetName() override { return L"Microsoft-ABI asynchronous plug-in"; }
-    IUnknown* __stdcall CreateInstance() override
-    {
-        return static_cast<IAsyncProcessor*>(&m_processor);
-    }
-    const WCHAR* __stdcall GetDescription() override { return nullptr; }
-    const WCHAR* __stdcall GetHelpFilePath() override { return nullptr; }
-    DWORD __stdcall GetHelpFileTopic() override { return 0; }
-
-private:
-    CProcessor m_processor;
-};
-
-constinit CFactory g_factory;
+constinit TSingleProcessorFactory<IAsyncFactory, CProcessor, IAsyncProcessor> g_factory(
+    &CLSID_MsvcAsync, L"Microsoft-ABI asynchronous plug-in");
 HRESULT g_hrAdded = -1;
 
 extern "C"

@@ -37,7 +37,7 @@ LONG g_cCalls[CALL_COUNT];
 
 // One processor object, made once: without a C run time there is no heap. It negates
 // every 16-bit sample it is given.
-class CProcessor final : public IInPlaceProcessor, public IMsvcProbe
+class CProcessor final : public TStatelessProcessor<IInPlaceProcessor>, public IMsvcProbe
 {
 public:
     constexpr CProcessor() {}
@@ -63,26 +63,12 @@ public:
     HRESULT __stdcall GetPages(CAUUID* pPages) override
     {
         ++g_cCalls[CALL_GET_PAGES];
-        pPages->cElems = 0;
-        pPages->pElems = nullptr;
-        return S_OK;
+        return TStatelessProcessor::GetPages(pPages);
     }
-    HRESULT __stdcall Reserved4() override { return S_OK; }
-    HRESULT __stdcall Reserved5() override { return S_OK; }
-    LONG __stdcall GetStateSize() override { return 0; }
-    BOOL __stdcall GetState(BYTE*, LONG) override { return 1; }
-    BOOL __stdcall SetState(const BYTE*, LONG) override { return 1; }
-    BOOL __stdcall CheckInputFormat(const void*) override { return 1; }
-    BOOL __stdcall SetInputFormat(const void*) override { return 1; }
     BOOL __stdcall StartProcessing() override
     {
         ++g_cCalls[CALL_START];
         return 1;
-    }
-    BOOL __stdcall RenderTail(BYTE*, LONG, LONG* pcWritten) override
-    {
-        *pcWritten = 0;
-        return 0;
     }
     BOOL __stdcall StopProcessing() override
     {
@@ -108,27 +94,8 @@ private:
     LONG m_cRef = 0;
 };
 
-class CFactory final : public IInPlaceFactory
-{
-public:
-    constexpr CFactory() {}
-
-    const _GUID* __stdcall GetClsid() override { return &CLSID_MsvcInPlace; }
-    const WCHAR* __stdcall GetName() override { return L"Microsoft-ABI in-place plug-in"; }
-    IUnknown* __stdcall CreateInstance() override
-    {
-        ++g_cCalls[CALL_CREATE_INSTANCE];
-        return static_cast<IInPlaceProcessor*>(&m_processor);
-    }
-    const WCHAR* __stdcall GetDescription() override { return nullptr; }
-    const WCHAR* __stdcall GetHelpFilePath() override { return nullptr; }
-    DWORD __stdcall GetHelpFileTopic() override { return 0; }
-
-private:
-    CProcessor m_processor;
-};
-
-constinit CFactory g_factory;
+constinit TSingleProcessorFactory<IInPlaceFactory, CProcessor, IInPlaceProcessor> g_factory(
+    &CLSID_MsvcInPlace, L"Microsoft-ABI in-place plug-in", &g_cCalls[CALL_CREATE_INSTANCE]);
 HRESULT g_hrAdded = -1;
 
 extern "C"
