@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "FileSourceGraph.h"
 #include "FilterTestSupport.h"
 #include "PinSearch.h"
 #include "PushSource.h"
 #include "RecordingSink.h"
 #include "RecordingSinkPin.h"
 #include "WavFile.h"
-#include "platformguids.h"
 
 namespace
 {
@@ -31,7 +31,7 @@ std::wstring TempWavPath()
     return szPath;
 }
 
-class ConvertingGraphTest : public FilterTest
+class ConvertingGraphTest : public FilterTest, protected CFileSourceGraph
 {
 protected:
     void SetUp() override
@@ -43,22 +43,8 @@ protected:
         CPushSource::Render(m_Tone, 0, static_cast<LONG>(m_Tone.m_llTotalFrames), samples.data());
         ASSERT_EQ(S_OK, CWavFile::Write(m_Path.c_str(), CPushSource::Format(m_Tone), samples.data(),
                                         static_cast<DWORD>(samples.size())));
-        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
-                                         IID_IGraphBuilder, reinterpret_cast<void**>(&m_pGraph)));
-        ASSERT_EQ(S_OK, m_pGraph->QueryInterface(IID_IMediaControl,
-                                                 reinterpret_cast<void**>(&m_pControl)));
-        ASSERT_EQ(S_OK,
-                  m_pGraph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&m_pEvent)));
-        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER,
-                                         IID_IBaseFilter, reinterpret_cast<void**>(&m_pReader)));
-        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_DspWaveParser, nullptr, CLSCTX_INPROC_SERVER,
-                                         IID_IBaseFilter, reinterpret_cast<void**>(&m_pParser)));
-        IFileSourceFilter* pLoad = nullptr;
-        ASSERT_EQ(S_OK, m_pReader->QueryInterface(IID_IFileSourceFilter,
-                                                  reinterpret_cast<void**>(&pLoad)));
-        const HRESULT hrLoad = pLoad->Load(m_Path.c_str(), nullptr);
-        pLoad->Release();
-        ASSERT_EQ(S_OK, hrLoad);
+        BuildFileSourceGraph(m_Path.c_str());
+        if (HasFatalFailure()) return;
 
         m_Factory.m_ProcessorOptions.m_eKind = KindBufToBuf;
         HRESULT hr;
@@ -74,25 +60,12 @@ protected:
         sink.m_bCheckSizes = true;
         ASSERT_EQ(S_OK, CRecordingSink::Create(sink, &m_pSink));
 
-        ASSERT_EQ(S_OK, m_pGraph->AddFilter(m_pReader, L"File source"));
-        ASSERT_EQ(S_OK, m_pGraph->AddFilter(m_pParser, L"Parser"));
         ASSERT_EQ(S_OK, m_pGraph->AddFilter(m_pFilter, L"Converter"));
         ASSERT_EQ(S_OK, m_pGraph->AddFilter(m_pSink, L"Sink"));
     }
     void TearDown() override
     {
-        if (m_pControl)
-        {
-            EXPECT_EQ(S_OK, m_pControl->Stop());
-            m_pControl->Release();
-        }
-        if (m_pEvent) m_pEvent->Release();
-        if (m_pReader) m_pReader->Release();
-        if (m_pParser) m_pParser->Release();
-        if (m_pGraph)
-        {
-            EXPECT_EQ(0u, m_pGraph->Release());
-        }
+        ReleaseFileSourceGraph();
         if (m_pSink)
         {
             EXPECT_EQ(0u, m_pSink->Release());
@@ -138,11 +111,6 @@ protected:
     CInPlaceFactoryDouble m_Factory{kClsidTestFilter, L"Converter"};
     CBufToBufFilterProbe* m_pFilter = nullptr;
     CProcessorDouble* m_pProcessor = nullptr;
-    IGraphBuilder* m_pGraph = nullptr;
-    IMediaControl* m_pControl = nullptr;
-    IMediaEvent* m_pEvent = nullptr;
-    IBaseFilter* m_pReader = nullptr;
-    IBaseFilter* m_pParser = nullptr;
     CRecordingSink* m_pSink = nullptr;
 };
 

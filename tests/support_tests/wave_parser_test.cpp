@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "FileSourceGraph.h"
 #include "PushSource.h"
 #include "RecordingSink.h"
 #include "RecordingSinkPin.h"
 #include "SupportTestHelpers.h"
 #include "WavFile.h"
 #include "WavWriterFilter.h"
-#include "platformguids.h"
 
 namespace
 {
 
-class WaveParserPlayback : public ::testing::Test
+class WaveParserPlayback : public ::testing::Test, protected CFileSourceGraph
 {
 protected:
     void SetUp() override
@@ -32,18 +32,7 @@ protected:
 
     void TearDown() override
     {
-        if (m_pControl)
-        {
-            EXPECT_EQ(S_OK, m_pControl->Stop());
-            m_pControl->Release();
-        }
-        if (m_pEvent) m_pEvent->Release();
-        if (m_pReader) m_pReader->Release();
-        if (m_pParser) m_pParser->Release();
-        if (m_pGraph)
-        {
-            EXPECT_EQ(0u, m_pGraph->Release());
-        }
+        ReleaseFileSourceGraph();
         if (m_pSink)
         {
             EXPECT_EQ(0u, m_pSink->Release());
@@ -60,26 +49,8 @@ protected:
     // File Source -> WAVE Parser -> pRenderer, each link made by IGraphBuilder::Connect.
     void BuildGraph(IBaseFilter* pRenderer)
     {
-        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
-                                         IID_IGraphBuilder, reinterpret_cast<void**>(&m_pGraph)));
-        ASSERT_EQ(S_OK, m_pGraph->QueryInterface(IID_IMediaControl,
-                                                 reinterpret_cast<void**>(&m_pControl)));
-        ASSERT_EQ(S_OK,
-                  m_pGraph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&m_pEvent)));
-        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER,
-                                         IID_IBaseFilter, reinterpret_cast<void**>(&m_pReader)));
-        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_DspWaveParser, nullptr, CLSCTX_INPROC_SERVER,
-                                         IID_IBaseFilter, reinterpret_cast<void**>(&m_pParser)));
-
-        IFileSourceFilter* pLoad = nullptr;
-        ASSERT_EQ(S_OK, m_pReader->QueryInterface(IID_IFileSourceFilter,
-                                                  reinterpret_cast<void**>(&pLoad)));
-        const HRESULT hrLoad = pLoad->Load(m_Path.c_str(), nullptr);
-        pLoad->Release();
-        ASSERT_EQ(S_OK, hrLoad);
-
-        ASSERT_EQ(S_OK, m_pGraph->AddFilter(m_pReader, L"File source"));
-        ASSERT_EQ(S_OK, m_pGraph->AddFilter(m_pParser, L"Parser"));
+        BuildFileSourceGraph(m_Path.c_str());
+        if (HasFatalFailure()) return;
         ASSERT_EQ(S_OK, m_pGraph->AddFilter(pRenderer, L"Renderer"));
         Link(m_pReader, m_pParser);
         Link(m_pParser, pRenderer);
@@ -117,11 +88,6 @@ protected:
     LONG m_lObjects = 0;
     std::wstring m_Path;
     std::wstring m_OutPath;
-    IGraphBuilder* m_pGraph = nullptr;
-    IMediaControl* m_pControl = nullptr;
-    IMediaEvent* m_pEvent = nullptr;
-    IBaseFilter* m_pReader = nullptr;
-    IBaseFilter* m_pParser = nullptr;
     CRecordingSink* m_pSink = nullptr;
     CWavWriterFilter* m_pWriter = nullptr;
 };
