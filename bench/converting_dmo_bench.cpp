@@ -18,6 +18,7 @@
 #include "AsyncFilter.h"
 #include "BufToBufFilter.h"
 
+#include "ComScope.h"
 #include "benchclock.h"
 #include "benchgraph.h"
 #include "benchreport.h"
@@ -173,7 +174,8 @@ int main(int argc, char** argv)
                      "usage: converting_dmo_bench [--rounds N] [--buffers N] [--frames N]\n");
         return 2;
     }
-    if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 1;
+    CComScope com;
+    if (FAILED(com.Result())) return 1;
     const HRESULT hrDmo = RegisterGainDmo();
     if (FAILED(hrDmo))
     {
@@ -194,6 +196,5 @@ int main(int argc, char** argv)
         UnregisterGainDmo();
     }
     PrintGoals();
-    CoUninitialize();
     return FailureCount() == 0 ? 0 : 1;
 }
