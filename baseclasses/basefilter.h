@@ -19,8 +19,7 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup
 
 public:
     CBaseFilter(const WCHAR* pName, LPUNKNOWN pUnk, CCritSec* pLock, REFCLSID clsid);
-    CBaseFilter(const WCHAR* pName, LPUNKNOWN pUnk, CCritSec* pLock, REFCLSID clsid,
-                HRESULT* phr);
+    CBaseFilter(const WCHAR* pName, LPUNKNOWN pUnk, CCritSec* pLock, REFCLSID clsid, HRESULT* phr);
     ~CBaseFilter() override;
 
     DECLARE_IUNKNOWN
@@ -80,12 +79,12 @@ public:
 
 protected:
     FILTER_STATE m_State;
-    IReferenceClock* m_pClock;   // counted reference, or null
-    REFERENCE_TIME m_tStart;     // stream time offset given to Run
+    IReferenceClock* m_pClock;  // counted reference, or null
+    REFERENCE_TIME m_tStart;    // stream time offset given to Run
     CLSID m_clsid;
-    CCritSec* m_pLock;           // the filter lock; owned by the derived class
-    WCHAR* m_pName;              // name given by JoinFilterGraph, owned
-    IFilterGraph* m_pGraph;      // not counted
-    IMediaEventSink* m_pSink;    // not counted (it is the graph)
+    CCritSec* m_pLock;         // the filter lock; owned by the derived class
+    WCHAR* m_pName;            // name given by JoinFilterGraph, owned
+    IFilterGraph* m_pGraph;    // not counted
+    IMediaEventSink* m_pSink;  // not counted (it is the graph)
     LONG m_PinVersion;
 };

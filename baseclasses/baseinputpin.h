@@ -8,8 +8,8 @@
 class CBaseInputPin : public CBasePin, public IMemInputPin
 {
 public:
-    CBaseInputPin(const WCHAR* pObjectName, CBaseFilter* pFilter, CCritSec* pLock,
-                  HRESULT* phr, LPCWSTR pName);
+    CBaseInputPin(const WCHAR* pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr,
+                  LPCWSTR pName);
     ~CBaseInputPin() override;
 
     DECLARE_IUNKNOWN
@@ -48,8 +48,8 @@ public:
     AM_SAMPLE2_PROPERTIES* SampleProps() { return &m_SampleProps; }
 
 protected:
-    IMemAllocator* m_pAllocator;   // counted reference, or null
+    IMemAllocator* m_pAllocator;  // counted reference, or null
     BOOL m_bReadOnly;
     volatile BOOL m_bFlushing;
-    AM_SAMPLE2_PROPERTIES m_SampleProps;   // of the sample being received
+    AM_SAMPLE2_PROPERTIES m_SampleProps;  // of the sample being received
 };

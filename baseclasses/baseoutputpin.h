@@ -8,8 +8,8 @@
 class CBaseOutputPin : public CBasePin
 {
 public:
-    CBaseOutputPin(const WCHAR* pObjectName, CBaseFilter* pFilter, CCritSec* pLock,
-                   HRESULT* phr, LPCWSTR pName);
+    CBaseOutputPin(const WCHAR* pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr,
+                   LPCWSTR pName);
     ~CBaseOutputPin() override;
 
     // Checks the peer offers IMemInputPin; releases it on BreakConnect.
@@ -22,7 +22,8 @@ public:
     // NotifyAllocator; on success *pAlloc holds a counted reference.
     virtual HRESULT DecideAllocator(IMemInputPin* pPin, IMemAllocator** pAlloc);
     // Sets the allocator's properties; checks what SetProperties granted.
-    virtual HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* ppropInputRequest) = 0;
+    virtual HRESULT DecideBufferSize(IMemAllocator* pAlloc,
+                                     ALLOCATOR_PROPERTIES* ppropInputRequest) = 0;
     // Creates the platform's memory allocator.
     virtual HRESULT InitAllocator(IMemAllocator** ppAlloc);
 
@@ -47,6 +48,6 @@ public:
     HRESULT STDMETHODCALLTYPE EndFlush() override;
 
 protected:
-    IMemAllocator* m_pAllocator;   // counted reference, or null
-    IMemInputPin* m_pInputPin;     // the peer's, counted, while connected
+    IMemAllocator* m_pAllocator;  // counted reference, or null
+    IMemInputPin* m_pInputPin;    // the peer's, counted, while connected
 };

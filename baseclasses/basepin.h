@@ -60,7 +60,7 @@ public:
     HRESULT STDMETHODCALLTYPE SetSink(IQualityControl* piqc) override;
 
     BOOL IsConnected() const { return m_Connected != nullptr; }
-    IPin* GetConnected() const { return m_Connected; }   // borrowed
+    IPin* GetConnected() const { return m_Connected; }  // borrowed
     BOOL IsStopped();
     const WCHAR* Name() const { return m_pName; }
     REFERENCE_TIME CurrentStartTime() const { return m_tStart; }
@@ -92,17 +92,17 @@ protected:
     HRESULT TryMediaTypes(IPin* pReceivePin, const CMediaType* pmt, IEnumMediaTypes* pEnum);
     HRESULT AgreeMediaType(IPin* pReceivePin, const CMediaType* pmt);
 
-    WCHAR* m_pName;                  // owned copy
-    IPin* m_Connected;               // counted reference to the peer, or null
+    WCHAR* m_pName;     // owned copy
+    IPin* m_Connected;  // counted reference to the peer, or null
     PIN_DIRECTION m_dir;
-    CCritSec* m_pLock;               // the filter lock
+    CCritSec* m_pLock;  // the filter lock
     bool m_bRunTimeError;
     bool m_bCanReconnectWhenActive;
-    bool m_bTryMyTypesFirst;         // try GetMediaType's types before the peer's
-    CBaseFilter* m_pFilter;          // owner; not counted
-    IQualityControl* m_pQSink;       // not counted
+    bool m_bTryMyTypesFirst;    // try GetMediaType's types before the peer's
+    CBaseFilter* m_pFilter;     // owner; not counted
+    IQualityControl* m_pQSink;  // not counted
     LONG m_TypeVersion;
-    CMediaType m_mt;                 // the connection type
+    CMediaType m_mt;  // the connection type
     REFERENCE_TIME m_tStart;
     REFERENCE_TIME m_tStop;
     double m_dRate;

@@ -22,7 +22,7 @@ public:
     static LONG ObjectsActive();
 
 protected:
-    const WCHAR* m_pName;   // debugging name; borrowed, never freed
+    const WCHAR* m_pName;  // debugging name; borrowed, never freed
 
 private:
     static volatile LONG m_cObjects;
@@ -63,13 +63,19 @@ private:
 HRESULT GetInterface(LPUNKNOWN pUnk, void** ppv);
 
 // IUnknown of an object's own interfaces: every call goes to the owning unknown.
-#define DECLARE_IUNKNOWN                                                              \
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override        \
-    {                                                                                 \
-        return GetOwner()->QueryInterface(riid, ppv);                                 \
-    }                                                                                 \
-    ULONG STDMETHODCALLTYPE AddRef() override { return GetOwner()->AddRef(); }        \
-    ULONG STDMETHODCALLTYPE Release() override { return GetOwner()->Release(); }
+#define DECLARE_IUNKNOWN                                                       \
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override \
+    {                                                                          \
+        return GetOwner()->QueryInterface(riid, ppv);                          \
+    }                                                                          \
+    ULONG STDMETHODCALLTYPE AddRef() override                                  \
+    {                                                                          \
+        return GetOwner()->AddRef();                                           \
+    }                                                                          \
+    ULONG STDMETHODCALLTYPE Release() override                                 \
+    {                                                                          \
+        return GetOwner()->Release();                                          \
+    }
 
 // Creation function of a COM class: outer unknown and result in, new object (with no
 // reference) out, or null with the failure in *phr.

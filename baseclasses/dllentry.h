@@ -4,9 +4,9 @@
 
 #include "combase.h"
 
-extern HINSTANCE g_hInst;                 // module handle, set on process attach
-extern CFactoryTemplate g_Templates[];    // supplied by the module
-extern int g_cTemplates;                  // entries of g_Templates in use
+extern HINSTANCE g_hInst;               // module handle, set on process attach
+extern CFactoryTemplate g_Templates[];  // supplied by the module
+extern int g_cTemplates;                // entries of g_Templates in use
 
 STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv);
 STDAPI DllCanUnloadNow();

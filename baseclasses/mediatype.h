@@ -22,7 +22,7 @@ public:
     HRESULT Set(const CMediaType& mt);
     HRESULT Set(const AM_MEDIA_TYPE& mt);
 
-    BOOL IsValid() const;   // major type is not GUID_NULL
+    BOOL IsValid() const;  // major type is not GUID_NULL
     const GUID* Type() const { return &majortype; }
     const GUID* Subtype() const { return &subtype; }
     const GUID* FormatType() const { return &formattype; }
@@ -32,10 +32,10 @@ public:
     void SetType(const GUID* ptype);
     void SetSubtype(const GUID* ptype);
     void SetFormatType(const GUID* ptype);
-    BOOL SetFormat(const BYTE* pFormat, ULONG length);   // copies the block
+    BOOL SetFormat(const BYTE* pFormat, ULONG length);  // copies the block
     void ResetFormatBuffer();
-    BYTE* AllocFormatBuffer(ULONG length);     // replaces the block with length zeroed bytes
-    BYTE* ReallocFormatBuffer(ULONG length);   // keeps the first bytes of the old block
+    BYTE* AllocFormatBuffer(ULONG length);    // replaces the block with length zeroed bytes
+    BYTE* ReallocFormatBuffer(ULONG length);  // keeps the first bytes of the old block
 
     void SetSampleSize(ULONG sz);
     void SetVariableSize();
@@ -44,7 +44,7 @@ public:
     BOOL IsTemporalCompressed() const { return bTemporalCompression; }
     ULONG GetSampleSize() const;
 
-    void InitMediaType();   // frees the format, zeroes the type, fixed size of 1
+    void InitMediaType();  // frees the format, zeroes the type, fixed size of 1
     // TRUE when every field this type leaves at GUID_NULL is a wildcard and the rest match.
     BOOL MatchesPartial(const CMediaType* ppartial) const;
     BOOL IsPartiallySpecified() const;

@@ -32,7 +32,7 @@ public:
     void SetDirty(BOOL fDirty) { mPS_fDirty = fDirty; }
 
 protected:
-    DWORD mPS_dwFileVersion;   // version read by the last Load
+    DWORD mPS_dwFileVersion;  // version read by the last Load
     BOOL mPS_fDirty;
 };
 

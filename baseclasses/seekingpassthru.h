@@ -29,7 +29,8 @@ public:
     HRESULT STDMETHODCALLTYPE GetStopPosition(LONGLONG* pStop) override;
     HRESULT STDMETHODCALLTYPE GetCurrentPosition(LONGLONG* pCurrent) override;
     HRESULT STDMETHODCALLTYPE ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat,
-                                                LONGLONG Source, const GUID* pSourceFormat) override;
+                                                LONGLONG Source,
+                                                const GUID* pSourceFormat) override;
     HRESULT STDMETHODCALLTYPE SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags,
                                            LONGLONG* pStop, DWORD dwStopFlags) override;
     HRESULT STDMETHODCALLTYPE GetPositions(LONGLONG* pCurrent, LONGLONG* pStop) override;
@@ -42,5 +43,5 @@ private:
     // Counted IMediaSeeking of the pin connected to m_pPin, or the failure.
     HRESULT GetPeerSeeking(IMediaSeeking** ppMS);
 
-    IPin* const m_pPin;   // our filter's input pin; not counted (same lifetime as the pin)
+    IPin* const m_pPin;  // our filter's input pin; not counted (same lifetime as the pin)
 };

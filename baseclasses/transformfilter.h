@@ -79,9 +79,9 @@ protected:
     // explicitly (recycled samples keep stale properties). The caller owns the reference.
     HRESULT InitializeOutputSample(IMediaSample* pSample, IMediaSample** ppOutSample);
 
-    BOOL m_bEOSDelivered;     // end of stream passed downstream since the last flush
-    BOOL m_bSampleSkipped;    // a Transform returned S_FALSE since the last flush
-    BOOL m_bQualityChanged;   // EC_QUALITY_CHANGE sent since the last flush
+    BOOL m_bEOSDelivered;    // end of stream passed downstream since the last flush
+    BOOL m_bSampleSkipped;   // a Transform returned S_FALSE since the last flush
+    BOOL m_bQualityChanged;  // EC_QUALITY_CHANGE sent since the last flush
     CCritSec m_csFilter;
     CCritSec m_csReceive;
     CTransformInputPin* m_pInput;    // owned, created by GetPin

@@ -10,8 +10,8 @@ class CTransformInputPin : public CBaseInputPin
     friend class CTransformFilter;
 
 public:
-    CTransformInputPin(const WCHAR* pObjectName, CTransformFilter* pTransformFilter,
-                       HRESULT* phr, LPCWSTR pName);
+    CTransformInputPin(const WCHAR* pObjectName, CTransformFilter* pTransformFilter, HRESULT* phr,
+                       LPCWSTR pName);
 
     HRESULT STDMETHODCALLTYPE QueryId(LPWSTR* Id) override;
 

@@ -25,7 +25,7 @@ public:
     // Downstream's requirements; E_NOTIMPL while the output is unconnected.
     HRESULT STDMETHODCALLTYPE GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps) override;
 
-    IMemAllocator* PeekAllocator() const { return m_pAllocator; }   // borrowed
+    IMemAllocator* PeekAllocator() const { return m_pAllocator; }  // borrowed
     BOOL ReadOnly() const { return m_bReadOnly; }
 
 protected:

@@ -21,8 +21,8 @@ public:
 
     // Takes a counted reference to the allocator the input side chose.
     void SetAllocator(IMemAllocator* pAllocator);
-    IMemInputPin* ConnectedIMemInputPin() const { return m_pInputPin; }   // borrowed
-    IMemAllocator* PeekAllocator() const { return m_pAllocator; }         // borrowed
+    IMemInputPin* ConnectedIMemInputPin() const { return m_pInputPin; }  // borrowed
+    IMemAllocator* PeekAllocator() const { return m_pAllocator; }        // borrowed
 
 protected:
     CTransInPlaceFilter* m_pTIPFilter;

@@ -1,7 +1,8 @@
 // Bare pass-through in-place filter.
 #include "bareinplacefilter.h"
 
-namespace {
+namespace
+{
 
 // {6E1D3C56-8B0A-4F6B-9C41-2A7D5E93B0C1}
 const CLSID g_clsidBareInPlace = {
@@ -16,8 +17,7 @@ CBareInPlaceFilter::CBareInPlaceFilter(HRESULT* phr)
 
 HRESULT CBareInPlaceFilter::CheckInputType(const CMediaType* pmt)
 {
-    if (pmt == nullptr)
-        return E_POINTER;
+    if (pmt == nullptr) return E_POINTER;
     if (*pmt->Type() != MEDIATYPE_Audio || pmt->IsTemporalCompressed() ||
         pmt->FormatLength() < sizeof(PCMWAVEFORMAT) || pmt->Format() == nullptr)
         return E_INVALIDARG;

@@ -16,7 +16,8 @@
 #include "benchrounds.h"
 #include "receiverig.h"
 
-namespace {
+namespace
+{
 
 void PrintBreakdownLine(const char* pName, const std::vector<double>& ns)
 {
@@ -32,34 +33,23 @@ void MeasureBreakdown(int cRounds)
     IBaseFilter* pBare = nullptr;
     IBaseFilter* pOursLarge = nullptr;
     HRESULT hr = CreateWrapper(&factory, &pOurs);
-    if (SUCCEEDED(hr))
-        hr = CreateWrapper(&factory, &pOursLarge);
-    if (SUCCEEDED(hr))
-        hr = CreateBare(&pBare);
+    if (SUCCEEDED(hr)) hr = CreateWrapper(&factory, &pOursLarge);
+    if (SUCCEEDED(hr)) hr = CreateBare(&pBare);
     CReceiveRig rigOurs, rigBare, rigOursLarge;
-    if (SUCCEEDED(hr))
-        hr = rigOurs.Init(pOurs, 441);
-    if (SUCCEEDED(hr))
-        hr = rigOursLarge.Init(pOursLarge, 4096);
-    if (SUCCEEDED(hr))
-        hr = rigBare.Init(pBare, 441);
-    if (pOurs != nullptr)
-        pOurs->Release();
-    if (pOursLarge != nullptr)
-        pOursLarge->Release();
-    if (pBare != nullptr)
-        pBare->Release();
-    if (FAILED(hr))
-        return Fail("breakdown set-up", hr);
+    if (SUCCEEDED(hr)) hr = rigOurs.Init(pOurs, 441);
+    if (SUCCEEDED(hr)) hr = rigOursLarge.Init(pOursLarge, 4096);
+    if (SUCCEEDED(hr)) hr = rigBare.Init(pBare, 441);
+    if (pOurs != nullptr) pOurs->Release();
+    if (pOursLarge != nullptr) pOursLarge->Release();
+    if (pBare != nullptr) pBare->Release();
+    if (FAILED(hr)) return Fail("breakdown set-up", hr);
     IMemAllocator* pAlloc = nullptr;
-    hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER,
-                          IID_IMemAllocator, reinterpret_cast<void**>(&pAlloc));
-    if (FAILED(hr))
-        return Fail("create memory allocator", hr);
+    hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
+                          reinterpret_cast<void**>(&pAlloc));
+    if (FAILED(hr)) return Fail("create memory allocator", hr);
     ALLOCATOR_PROPERTIES want = {4, 441 * 4, 16, 0}, got = {};
     hr = pAlloc->SetProperties(&want, &got);
-    if (SUCCEEDED(hr))
-        hr = pAlloc->Commit();
+    if (SUCCEEDED(hr)) hr = pAlloc->Commit();
     if (FAILED(hr))
     {
         pAlloc->Release();
@@ -71,19 +61,19 @@ void MeasureBreakdown(int cRounds)
     CCritSec cs;
     volatile LONG lSink = 0;
     std::vector<FnContender> contenders = {
-        [pOursFilter, pSample](LONG c, LONGLONG* p) {
+        [pOursFilter, pSample](LONG c, LONGLONG* p)
+        {
             HRESULT hrAll = S_OK;
             const LONGLONG llStart = BenchNow();
-            for (LONG i = 0; i < c; ++i)
-                hrAll |= pOursFilter->Transform(pSample);
+            for (LONG i = 0; i < c; ++i) hrAll |= pOursFilter->Transform(pSample);
             *p = BenchNow() - llStart;
             return hrAll;
         },
-        [pBareFilter, pSample](LONG c, LONGLONG* p) {
+        [pBareFilter, pSample](LONG c, LONGLONG* p)
+        {
             HRESULT hrAll = S_OK;
             const LONGLONG llStart = BenchNow();
-            for (LONG i = 0; i < c; ++i)
-                hrAll |= pBareFilter->Transform(pSample);
+            for (LONG i = 0; i < c; ++i) hrAll |= pBareFilter->Transform(pSample);
             *p = BenchNow() - llStart;
             return hrAll;
         },
@@ -91,7 +81,8 @@ void MeasureBreakdown(int cRounds)
         [&rigOursLarge](LONG c, LONGLONG* p) { return rigOursLarge.TimeReceive(c, p); },
         [&rigBare](LONG c, LONGLONG* p) { return rigBare.TimeReceive(c, p); },
         [&rigOurs](LONG c, LONGLONG* p) { return rigOurs.TimeSinkReceive(c, p); },
-        [pSample, &lSink](LONG c, LONGLONG* p) {
+        [pSample, &lSink](LONG c, LONGLONG* p)
+        {
             const LONGLONG llStart = BenchNow();
             for (LONG i = 0; i < c; ++i)
             {
@@ -102,7 +93,8 @@ void MeasureBreakdown(int cRounds)
             *p = BenchNow() - llStart;
             return S_OK;
         },
-        [pSample, &lSink](LONG c, LONGLONG* p) {
+        [pSample, &lSink](LONG c, LONGLONG* p)
+        {
             const LONGLONG llStart = BenchNow();
             for (LONG i = 0; i < c; ++i)
             {
@@ -119,7 +111,8 @@ void MeasureBreakdown(int cRounds)
             *p = BenchNow() - llStart;
             return S_OK;
         },
-        [pSample, &lSink](LONG c, LONGLONG* p) {
+        [pSample, &lSink](LONG c, LONGLONG* p)
+        {
             const LONGLONG llStart = BenchNow();
             for (LONG i = 0; i < c; ++i)
             {
@@ -134,7 +127,8 @@ void MeasureBreakdown(int cRounds)
             *p = BenchNow() - llStart;
             return S_OK;
         },
-        [pSample, &lSink](LONG c, LONGLONG* p) {
+        [pSample, &lSink](LONG c, LONGLONG* p)
+        {
             IMediaSample2* pSample2 = nullptr;
             if (FAILED(pSample->QueryInterface(IID_IMediaSample2,
                                                reinterpret_cast<void**>(&pSample2))))
@@ -150,7 +144,8 @@ void MeasureBreakdown(int cRounds)
             pSample2->Release();
             return S_OK;
         },
-        [&lSink](LONG c, LONGLONG* p) {
+        [&lSink](LONG c, LONGLONG* p)
+        {
             volatile LONG lDivisor = 4;
             LONG lDividend = 1764;
             const LONGLONG llStart = BenchNow();
@@ -162,7 +157,8 @@ void MeasureBreakdown(int cRounds)
             lSink = lSink + lDividend;
             return S_OK;
         },
-        [pSample, &lSink](LONG c, LONGLONG* p) {
+        [pSample, &lSink](LONG c, LONGLONG* p)
+        {
             const LONGLONG llStart = BenchNow();
             for (LONG i = 0; i < c; ++i)
             {
@@ -173,7 +169,8 @@ void MeasureBreakdown(int cRounds)
             *p = BenchNow() - llStart;
             return S_OK;
         },
-        [&cs](LONG c, LONGLONG* p) {
+        [&cs](LONG c, LONGLONG* p)
+        {
             const LONGLONG llStart = BenchNow();
             for (LONG i = 0; i < c; ++i)
             {
@@ -183,23 +180,23 @@ void MeasureBreakdown(int cRounds)
             *p = BenchNow() - llStart;
             return S_OK;
         },
-        [](LONG c, LONGLONG* p) {
+        [](LONG c, LONGLONG* p)
+        {
             LARGE_INTEGER li;
             const LONGLONG llStart = BenchNow();
-            for (LONG i = 0; i < c; ++i)
-                QueryPerformanceCounter(&li);
+            for (LONG i = 0; i < c; ++i) QueryPerformanceCounter(&li);
             *p = BenchNow() - llStart;
             return S_OK;
         },
         // Far slower than the rest: a fraction of the batch, scaled up.
-        [pAlloc](LONG c, LONGLONG* p) {
+        [pAlloc](LONG c, LONGLONG* p)
+        {
             const LONG n = c / 256 > 8 ? c / 256 : 8;
             const LONGLONG llStart = BenchNow();
             for (LONG i = 0; i < n; ++i)
             {
                 IMediaSample* pBuffer = nullptr;
-                if (FAILED(pAlloc->GetBuffer(&pBuffer, nullptr, nullptr, 0)))
-                    return E_FAIL;
+                if (FAILED(pAlloc->GetBuffer(&pBuffer, nullptr, nullptr, 0))) return E_FAIL;
                 pBuffer->Release();
             }
             *p = (BenchNow() - llStart) * c / n;
@@ -211,8 +208,7 @@ void MeasureBreakdown(int cRounds)
     hr = RunRounds(contenders, cBatch, cRounds, &ns);
     pAlloc->Decommit();
     pAlloc->Release();
-    if (FAILED(hr))
-        return Fail("breakdown", hr);
+    if (FAILED(hr)) return Fail("breakdown", hr);
     const char* apNames[] = {"transform_ours_null_processor",
                              "transform_bare_filter",
                              "receive_ours_null_processor",

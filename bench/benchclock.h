@@ -16,7 +16,8 @@ inline LONGLONG BenchNow()
 // Nanoseconds a tick count spans.
 inline double TicksToNs(LONGLONG llTicks)
 {
-    static const double s_dNsPerTick = []() {
+    static const double s_dNsPerTick = []()
+    {
         LARGE_INTEGER li;
         QueryPerformanceFrequency(&li);
         return 1e9 / static_cast<double>(li.QuadPart);
@@ -27,8 +28,7 @@ inline double TicksToNs(LONGLONG llTicks)
 // Median of the values (mean of the middle two for an even count); 0 for none.
 inline double Median(std::vector<double> values)
 {
-    if (values.empty())
-        return 0.0;
+    if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 != 0 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);

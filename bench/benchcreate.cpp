@@ -14,8 +14,7 @@ HRESULT CreateWrapper(CBenchFactory* pFactory, IBaseFilter** ppFilter)
 {
     HRESULT hr = S_OK;
     CInPlaceFilter* pFilter = new (std::nothrow) CInPlaceFilter(pFactory, nullptr, &hr);
-    if (pFilter == nullptr)
-        return E_OUTOFMEMORY;
+    if (pFilter == nullptr) return E_OUTOFMEMORY;
     if (FAILED(hr))
     {
         delete pFilter;
@@ -31,8 +30,7 @@ HRESULT CreateBare(IBaseFilter** ppFilter)
 {
     HRESULT hr = S_OK;
     CBareInPlaceFilter* pFilter = new (std::nothrow) CBareInPlaceFilter(&hr);
-    if (pFilter == nullptr)
-        return E_OUTOFMEMORY;
+    if (pFilter == nullptr) return E_OUTOFMEMORY;
     if (FAILED(hr))
     {
         delete pFilter;
@@ -46,6 +44,6 @@ HRESULT CreateBare(IBaseFilter** ppFilter)
 
 HRESULT CreateGrabber(IBaseFilter** ppFilter)
 {
-    return CoCreateInstance(CLSID_DspSampleGrabber, nullptr, CLSCTX_INPROC_SERVER,
-                            IID_IBaseFilter, reinterpret_cast<void**>(ppFilter));
+    return CoCreateInstance(CLSID_DspSampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                            reinterpret_cast<void**>(ppFilter));
 }

@@ -12,8 +12,7 @@ namespace
 // Adds a new filter, which has no reference of its own yet, to the graph.
 HRESULT AddNew(IFilterGraph* pGraph, IBaseFilter* pFilter, HRESULT hrNew, LPCWSTR pName)
 {
-    if (pFilter == nullptr)
-        return E_OUTOFMEMORY;
+    if (pFilter == nullptr) return E_OUTOFMEMORY;
     pFilter->AddRef();
     const HRESULT hr = FAILED(hrNew) ? hrNew : pGraph->AddFilter(pFilter, pName);
     pFilter->Release();
@@ -28,15 +27,13 @@ HRESULT AddBenchEnds(IFilterGraph* pGraph, LONG cFrames, CBenchSource** ppSource
     HRESULT hrNew = S_OK;
     CBenchSource* pSource = new (std::nothrow) CBenchSource(cFrames, &hrNew);
     HRESULT hr = AddNew(pGraph, pSource, hrNew, L"Source");
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     *ppSource = pSource;
 
     hrNew = S_OK;
     CNullSink* pSink = new (std::nothrow) CNullSink(&hrNew);
     hr = AddNew(pGraph, pSink, hrNew, L"Sink");
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     *ppSink = pSink;
     return S_OK;
 }

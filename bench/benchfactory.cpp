@@ -8,7 +8,8 @@
 #include "nullprocessor.h"
 #include "stateprocessor.h"
 
-namespace {
+namespace
+{
 
 // {6E1D3C52-8B0A-4F6B-9C41-2A7D5E93B0C1}
 const CLSID g_clsidBenchGain = {

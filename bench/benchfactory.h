@@ -11,7 +11,7 @@ public:
     {
         KIND_GAIN,
         KIND_NULL,
-        KIND_STATE   // null processing, a 1 MiB state block
+        KIND_STATE  // null processing, a 1 MiB state block
     };
 
     explicit CBenchFactory(EKind eKind);

@@ -3,8 +3,7 @@
 
 HRESULT BuildBenchType(CMediaType* pmt)
 {
-    if (pmt == nullptr)
-        return E_POINTER;
+    if (pmt == nullptr) return E_POINTER;
     pmt->InitMediaType();
     pmt->SetType(&MEDIATYPE_Audio);
     pmt->SetSubtype(&MEDIASUBTYPE_PCM);
@@ -13,8 +12,7 @@ HRESULT BuildBenchType(CMediaType* pmt)
     pmt->SetSampleSize(g_cbBenchFrame);
     WAVEFORMATEX* pwfx =
         reinterpret_cast<WAVEFORMATEX*>(pmt->AllocFormatBuffer(sizeof(WAVEFORMATEX)));
-    if (pwfx == nullptr)
-        return E_OUTOFMEMORY;
+    if (pwfx == nullptr) return E_OUTOFMEMORY;
     pwfx->wFormatTag = WAVE_FORMAT_PCM;
     pwfx->nChannels = 2;
     pwfx->nSamplesPerSec = g_nBenchRate;
@@ -27,13 +25,11 @@ HRESULT BuildBenchType(CMediaType* pmt)
 
 HRESULT FindPinByDirection(IBaseFilter* pFilter, PIN_DIRECTION dir, IPin** ppPin)
 {
-    if (pFilter == nullptr || ppPin == nullptr)
-        return E_POINTER;
+    if (pFilter == nullptr || ppPin == nullptr) return E_POINTER;
     *ppPin = nullptr;
     IEnumPins* pEnum = nullptr;
     HRESULT hr = pFilter->EnumPins(&pEnum);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     IPin* pPin = nullptr;
     while (pEnum->Next(1, &pPin, nullptr) == S_OK)
     {
@@ -55,13 +51,9 @@ HRESULT ConnectDirectly(IFilterGraph* pGraph, IBaseFilter* pUp, IBaseFilter* pDo
     IPin* pOut = nullptr;
     IPin* pIn = nullptr;
     HRESULT hr = FindPinByDirection(pUp, PINDIR_OUTPUT, &pOut);
-    if (SUCCEEDED(hr))
-        hr = FindPinByDirection(pDown, PINDIR_INPUT, &pIn);
-    if (SUCCEEDED(hr))
-        hr = pGraph->ConnectDirect(pOut, pIn, pmt);
-    if (pIn != nullptr)
-        pIn->Release();
-    if (pOut != nullptr)
-        pOut->Release();
+    if (SUCCEEDED(hr)) hr = FindPinByDirection(pDown, PINDIR_INPUT, &pIn);
+    if (SUCCEEDED(hr)) hr = pGraph->ConnectDirect(pOut, pIn, pmt);
+    if (pIn != nullptr) pIn->Release();
+    if (pOut != nullptr) pOut->Release();
     return hr;
 }

@@ -10,7 +10,8 @@
 #include "nullsink.h"
 #include "nullsinkpin.h"
 
-namespace {
+namespace
+{
 
 // Longest wait for EC_COMPLETE of one run.
 const long g_msRunTimeout = 60000;
@@ -48,40 +49,32 @@ HRESULT CBenchGraph::Init(IBaseFilter* pMiddle, LONG cFrames, LONG cBuffers, BOO
     m_cBuffers = cBuffers;
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_IGraphBuilder, reinterpret_cast<void**>(&m_pGraph));
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     hr = m_pGraph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_pControl));
     if (SUCCEEDED(hr))
         hr = m_pGraph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&m_pEvent));
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
 
     hr = AddBenchEnds(m_pGraph, cFrames, &m_pSource, &m_pSink);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     m_pSource->Pin()->SetPushCount(cBuffers);
     m_pSource->Pin()->SetReuseSamples(bReuse);
 
     if (pMiddle != nullptr)
     {
         hr = Add(pMiddle, L"Middle");
-        if (FAILED(hr))
-            return hr;
+        if (FAILED(hr)) return hr;
     }
 
     CMediaType mt;
     hr = BuildBenchType(&mt);
-    if (SUCCEEDED(hr) && pMiddle != nullptr)
-        hr = Connect(m_pSource, pMiddle, &mt);
-    if (SUCCEEDED(hr))
-        hr = Connect(pMiddle != nullptr ? pMiddle : m_pSource, m_pSink, &mt);
-    if (FAILED(hr))
-        return hr;
+    if (SUCCEEDED(hr) && pMiddle != nullptr) hr = Connect(m_pSource, pMiddle, &mt);
+    if (SUCCEEDED(hr)) hr = Connect(pMiddle != nullptr ? pMiddle : m_pSource, m_pSink, &mt);
+    if (FAILED(hr)) return hr;
 
     IMediaFilter* pMediaFilter = nullptr;
     hr = m_pGraph->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&pMediaFilter));
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     hr = pMediaFilter->SetSyncSource(nullptr);
     pMediaFilter->Release();
     return hr;
@@ -89,14 +82,10 @@ HRESULT CBenchGraph::Init(IBaseFilter* pMiddle, LONG cFrames, LONG cBuffers, BOO
 
 void CBenchGraph::Teardown()
 {
-    if (m_pControl != nullptr)
-        m_pControl->Stop();
-    if (m_pEvent != nullptr)
-        m_pEvent->Release();
-    if (m_pControl != nullptr)
-        m_pControl->Release();
-    if (m_pGraph != nullptr)
-        m_pGraph->Release();
+    if (m_pControl != nullptr) m_pControl->Stop();
+    if (m_pEvent != nullptr) m_pEvent->Release();
+    if (m_pControl != nullptr) m_pControl->Release();
+    if (m_pGraph != nullptr) m_pGraph->Release();
     m_pEvent = nullptr;
     m_pControl = nullptr;
     m_pGraph = nullptr;
@@ -114,20 +103,17 @@ void CBenchGraph::DrainEvents()
 
 HRESULT CBenchGraph::RunOnce(LONGLONG* pllTicks)
 {
-    if (m_pControl == nullptr || pllTicks == nullptr)
-        return E_UNEXPECTED;
+    if (m_pControl == nullptr || pllTicks == nullptr) return E_UNEXPECTED;
     DrainEvents();
     m_pSink->Pin()->ResetCount();
     HRESULT hr = m_pControl->Run();
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     HRESULT hrRun = E_ABORT;
     for (;;)
     {
         long lCode = 0;
         LONG_PTR lp1 = 0, lp2 = 0;
-        if (m_pEvent->GetEvent(&lCode, &lp1, &lp2, g_msRunTimeout) != S_OK)
-            break;
+        if (m_pEvent->GetEvent(&lCode, &lp1, &lp2, g_msRunTimeout) != S_OK) break;
         m_pEvent->FreeEventParams(lCode, lp1, lp2);
         if (lCode == EC_COMPLETE)
         {
@@ -141,15 +127,11 @@ HRESULT CBenchGraph::RunOnce(LONGLONG* pllTicks)
         }
     }
     hr = m_pControl->Stop();
-    if (FAILED(hrRun))
-        return hrRun;
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hrRun)) return hrRun;
+    if (FAILED(hr)) return hr;
     const CBenchSourcePin* pPin = m_pSource->Pin();
-    if (FAILED(pPin->LastResult()))
-        return pPin->LastResult();
-    if (pPin->Delivered() != m_cBuffers || m_pSink->Pin()->Received() != m_cBuffers)
-        return E_FAIL;
+    if (FAILED(pPin->LastResult())) return pPin->LastResult();
+    if (pPin->Delivered() != m_cBuffers || m_pSink->Pin()->Received() != m_cBuffers) return E_FAIL;
     *pllTicks = pPin->LoopTicks();
     return S_OK;
 }

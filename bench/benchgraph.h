@@ -37,7 +37,7 @@ private:
     IGraphBuilder* m_pGraph;
     IMediaControl* m_pControl;
     IMediaEvent* m_pEvent;
-    CBenchSource* m_pSource;   // the graph holds it
-    CNullSink* m_pSink;        // the graph holds it
+    CBenchSource* m_pSource;  // the graph holds it
+    CNullSink* m_pSink;       // the graph holds it
     LONG m_cBuffers;
 };

@@ -7,8 +7,7 @@ CBenchProcessor::~CBenchProcessor() = default;
 
 HRESULT STDMETHODCALLTYPE CBenchProcessor::QueryInterface(REFIID riid, void** ppv)
 {
-    if (ppv == nullptr)
-        return E_POINTER;
+    if (ppv == nullptr) return E_POINTER;
     if (riid == IID_IUnknown || riid == IID_IPlugInProcessor)
     {
         *ppv = static_cast<IInPlaceProcessor*>(this);
@@ -27,15 +26,13 @@ ULONG STDMETHODCALLTYPE CBenchProcessor::AddRef()
 ULONG STDMETHODCALLTYPE CBenchProcessor::Release()
 {
     const LONG cRef = InterlockedDecrement(&m_cRef);
-    if (cRef == 0)
-        delete this;
+    if (cRef == 0) delete this;
     return static_cast<ULONG>(cRef);
 }
 
 HRESULT STDMETHODCALLTYPE CBenchProcessor::GetPages(CAUUID* pPages)
 {
-    if (pPages == nullptr)
-        return E_POINTER;
+    if (pPages == nullptr) return E_POINTER;
     pPages->cElems = 0;
     pPages->pElems = nullptr;
     return S_OK;
@@ -49,15 +46,13 @@ BOOL STDMETHODCALLTYPE CBenchProcessor::CheckInputFormat(const WAVEFORMATEX* pwf
 
 BOOL STDMETHODCALLTYPE CBenchProcessor::SetInputFormat(const WAVEFORMATEX* pwfx)
 {
-    if (!CheckInputFormat(pwfx))
-        return FALSE;
+    if (!CheckInputFormat(pwfx)) return FALSE;
     m_nChannels = pwfx->nChannels;
     return TRUE;
 }
 
 BOOL STDMETHODCALLTYPE CBenchProcessor::RenderTail(BYTE*, LONG, LONG* pcFramesWritten)
 {
-    if (pcFramesWritten != nullptr)
-        *pcFramesWritten = 0;
+    if (pcFramesWritten != nullptr) *pcFramesWritten = 0;
     return FALSE;
 }

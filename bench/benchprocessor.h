@@ -29,7 +29,7 @@ public:
     BOOL STDMETHODCALLTYPE StopProcessing() override { return TRUE; }
 
 protected:
-    WORD m_nChannels;   // of the format last set; 2 until then
+    WORD m_nChannels;  // of the format last set; 2 until then
 
 private:
     volatile LONG m_cRef;

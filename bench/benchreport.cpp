@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct SFigure
 {
@@ -34,8 +35,7 @@ void PrintGoals()
 {
     for (const SFigure& f : g_Figures)
     {
-        if (!f.bHasGoal)
-            continue;
+        if (!f.bHasGoal) continue;
         const bool bMet = f.bAtMost ? f.dRatio <= f.dGoal : f.dRatio >= f.dGoal;
         std::printf("# goal %s %s %.2f: %s\n", f.pName, f.bAtMost ? "<=" : ">=", f.dGoal,
                     bMet ? "met" : "missed");

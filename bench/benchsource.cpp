@@ -5,7 +5,8 @@
 
 #include "benchsourcepin.h"
 
-namespace {
+namespace
+{
 
 // {6E1D3C54-8B0A-4F6B-9C41-2A7D5E93B0C1}
 const CLSID g_clsidBenchSource = {
@@ -17,8 +18,7 @@ CBenchSource::CBenchSource(LONG cFramesPerBuffer, HRESULT* phr)
     : CBaseFilter(L"Bench source", nullptr, &m_csFilter, g_clsidBenchSource), m_pPin(nullptr)
 {
     m_pPin = new (std::nothrow) CBenchSourcePin(this, &m_csFilter, cFramesPerBuffer, phr);
-    if (m_pPin == nullptr && phr != nullptr)
-        *phr = E_OUTOFMEMORY;
+    if (m_pPin == nullptr && phr != nullptr) *phr = E_OUTOFMEMORY;
 }
 
 CBenchSource::~CBenchSource()

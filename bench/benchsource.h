@@ -15,7 +15,7 @@ public:
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int n) override;
 
-    CBenchSourcePin* Pin() const { return m_pPin; }   // owned by the filter
+    CBenchSourcePin* Pin() const { return m_pPin; }  // owned by the filter
 
 private:
     CCritSec m_csFilter;

@@ -28,28 +28,23 @@ CBenchSourcePin::~CBenchSourcePin()
 
 HRESULT CBenchSourcePin::CheckMediaType(const CMediaType* pmt)
 {
-    if (pmt == nullptr)
-        return E_POINTER;
+    if (pmt == nullptr) return E_POINTER;
     CMediaType mt;
     HRESULT hr = BuildBenchType(&mt);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     return *pmt == mt ? S_OK : S_FALSE;
 }
 
 HRESULT CBenchSourcePin::GetMediaType(int iPosition, CMediaType* pmt)
 {
-    if (iPosition < 0)
-        return E_INVALIDARG;
-    if (iPosition > 0)
-        return VFW_S_NO_MORE_ITEMS;
+    if (iPosition < 0) return E_INVALIDARG;
+    if (iPosition > 0) return VFW_S_NO_MORE_ITEMS;
     return BuildBenchType(pmt);
 }
 
 HRESULT CBenchSourcePin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest)
 {
-    if (pAlloc == nullptr || pRequest == nullptr)
-        return E_POINTER;
+    if (pAlloc == nullptr || pRequest == nullptr) return E_POINTER;
     const LONG cbBuffer = m_cFrames * g_cbBenchFrame;
     ALLOCATOR_PROPERTIES want = *pRequest;
     want.cBuffers = want.cBuffers > 4 ? want.cBuffers : 4;
@@ -57,16 +52,14 @@ HRESULT CBenchSourcePin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPE
     want.cbAlign = want.cbAlign > 16 ? want.cbAlign : 16;
     ALLOCATOR_PROPERTIES got = {};
     HRESULT hr = pAlloc->SetProperties(&want, &got);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     return got.cbBuffer >= cbBuffer && got.cBuffers >= 1 ? S_OK : E_FAIL;
 }
 
 HRESULT CBenchSourcePin::Run(REFERENCE_TIME tStart)
 {
     HRESULT hr = CBaseOutputPin::Run(tStart);
-    if (FAILED(hr) || m_cPush <= 0 || m_hThread != nullptr)
-        return hr;
+    if (FAILED(hr) || m_cPush <= 0 || m_hThread != nullptr) return hr;
     m_cDelivered = 0;
     m_cFetched = 0;
     m_llTicks = 0;
@@ -115,18 +108,15 @@ void CBenchSourcePin::Push()
         }
         pSample->SetActualDataLength(cbBuffer);
         REFERENCE_TIME tStart = static_cast<LONGLONG>(i) * m_cFrames * 10000000 / g_nBenchRate;
-        REFERENCE_TIME tStop =
-            static_cast<LONGLONG>(i + 1) * m_cFrames * 10000000 / g_nBenchRate;
+        REFERENCE_TIME tStop = static_cast<LONGLONG>(i + 1) * m_cFrames * 10000000 / g_nBenchRate;
         pSample->SetTime(&tStart, &tStop);
         const HRESULT hr = Deliver(pSample);
         if (hr == S_OK && m_bReuse)
         {
             pSample->AddRef();
-            if (pSample->Release() == 1)
-                pKept = pSample;
+            if (pSample->Release() == 1) pKept = pSample;
         }
-        if (pKept == nullptr)
-            pSample->Release();
+        if (pKept == nullptr) pSample->Release();
         if (hr != S_OK)
         {
             m_hrLast = hr;
@@ -136,7 +126,6 @@ void CBenchSourcePin::Push()
     }
     QueryPerformanceCounter(&liEnd);
     m_llTicks = liEnd.QuadPart - liStart.QuadPart;
-    if (pKept != nullptr)
-        pKept->Release();
+    if (pKept != nullptr) pKept->Release();
     DeliverEndOfStream();
 }

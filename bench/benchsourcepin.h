@@ -28,7 +28,7 @@ public:
     // measured path. Off by default.
     void SetReuseSamples(BOOL bReuse) { m_bReuse = bReuse; }
     LONG FramesPerBuffer() const { return m_cFrames; }
-    IMemAllocator* Allocator() const { return m_pAllocator; }   // borrowed
+    IMemAllocator* Allocator() const { return m_pAllocator; }  // borrowed
 
     // Of the last run, read after Inactive: buffers delivered with S_OK, performance
     // counter ticks from the first GetDeliveryBuffer to the return of the last Deliver,

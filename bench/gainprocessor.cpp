@@ -10,10 +10,8 @@ CGainProcessor::CGainProcessor(LONG lGainLeft, LONG lGainRight)
 
 BOOL STDMETHODCALLTYPE CGainProcessor::ProcessInPlace(BYTE* pBuffer, LONG cFrames)
 {
-    if (cFrames <= 0)
-        return TRUE;
-    if (pBuffer == nullptr)
-        return FALSE;
+    if (cFrames <= 0) return TRUE;
+    if (pBuffer == nullptr) return FALSE;
     SHORT* ps = reinterpret_cast<SHORT*>(pBuffer);
     if (m_nChannels == 2)
     {
@@ -25,7 +23,6 @@ BOOL STDMETHODCALLTYPE CGainProcessor::ProcessInPlace(BYTE* pBuffer, LONG cFrame
         return TRUE;
     }
     const LONG cSamples = cFrames * m_nChannels;
-    for (LONG i = 0; i < cSamples; ++i)
-        ps[i] = ScaleSample(ps[i], m_lGainLeft);
+    for (LONG i = 0; i < cSamples; ++i) ps[i] = ScaleSample(ps[i], m_lGainLeft);
     return TRUE;
 }

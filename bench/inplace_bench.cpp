@@ -29,7 +29,8 @@
 #include "receiverig.h"
 #include "stateprocessor.h"
 
-namespace {
+namespace
+{
 
 struct SOptions
 {
@@ -49,13 +50,11 @@ void MeasureInPlaceVsDirect(const SOptions& opt, LONG cFrames, const char* pName
     CBenchFactory factory(CBenchFactory::KIND_GAIN);
     IBaseFilter* pFilter = nullptr;
     HRESULT hr = CreateWrapper(&factory, &pFilter);
-    if (FAILED(hr))
-        return Fail("create in-place filter", hr);
+    if (FAILED(hr)) return Fail("create in-place filter", hr);
     CReceiveRig rig;
     hr = rig.Init(pFilter, cFrames);
     pFilter->Release();
-    if (FAILED(hr))
-        return Fail("connect in-place filter", hr);
+    if (FAILED(hr)) return Fail("connect in-place filter", hr);
     IInPlaceProcessor* pProcessor = factory.LastProcessor();
 
     std::vector<FnContender> contenders = {
@@ -65,8 +64,7 @@ void MeasureInPlaceVsDirect(const SOptions& opt, LONG cFrames, const char* pName
     const LONG cBatch = CalibrateBatch(contenders[0], g_dNsPerBatch);
     std::vector<std::vector<double>> ns;
     hr = RunRounds(contenders, cBatch, opt.cRounds, &ns);
-    if (FAILED(hr))
-        return Fail(pName, hr);
+    if (FAILED(hr)) return Fail(pName, hr);
     if (!rig.SinkSawHeldSample())
         std::printf("# note %s: the sink did not get the upstream sample (a copy?)\n", pName);
     std::printf("# %s: median extra time of the filter path %.1f ns per buffer\n", pName,
@@ -81,8 +79,7 @@ void MeasureMeterCost(const SOptions& opt)
     CBenchFactory factory(CBenchFactory::KIND_NULL);
     IBaseFilter* pFilter = nullptr;
     HRESULT hr = CreateWrapper(&factory, &pFilter);
-    if (FAILED(hr))
-        return Fail("create in-place filter", hr);
+    if (FAILED(hr)) return Fail("create in-place filter", hr);
     IPerformanceMonitor* pMonitor = nullptr;
     hr = pFilter->QueryInterface(IID_IPerformanceMonitor, reinterpret_cast<void**>(&pMonitor));
     if (FAILED(hr))
@@ -100,16 +97,18 @@ void MeasureMeterCost(const SOptions& opt)
     }
     BOOL bOn = TRUE;
     std::vector<FnContender> contenders = {
-        [&rig, pMonitor](LONG c, LONGLONG* p) {
+        [&rig, pMonitor](LONG c, LONGLONG* p)
+        {
             pMonitor->Enable(FALSE);
             return rig.TimeReceive(c, p);
         },
-        [&rig, pMonitor, &bOn](LONG c, LONGLONG* p) {
-            if (!pMonitor->Enable(TRUE))
-                bOn = FALSE;
+        [&rig, pMonitor, &bOn](LONG c, LONGLONG* p)
+        {
+            if (!pMonitor->Enable(TRUE)) bOn = FALSE;
             return rig.TimeReceive(c, p);
         },
-        [](LONG c, LONGLONG* p) {
+        [](LONG c, LONGLONG* p)
+        {
             LARGE_INTEGER li;
             const LONGLONG llStart = BenchNow();
             for (LONG i = 0; i < c; ++i)
@@ -127,14 +126,11 @@ void MeasureMeterCost(const SOptions& opt)
     pMonitor->Enable(FALSE);
     const float fLoad = pMonitor->GetLoad();
     pMonitor->Release();
-    if (FAILED(hr))
-        return Fail(pName, hr);
-    if (!bOn)
-        std::printf("# note %s: Enable(TRUE) returned FALSE\n", pName);
+    if (FAILED(hr)) return Fail(pName, hr);
+    if (!bOn) std::printf("# note %s: Enable(TRUE) returned FALSE\n", pName);
     std::printf("# meter load after the runs: %g\n", static_cast<double>(fLoad));
     std::vector<double> extra;
-    for (size_t r = 0; r < ns[0].size(); ++r)
-        extra.push_back(ns[1][r] - ns[0][r]);
+    for (size_t r = 0; r < ns[0].size(); ++r) extra.push_back(ns[1][r] - ns[0][r]);
     AddFigure(pName, MedianRatio(extra, ns[2]), Median(extra), Median(ns[2]), 1.2, true);
 }
 
@@ -146,7 +142,7 @@ void MeasureMeterCost(const SOptions& opt)
 void MeasureGraphs(bool bReuse, LONG cBuffers, int cRounds, const char* pVsPlatform,
                    const char* pVsBare, bool bHasGoals)
 {
-    const int kGraphs = 4;   // ours, Sample Grabber, bare, nothing between source and sink
+    const int kGraphs = 4;  // ours, Sample Grabber, bare, nothing between source and sink
     CBenchFactory factory(CBenchFactory::KIND_NULL);
     IBaseFilter* apMiddle[kGraphs] = {};
     const char* apWhat[kGraphs] = {"in-place filter", "Sample Grabber", "bare in-place filter",
@@ -159,16 +155,14 @@ void MeasureGraphs(bool bReuse, LONG cBuffers, int cRounds, const char* pVsPlatf
     {
         if (SUCCEEDED(ahr[i]))
             ahr[i] = aGraph[i].Init(apMiddle[i], 441, cBuffers, bReuse ? TRUE : FALSE);
-        if (apMiddle[i] != nullptr)
-            apMiddle[i]->Release();
+        if (apMiddle[i] != nullptr) apMiddle[i]->Release();
         if (FAILED(ahr[i]))
         {
             Fail(apWhat[i], ahr[i]);
             bOk = false;
         }
     }
-    if (!bOk)
-        return;
+    if (!bOk) return;
     std::vector<FnContender> contenders;
     for (int i = 0; i < kGraphs; ++i)
     {
@@ -177,17 +171,16 @@ void MeasureGraphs(bool bReuse, LONG cBuffers, int cRounds, const char* pVsPlatf
     }
     std::vector<std::vector<double>> ns;
     const HRESULT hr = RunRounds(contenders, cBuffers, cRounds, &ns);
-    if (FAILED(hr))
-        return Fail("graph run", hr);
+    if (FAILED(hr)) return Fail("graph run", hr);
     for (int i = 0; i < kGraphs; ++i)
     {
         std::vector<double> own;
-        for (size_t r = 0; r < ns[i].size(); ++r)
-            own.push_back(ns[i][r] - ns[3][r]);
-        std::printf("# %s graph: %.1f ns per buffer, %.1f ns more than source-to-sink; "
-                    "%ld of %ld buffers from the allocator in the last run\n",
-                    apWhat[i], Median(ns[i]), Median(own),
-                    static_cast<long>(aGraph[i].LastFetched()), static_cast<long>(cBuffers));
+        for (size_t r = 0; r < ns[i].size(); ++r) own.push_back(ns[i][r] - ns[3][r]);
+        std::printf(
+            "# %s graph: %.1f ns per buffer, %.1f ns more than source-to-sink; "
+            "%ld of %ld buffers from the allocator in the last run\n",
+            apWhat[i], Median(ns[i]), Median(own), static_cast<long>(aGraph[i].LastFetched()),
+            static_cast<long>(cBuffers));
     }
     // Frames per second are inversely proportional to the time per buffer.
     AddFigure(pVsPlatform, MedianRatio(ns[1], ns[0]), Median(ns[0]), Median(ns[1]), 1.0, false,
@@ -213,16 +206,14 @@ void MeasureDmoPeer(bool bReuse, LONG cFrames, LONG cBuffers, int cRounds, const
     {
         if (SUCCEEDED(ahr[i]))
             ahr[i] = aGraph[i].Init(apMiddle[i], cFrames, cBuffers, bReuse ? TRUE : FALSE);
-        if (apMiddle[i] != nullptr)
-            apMiddle[i]->Release();
+        if (apMiddle[i] != nullptr) apMiddle[i]->Release();
         if (FAILED(ahr[i]))
         {
             Fail(apWhat[i], ahr[i]);
             bOk = false;
         }
     }
-    if (!bOk)
-        return;
+    if (!bOk) return;
     std::vector<FnContender> contenders;
     for (int i = 0; i < 2; ++i)
     {
@@ -231,8 +222,7 @@ void MeasureDmoPeer(bool bReuse, LONG cFrames, LONG cBuffers, int cRounds, const
     }
     std::vector<std::vector<double>> ns;
     const HRESULT hr = RunRounds(contenders, cBuffers, cRounds, &ns);
-    if (FAILED(hr))
-        return Fail(pName, hr);
+    if (FAILED(hr)) return Fail(pName, hr);
     std::printf("# %s: %ld-frame buffers, ours %.1f ns, the DMO Wrapper %.1f ns per buffer\n",
                 pName, static_cast<long>(cFrames), Median(ns[0]), Median(ns[1]));
     AddFigure(pName, MedianRatio(ns[0], ns[1]), Median(ns[0]), Median(ns[1]), dGoal, true);
@@ -246,13 +236,11 @@ void MeasurePersistence(const SOptions& opt)
     CBenchFactory factory(CBenchFactory::KIND_STATE);
     IBaseFilter* pFilter = nullptr;
     HRESULT hr = CreateWrapper(&factory, &pFilter);
-    if (FAILED(hr))
-        return Fail("create in-place filter", hr);
+    if (FAILED(hr)) return Fail("create in-place filter", hr);
     IPersistStream* pPersist = nullptr;
     hr = pFilter->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&pPersist));
     pFilter->Release();
-    if (FAILED(hr))
-        return Fail("query IPersistStream", hr);
+    if (FAILED(hr)) return Fail("query IPersistStream", hr);
     IStream* pStream = nullptr;
     hr = CreateStreamOnHGlobal(nullptr, TRUE, &pStream);
     if (FAILED(hr))
@@ -264,7 +252,8 @@ void MeasurePersistence(const SOptions& opt)
     std::vector<BYTE> dest(static_cast<size_t>(g_cbBenchState));
     HRESULT hrRound = S_OK;
     std::vector<FnContender> contenders = {
-        [pPersist, pStream, &hrRound](LONG c, LONGLONG* p) {
+        [pPersist, pStream, &hrRound](LONG c, LONGLONG* p)
+        {
             const LARGE_INTEGER zero = {};
             const LONGLONG llStart = BenchNow();
             for (LONG i = 0; i < c; ++i)
@@ -272,15 +261,14 @@ void MeasurePersistence(const SOptions& opt)
                 pStream->Seek(zero, STREAM_SEEK_SET, nullptr);
                 HRESULT hr1 = pPersist->Save(pStream, TRUE);
                 pStream->Seek(zero, STREAM_SEEK_SET, nullptr);
-                if (SUCCEEDED(hr1))
-                    hr1 = pPersist->Load(pStream);
-                if (FAILED(hr1))
-                    hrRound = hr1;
+                if (SUCCEEDED(hr1)) hr1 = pPersist->Load(pStream);
+                if (FAILED(hr1)) hrRound = hr1;
             }
             *p = BenchNow() - llStart;
             return hrRound;
         },
-        [&source, &dest](LONG c, LONGLONG* p) {
+        [&source, &dest](LONG c, LONGLONG* p)
+        {
             const LONGLONG llStart = BenchNow();
             for (LONG i = 0; i < c; ++i)
             {
@@ -295,8 +283,7 @@ void MeasurePersistence(const SOptions& opt)
     hr = RunRounds(contenders, 4, opt.cPersistRounds, &ns);
     pStream->Release();
     pPersist->Release();
-    if (FAILED(hr))
-        return Fail(pName, hr);
+    if (FAILED(hr)) return Fail(pName, hr);
     AddFigure(pName, MedianRatio(ns[0], ns[1]), Median(ns[0]), Median(ns[1]), 2.0, true);
 }
 
@@ -362,14 +349,12 @@ int main(int argc, char** argv)
         if (opt.cPathRounds > 0)
             MeasureDmoPeer(true, 441, opt.cPathBuffers, opt.cPathRounds,
                            "path_only_inplace_vs_dmo_wrapper", 0.05);
-        if (opt.pPlotPath != nullptr)
-            WritePlot(opt.pPlotPath, opt.cGraphRounds, 100);
+        if (opt.pPlotPath != nullptr) WritePlot(opt.pPlotPath, opt.cGraphRounds, 100);
         UnregisterGainDmo();
     }
     MeasureMeterCost(opt);
     MeasurePersistence(opt);
-    if (opt.bBreakdown)
-        MeasureBreakdown(opt.cRounds);
+    if (opt.bBreakdown) MeasureBreakdown(opt.cRounds);
     PrintGoals();
     return FailureCount() == 0 ? 0 : 1;
 }

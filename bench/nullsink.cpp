@@ -5,7 +5,8 @@
 
 #include "nullsinkpin.h"
 
-namespace {
+namespace
+{
 
 // {6E1D3C55-8B0A-4F6B-9C41-2A7D5E93B0C1}
 const CLSID g_clsidNullSink = {
@@ -17,8 +18,7 @@ CNullSink::CNullSink(HRESULT* phr)
     : CBaseFilter(L"Null sink", nullptr, &m_csFilter, g_clsidNullSink), m_pPin(nullptr)
 {
     m_pPin = new (std::nothrow) CNullSinkPin(this, &m_csFilter, phr);
-    if (m_pPin == nullptr && phr != nullptr)
-        *phr = E_OUTOFMEMORY;
+    if (m_pPin == nullptr && phr != nullptr) *phr = E_OUTOFMEMORY;
 }
 
 CNullSink::~CNullSink()
@@ -28,8 +28,7 @@ CNullSink::~CNullSink()
 
 HRESULT STDMETHODCALLTYPE CNullSink::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    if (ppv == nullptr)
-        return E_POINTER;
+    if (ppv == nullptr) return E_POINTER;
     if (riid == IID_IAMFilterMiscFlags)
         return GetInterface(static_cast<IAMFilterMiscFlags*>(this), ppv);
     return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);

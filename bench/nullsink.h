@@ -21,7 +21,7 @@ public:
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int n) override;
 
-    CNullSinkPin* Pin() const { return m_pPin; }   // owned by the filter
+    CNullSinkPin* Pin() const { return m_pPin; }  // owned by the filter
 
 private:
     CCritSec m_csFilter;

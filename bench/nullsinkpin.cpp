@@ -11,25 +11,20 @@ CNullSinkPin::CNullSinkPin(CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr)
 
 CNullSinkPin::~CNullSinkPin()
 {
-    if (m_pOwnAllocator != nullptr)
-        m_pOwnAllocator->Release();
+    if (m_pOwnAllocator != nullptr) m_pOwnAllocator->Release();
 }
 
 void CNullSinkPin::OfferOwnAllocator(IMemAllocator* pAllocator)
 {
-    if (pAllocator != nullptr)
-        pAllocator->AddRef();
-    if (m_pOwnAllocator != nullptr)
-        m_pOwnAllocator->Release();
+    if (pAllocator != nullptr) pAllocator->AddRef();
+    if (m_pOwnAllocator != nullptr) m_pOwnAllocator->Release();
     m_pOwnAllocator = pAllocator;
 }
 
 HRESULT STDMETHODCALLTYPE CNullSinkPin::GetAllocator(IMemAllocator** ppAllocator)
 {
-    if (m_pOwnAllocator == nullptr)
-        return CBaseInputPin::GetAllocator(ppAllocator);
-    if (ppAllocator == nullptr)
-        return E_POINTER;
+    if (m_pOwnAllocator == nullptr) return CBaseInputPin::GetAllocator(ppAllocator);
+    if (ppAllocator == nullptr) return E_POINTER;
     m_pOwnAllocator->AddRef();
     *ppAllocator = m_pOwnAllocator;
     return S_OK;
@@ -37,8 +32,7 @@ HRESULT STDMETHODCALLTYPE CNullSinkPin::GetAllocator(IMemAllocator** ppAllocator
 
 HRESULT CNullSinkPin::CheckMediaType(const CMediaType* pmt)
 {
-    if (pmt == nullptr)
-        return E_POINTER;
+    if (pmt == nullptr) return E_POINTER;
     return *pmt->Type() == MEDIATYPE_Audio ? S_OK : S_FALSE;
 }
 

@@ -28,7 +28,7 @@ public:
     void ResetCount() { m_cReceived = 0; }
 
 private:
-    IMemAllocator* m_pOwnAllocator;   // counted, or null
+    IMemAllocator* m_pOwnAllocator;  // counted, or null
     volatile LONG m_cReceived;
     IMediaSample* volatile m_pLast;
 };

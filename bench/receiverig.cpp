@@ -43,86 +43,65 @@ HRESULT CReceiveRig::Connect(IBaseFilter* pUp, IBaseFilter* pDown, const CMediaT
 
 HRESULT CReceiveRig::Init(IBaseFilter* pFilter, LONG cFrames, IMemAllocator* pSinkAllocator)
 {
-    if (pFilter == nullptr)
-        return E_POINTER;
+    if (pFilter == nullptr) return E_POINTER;
     Teardown();
     m_cFrames = cFrames;
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_IGraphBuilder, reinterpret_cast<void**>(&m_pGraph));
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     hr = m_pGraph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_pControl));
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
 
     hr = AddBenchEnds(m_pGraph, cFrames, &m_pSource, &m_pSink);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     m_pSink->Pin()->OfferOwnAllocator(pSinkAllocator);
 
     hr = Add(pFilter, L"Filter");
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     m_pFilter = pFilter;
 
     CMediaType mt;
     hr = BuildBenchType(&mt);
-    if (SUCCEEDED(hr))
-        hr = Connect(m_pSource, m_pFilter, &mt);
-    if (SUCCEEDED(hr))
-        hr = Connect(m_pFilter, m_pSink, &mt);
-    if (FAILED(hr))
-        return hr;
+    if (SUCCEEDED(hr)) hr = Connect(m_pSource, m_pFilter, &mt);
+    if (SUCCEEDED(hr)) hr = Connect(m_pFilter, m_pSink, &mt);
+    if (FAILED(hr)) return hr;
 
     IPin* pIn = nullptr;
     hr = FindPinByDirection(m_pFilter, PINDIR_INPUT, &pIn);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     hr = pIn->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&m_pInput));
     pIn->Release();
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     hr = m_pSink->Pin()->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&m_pSinkInput));
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
 
     IMediaFilter* pMediaFilter = nullptr;
     hr = m_pGraph->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&pMediaFilter));
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     hr = pMediaFilter->SetSyncSource(nullptr);
     pMediaFilter->Release();
-    if (SUCCEEDED(hr))
-        hr = m_pControl->Pause();
-    if (FAILED(hr))
-        return hr;
+    if (SUCCEEDED(hr)) hr = m_pControl->Pause();
+    if (FAILED(hr)) return hr;
     OAFilterState state = State_Stopped;
     hr = m_pControl->GetState(5000, &state);
-    if (FAILED(hr))
-        return hr;
-    if (state != State_Paused)
-        return VFW_E_WRONG_STATE;
+    if (FAILED(hr)) return hr;
+    if (state != State_Paused) return VFW_E_WRONG_STATE;
 
     IMemAllocator* pAlloc = m_pSource->Pin()->Allocator();
-    if (pAlloc == nullptr)
-        return VFW_E_NO_ALLOCATOR;
+    if (pAlloc == nullptr) return VFW_E_NO_ALLOCATOR;
     ALLOCATOR_PROPERTIES props = {};
     hr = pAlloc->GetProperties(&props);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     const LONG cWanted = props.cBuffers < kMaxSamples ? props.cBuffers : kMaxSamples;
     const LONG cbData = cFrames * g_cbBenchFrame;
     for (LONG i = 0; i < cWanted; ++i)
     {
         hr = pAlloc->GetBuffer(&m_apSamples[i], nullptr, nullptr, 0);
-        if (FAILED(hr))
-            return hr;
+        if (FAILED(hr)) return hr;
         ++m_cSamples;
         hr = m_apSamples[i]->GetPointer(&m_apBuffers[i]);
-        if (SUCCEEDED(hr))
-            hr = m_apSamples[i]->SetActualDataLength(cbData);
-        if (FAILED(hr))
-            return hr;
+        if (SUCCEEDED(hr)) hr = m_apSamples[i]->SetActualDataLength(cbData);
+        if (FAILED(hr)) return hr;
         SHORT* ps = reinterpret_cast<SHORT*>(m_apBuffers[i]);
         for (LONG j = 0; j < 2 * cFrames; ++j)
             ps[j] = static_cast<SHORT>(((j * 7919 + i * 104729) % 32000) - 16000);
@@ -139,16 +118,11 @@ void CReceiveRig::Teardown()
         m_apBuffers[i] = nullptr;
     }
     m_cSamples = 0;
-    if (m_pControl != nullptr)
-        m_pControl->Stop();
-    if (m_pSinkInput != nullptr)
-        m_pSinkInput->Release();
-    if (m_pInput != nullptr)
-        m_pInput->Release();
-    if (m_pControl != nullptr)
-        m_pControl->Release();
-    if (m_pGraph != nullptr)
-        m_pGraph->Release();
+    if (m_pControl != nullptr) m_pControl->Stop();
+    if (m_pSinkInput != nullptr) m_pSinkInput->Release();
+    if (m_pInput != nullptr) m_pInput->Release();
+    if (m_pControl != nullptr) m_pControl->Release();
+    if (m_pGraph != nullptr) m_pGraph->Release();
     m_pSinkInput = nullptr;
     m_pInput = nullptr;
     m_pControl = nullptr;
@@ -160,18 +134,15 @@ void CReceiveRig::Teardown()
 
 HRESULT CReceiveRig::TimeReceive(LONG cBuffers, LONGLONG* pllTicks)
 {
-    if (m_pInput == nullptr || pllTicks == nullptr)
-        return E_UNEXPECTED;
+    if (m_pInput == nullptr || pllTicks == nullptr) return E_UNEXPECTED;
     HRESULT hrWorst = S_OK;
     LONG k = 0;
     const LONGLONG llStart = BenchNow();
     for (LONG i = 0; i < cBuffers; ++i)
     {
         const HRESULT hr = m_pInput->Receive(m_apSamples[k]);
-        if (hr != S_OK)
-            hrWorst = hr;
-        if (++k == m_cSamples)
-            k = 0;
+        if (hr != S_OK) hrWorst = hr;
+        if (++k == m_cSamples) k = 0;
     }
     *pllTicks = BenchNow() - llStart;
     return hrWorst == S_OK ? S_OK : (FAILED(hrWorst) ? hrWorst : E_FAIL);
@@ -179,17 +150,14 @@ HRESULT CReceiveRig::TimeReceive(LONG cBuffers, LONGLONG* pllTicks)
 
 HRESULT CReceiveRig::TimeDirect(IInPlaceProcessor* pProcessor, LONG cBuffers, LONGLONG* pllTicks)
 {
-    if (pProcessor == nullptr || pllTicks == nullptr || m_cSamples == 0)
-        return E_UNEXPECTED;
+    if (pProcessor == nullptr || pllTicks == nullptr || m_cSamples == 0) return E_UNEXPECTED;
     BOOL bAllOk = TRUE;
     LONG k = 0;
     const LONGLONG llStart = BenchNow();
     for (LONG i = 0; i < cBuffers; ++i)
     {
-        if (!pProcessor->ProcessInPlace(m_apBuffers[k], m_cFrames))
-            bAllOk = FALSE;
-        if (++k == m_cSamples)
-            k = 0;
+        if (!pProcessor->ProcessInPlace(m_apBuffers[k], m_cFrames)) bAllOk = FALSE;
+        if (++k == m_cSamples) k = 0;
     }
     *pllTicks = BenchNow() - llStart;
     return bAllOk ? S_OK : E_FAIL;
@@ -197,15 +165,13 @@ HRESULT CReceiveRig::TimeDirect(IInPlaceProcessor* pProcessor, LONG cBuffers, LO
 
 HRESULT CReceiveRig::TimeSinkReceive(LONG cBuffers, LONGLONG* pllTicks)
 {
-    if (m_pSinkInput == nullptr || pllTicks == nullptr)
-        return E_UNEXPECTED;
+    if (m_pSinkInput == nullptr || pllTicks == nullptr) return E_UNEXPECTED;
     LONG k = 0;
     const LONGLONG llStart = BenchNow();
     for (LONG i = 0; i < cBuffers; ++i)
     {
         m_pSinkInput->Receive(m_apSamples[k]);
-        if (++k == m_cSamples)
-            k = 0;
+        if (++k == m_cSamples) k = 0;
     }
     *pllTicks = BenchNow() - llStart;
     return S_OK;
@@ -213,11 +179,9 @@ HRESULT CReceiveRig::TimeSinkReceive(LONG cBuffers, LONGLONG* pllTicks)
 
 BOOL CReceiveRig::SinkSawHeldSample() const
 {
-    if (m_pSink == nullptr)
-        return FALSE;
+    if (m_pSink == nullptr) return FALSE;
     const IMediaSample* pLast = m_pSink->Pin()->LastSample();
     for (LONG i = 0; i < m_cSamples; ++i)
-        if (m_apSamples[i] == pLast)
-            return TRUE;
+        if (m_apSamples[i] == pLast) return TRUE;
     return FALSE;
 }

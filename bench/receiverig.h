@@ -22,9 +22,9 @@ public:
     CReceiveRig& operator=(const CReceiveRig&) = delete;
 
     // Puts pFilter, a source and a sink into a new graph (which holds them), connects
-    // source -> pFilter -> sink with the bench format, pauses the graph, holds up to kMaxSamples samples of cFrames frames from
-    // the source's allocator and fills them with a test signal.
-    // With pSinkAllocator, the sink offers that allocator to the filter's output.
+    // source -> pFilter -> sink with the bench format, pauses the graph, holds up to kMaxSamples
+    // samples of cFrames frames from the source's allocator and fills them with a test signal. With
+    // pSinkAllocator, the sink offers that allocator to the filter's output.
     HRESULT Init(IBaseFilter* pFilter, LONG cFrames, IMemAllocator* pSinkAllocator = nullptr);
     // Stops and releases everything; Init may be called again.
     void Teardown();
@@ -39,7 +39,7 @@ public:
 
     // TRUE when the sink got one of the held samples itself (no copy on the way).
     BOOL SinkSawHeldSample() const;
-    IBaseFilter* Filter() const { return m_pFilter; }   // borrowed
+    IBaseFilter* Filter() const { return m_pFilter; }  // borrowed
     IMediaSample* HeldSample(int i) const { return m_apSamples[i]; }
     LONG HeldCount() const { return m_cSamples; }
 
@@ -49,9 +49,9 @@ private:
 
     IGraphBuilder* m_pGraph;
     IMediaControl* m_pControl;
-    CBenchSource* m_pSource;   // the graph holds it
-    CNullSink* m_pSink;        // the graph holds it
-    IBaseFilter* m_pFilter;    // the graph holds it
+    CBenchSource* m_pSource;  // the graph holds it
+    CNullSink* m_pSink;       // the graph holds it
+    IBaseFilter* m_pFilter;   // the graph holds it
     IMemInputPin* m_pInput;
     IMemInputPin* m_pSinkInput;
     IMediaSample* m_apSamples[kMaxSamples];

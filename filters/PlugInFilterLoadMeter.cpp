@@ -4,9 +4,9 @@
 
 BOOL STDMETHODCALLTYPE CPlugInFilter::Enable(BOOL bEnable)
 {
-    if (bEnable == m_bMonitorEnabled)
-        return m_bMonitorEnabled;
-    if (!bEnable) {
+    if (bEnable == m_bMonitorEnabled) return m_bMonitorEnabled;
+    if (!bEnable)
+    {
         m_bMonitorEnabled = FALSE;
         return FALSE;
     }
@@ -27,8 +27,7 @@ HRESULT STDMETHODCALLTYPE CPlugInFilter::Reset()
 
 float STDMETHODCALLTYPE CPlugInFilter::GetLoad()
 {
-    if (m_llFrames == 0 || m_nSamplesPerSec == 0)
-        return 0.0f;
+    if (m_llFrames == 0 || m_nSamplesPerSec == 0) return 0.0f;
     const double dBusySeconds = static_cast<double>(m_llTicks) / static_cast<double>(m_llFrequency);
     const double dAudioSeconds =
         static_cast<double>(m_llFrames) / static_cast<double>(m_nSamplesPerSec);

@@ -19,8 +19,7 @@ public:
 
     void Stop(CPlugInFilter& filter, LONG cFrames) const
     {
-        if (!m_bTimed)
-            return;
+        if (!m_bTimed) return;
         filter.m_llTicks += Now() - m_llStart;
         filter.m_llFrames += cFrames;
     }

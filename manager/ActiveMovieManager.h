@@ -43,7 +43,7 @@
 #define DSHOWPROXY_API __declspec(dllimport)
 #endif
 
-class CTransformOutputPin;   // baseclasses/transformoutputpin.h
+class CTransformOutputPin;  // baseclasses/transformoutputpin.h
 struct IPropPageStatusAdvise;
 
 // Interface identifiers.

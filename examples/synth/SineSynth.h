@@ -11,7 +11,7 @@ static const CLSID CLSID_SineSynthExample = {
     0x225FAC00, 0xFBFD, 0x478B, {0xBF, 0x04, 0xDC, 0xEB, 0x1B, 0xA2, 0x57, 0x99}};
 
 static const double kSineFrequencyHz = 440.0;
-static const double kSineLevel = 0.25;   // peak, in full scale (-12 dBFS)
+static const double kSineLevel = 0.25;  // peak, in full scale (-12 dBFS)
 
 // The tone at frame llFrame of a stream at nSamplesPerSec, in full scale. The phase
 // depends on the frame's position alone, so any division of the stream into buffers

@@ -41,4 +41,4 @@ namespace
 CSineSynthFactory g_SineSynthFactory;
 [[maybe_unused]] const long g_hrSineSynthRegistered =
     CActiveMovieManager::AddFactory(&g_SineSynthFactory);
-}
+}  // namespace

@@ -103,8 +103,7 @@ BOOL STDMETHODCALLTYPE CSineSynthProcessor::StartProcessing()
     return m_eFormat != SampleFormatUnsupported;
 }
 
-BOOL STDMETHODCALLTYPE CSineSynthProcessor::RenderTail(BYTE* /*pBuffer*/,
-                                                       LONG /*cFramesAvailable*/,
+BOOL STDMETHODCALLTYPE CSineSynthProcessor::RenderTail(BYTE* /*pBuffer*/, LONG /*cFramesAvailable*/,
                                                        LONG* pcFramesWritten)
 {
     // The tone rides on the input and ends with it.
@@ -125,8 +124,8 @@ BOOL STDMETHODCALLTYPE CSineSynthProcessor::ProcessInPlace(BYTE* pBuffer, LONG c
     return ProcessInPlaceAt(m_llNextPosition, pBuffer, cFrames);
 }
 
-BOOL STDMETHODCALLTYPE CSineSynthProcessor::ProcessInPlaceAt(LONGLONG llPosition,
-                                                             BYTE* pBuffer, LONG cFrames)
+BOOL STDMETHODCALLTYPE CSineSynthProcessor::ProcessInPlaceAt(LONGLONG llPosition, BYTE* pBuffer,
+                                                             LONG cFrames)
 {
     if (cFrames < 0 || (pBuffer == nullptr && cFrames > 0))
     {

@@ -206,5 +206,3 @@ public:
     std::vector<CEvent> m_Events;
     IPin* m_pReconnected = nullptr;
 };
-
-

@@ -32,11 +32,11 @@ public:
 
 private:
     CFakeGraph m_Graph;
-    IBaseFilter* const m_pFilter;    // borrowed
+    IBaseFilter* const m_pFilter;  // borrowed
     CPushSource* m_pSource = nullptr;
     CRecordingSink* m_pSink = nullptr;
-    IPin* m_pFilterIn = nullptr;     // counted
-    IPin* m_pFilterOut = nullptr;    // counted
+    IPin* m_pFilterIn = nullptr;   // counted
+    IPin* m_pFilterOut = nullptr;  // counted
 };
 
 // The filter's pin with the given name, counted, or null.

@@ -29,13 +29,13 @@ std::vector<IPin*> CFakeGraph::Reconnects()
 
 HRESULT STDMETHODCALLTYPE CFakeGraph::QueryInterface(REFIID riid, void** ppv)
 {
-    if (!ppv)
-        return E_POINTER;
+    if (!ppv) return E_POINTER;
     if (riid == IID_IUnknown || riid == IID_IFilterGraph)
         *ppv = static_cast<IFilterGraph*>(this);
     else if (riid == IID_IMediaEventSink)
         *ppv = static_cast<IMediaEventSink*>(this);
-    else {
+    else
+    {
         *ppv = nullptr;
         return E_NOINTERFACE;
     }

@@ -37,9 +37,11 @@ unsigned __stdcall RunWatched(void* pv)
 void CallWithin(const char* pWhat, std::function<void()> fn)
 {
     WatchedCall call{std::move(fn)};
-    HANDLE hThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, RunWatched, &call, 0, nullptr));
+    HANDLE hThread =
+        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, RunWatched, &call, 0, nullptr));
     ASSERT_NE(nullptr, hThread);
-    if (WaitForSingleObject(hThread, kWaitMs) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(hThread, kWaitMs) != WAIT_OBJECT_0)
+    {
         std::fprintf(stderr, "FATAL: %s did not return within %lu ms\n", pWhat, kWaitMs);
         std::fflush(stderr);
         TerminateProcess(GetCurrentProcess(), 3);
@@ -55,28 +57,34 @@ protected:
         FilterTest::SetUp();
         ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
                                          IID_IGraphBuilder, reinterpret_cast<void**>(&m_pGraph)));
-        ASSERT_EQ(S_OK, m_pGraph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_pControl)));
-        ASSERT_EQ(S_OK, m_pGraph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&m_pEvents)));
-        m_SourceConfig.m_llTotalFrames = 4410;   // ten buffers of 441 frames
+        ASSERT_EQ(S_OK, m_pGraph->QueryInterface(IID_IMediaControl,
+                                                 reinterpret_cast<void**>(&m_pControl)));
+        ASSERT_EQ(S_OK,
+                  m_pGraph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&m_pEvents)));
+        m_SourceConfig.m_llTotalFrames = 4410;  // ten buffers of 441 frames
     }
     void TearDown() override
     {
-        if (m_pControl) {
+        if (m_pControl)
+        {
             CallWithin("the final Stop", [this] { m_pControl->Stop(); });
             m_pControl->Release();
         }
-        if (m_pEvents)
-            m_pEvents->Release();
-        if (m_pGraph) {
+        if (m_pEvents) m_pEvents->Release();
+        if (m_pGraph)
+        {
             EXPECT_EQ(0u, m_pGraph->Release());
         }
-        if (m_pSource) {
+        if (m_pSource)
+        {
             EXPECT_EQ(0u, m_pSource->Release());
         }
-        if (m_pSink) {
+        if (m_pSink)
+        {
             EXPECT_EQ(0u, m_pSink->Release());
         }
-        if (m_pFilter) {
+        if (m_pFilter)
+        {
             EXPECT_EQ(0u, m_pFilter->Release());
         }
         EXPECT_EQ(0u, m_Factory.ReleaseObjects());
@@ -87,8 +95,7 @@ protected:
     void Build()
     {
         HRESULT hr;
-        if (!m_pFilter)
-            m_pFilter = NewFilter(&m_Factory, &hr);
+        if (!m_pFilter) m_pFilter = NewFilter(&m_Factory, &hr);
         ASSERT_NE(nullptr, m_pFilter);
         m_pProcessor = m_Factory.Last();
         ASSERT_EQ(S_OK, CPushSource::Create(m_SourceConfig, &m_pSource));
@@ -109,8 +116,10 @@ protected:
         long lEvent;
         LONG_PTR lParam1;
         LONG_PTR lParam2;
-        while (m_pEvents->GetEvent(&lEvent, &lParam1, &lParam2, 0) == S_OK) {
-            if (lEvent == lCode) {
+        while (m_pEvents->GetEvent(&lEvent, &lParam1, &lParam2, 0) == S_OK)
+        {
+            if (lEvent == lCode)
+            {
                 EXPECT_EQ(0, lParam2);
                 params.push_back(lParam1);
             }
@@ -125,24 +134,25 @@ protected:
     HRESULT WaitForEvent(long lCode, LONG_PTR* plParam1)
     {
         OAEVENT hQueue = 0;
-        if (FAILED(m_pEvents->GetEventHandle(&hQueue)))
-            return E_UNEXPECTED;
+        if (FAILED(m_pEvents->GetEventHandle(&hQueue))) return E_UNEXPECTED;
         const ULONGLONG ullDeadline = GetTickCount64() + kWaitMs;
-        for (;;) {
+        for (;;)
+        {
             long lEvent;
             LONG_PTR lParam1;
             LONG_PTR lParam2;
-            if (m_pEvents->GetEvent(&lEvent, &lParam1, &lParam2, 0) == S_OK) {
+            if (m_pEvents->GetEvent(&lEvent, &lParam1, &lParam2, 0) == S_OK)
+            {
                 m_pEvents->FreeEventParams(lEvent, lParam1, lParam2);
-                if (lEvent == lCode) {
+                if (lEvent == lCode)
+                {
                     *plParam1 = lParam1;
                     return S_OK;
                 }
                 continue;
             }
             const ULONGLONG ullNow = GetTickCount64();
-            if (ullNow >= ullDeadline)
-                return VFW_E_TIMEOUT;
+            if (ullNow >= ullDeadline) return VFW_E_TIMEOUT;
             WaitForSingleObject(reinterpret_cast<HANDLE>(hQueue),
                                 static_cast<DWORD>(std::min<ULONGLONG>(ullDeadline - ullNow, 50)));
         }
@@ -151,10 +161,13 @@ protected:
     HRESULT SeekSourceTo(LONGLONG llPosition)
     {
         HRESULT hr = E_UNEXPECTED;
-        CallWithin("a seek that flushes", [&] {
-            hr = m_pSource->OutputPin()->SetPositions(&llPosition, AM_SEEKING_AbsolutePositioning, nullptr,
-                                                      AM_SEEKING_NoPositioning);
-        });
+        CallWithin("a seek that flushes",
+                   [&]
+                   {
+                       hr = m_pSource->OutputPin()->SetPositions(&llPosition,
+                                                                 AM_SEEKING_AbsolutePositioning,
+                                                                 nullptr, AM_SEEKING_NoPositioning);
+                   });
         return hr;
     }
 
@@ -172,20 +185,34 @@ protected:
 
 // The processor's calls since the mark, without reference counting and without queries
 // for interfaces that are not the plug-in contract's (the graph asks filters for many).
-std::vector<std::string> Story(const std::vector<ProcessorCall>& calls, size_t nFrom, bool bWithRefs = false)
+std::vector<std::string> Story(const std::vector<ProcessorCall>& calls, size_t nFrom,
+                               bool bWithRefs = false)
 {
-    static const char* const names[] = {"QueryInterface", "AddRef", "Release", "GetPages", "Reserved4",
-                                        "Reserved5", "GetStateSize", "GetState", "SetState",
-                                        "CheckInputFormat", "SetInputFormat", "StartProcessing",
-                                        "RenderTail", "StopProcessing", "ProcessInPlace",
-                                        "ProcessInPlaceAt", "Echo"};
+    static const char* const names[] = {"QueryInterface",
+                                        "AddRef",
+                                        "Release",
+                                        "GetPages",
+                                        "Reserved4",
+                                        "Reserved5",
+                                        "GetStateSize",
+                                        "GetState",
+                                        "SetState",
+                                        "CheckInputFormat",
+                                        "SetInputFormat",
+                                        "StartProcessing",
+                                        "RenderTail",
+                                        "StopProcessing",
+                                        "ProcessInPlace",
+                                        "ProcessInPlaceAt",
+                                        "Echo"};
     std::vector<std::string> story;
-    for (size_t i = nFrom; i < calls.size(); ++i) {
+    for (size_t i = nFrom; i < calls.size(); ++i)
+    {
         const ProcessorCall& call = calls[i];
-        if (!bWithRefs && (call.m_nSlot == SlotAddRef || call.m_nSlot == SlotRelease))
-            continue;
+        if (!bWithRefs && (call.m_nSlot == SlotAddRef || call.m_nSlot == SlotRelease)) continue;
         std::string name = names[call.m_nSlot];
-        if (call.m_nSlot == SlotQueryInterface) {
+        if (call.m_nSlot == SlotQueryInterface)
+        {
             if (call.m_iid == IID_IPlugInTimedProcessor)
                 name += " timed";
             else if (call.m_iid == IID_IPlugInProcessor)
@@ -224,22 +251,23 @@ TEST_F(GraphTest, APlugInSeesItsCallsInContractOrderOverAWholeLife)
     nMark = m_pProcessor->Calls().size();
     CallWithin("Pause", [this] { m_pControl->Pause(); });
     ASSERT_EQ(S_OK, m_pSink->WaitForHold(kWaitMs));
-    EXPECT_EQ((std::vector<std::string>{"QueryInterface timed", "StartProcessing", "ProcessInPlaceAt"}),
-              Story(m_pProcessor->Calls(), nMark));
+    EXPECT_EQ(
+        (std::vector<std::string>{"QueryInterface timed", "StartProcessing", "ProcessInPlaceAt"}),
+        Story(m_pProcessor->Calls(), nMark));
 
     // A flush while the sink holds that sample: stop, drop the timed interface, query it
     // again, start; then the restarted stream's first sample is held again.
     nMark = m_pProcessor->Calls().size();
     ASSERT_EQ(S_OK, SeekSourceTo(0));
     ASSERT_EQ(S_OK, m_pSink->WaitForHold(kWaitMs));
-    EXPECT_EQ((std::vector<std::string>{"StopProcessing", "Release", "QueryInterface timed", "StartProcessing",
-                                        "ProcessInPlaceAt"}),
+    EXPECT_EQ((std::vector<std::string>{"StopProcessing", "Release", "QueryInterface timed",
+                                        "StartProcessing", "ProcessInPlaceAt"}),
               Story(m_pProcessor->Calls(), nMark, true));
     EXPECT_EQ(1, m_pSink->Count(CRecordingSink::EventBeginFlush));
     EXPECT_EQ(1, m_pSink->Count(CRecordingSink::EventEndFlush));
 
     // Run to the end: every buffer at its position, then the tail, then end of stream.
-    nMark = m_pProcessor->Calls().size() - 1;   // from the held sample on
+    nMark = m_pProcessor->Calls().size() - 1;  // from the held sample on
     m_pSink->ClearRecords();
     CallWithin("Run", [this] { m_pControl->Run(); });
     ASSERT_EQ(S_OK, m_pSink->WaitForEndOfStream(kWaitMs));
@@ -249,12 +277,13 @@ TEST_F(GraphTest, APlugInSeesItsCallsInContractOrderOverAWholeLife)
     EXPECT_EQ(expected, Story(m_pProcessor->Calls(), nMark));
     std::vector<ProcessorCall> processed;
     const std::vector<ProcessorCall> calls = m_pProcessor->Calls();
-    for (size_t i = nMark; i < calls.size(); ++i) {
-        if (calls[i].m_nSlot == SlotProcessInPlaceAt)
-            processed.push_back(calls[i]);
+    for (size_t i = nMark; i < calls.size(); ++i)
+    {
+        if (calls[i].m_nSlot == SlotProcessInPlaceAt) processed.push_back(calls[i]);
     }
     ASSERT_EQ(10u, processed.size());
-    for (size_t k = 0; k < processed.size(); ++k) {
+    for (size_t k = 0; k < processed.size(); ++k)
+    {
         EXPECT_EQ(static_cast<LONGLONG>(441 * k), processed[k].m_llPosition);
         EXPECT_EQ(441, processed[k].m_lCount);
     }
@@ -263,12 +292,13 @@ TEST_F(GraphTest, APlugInSeesItsCallsInContractOrderOverAWholeLife)
     EXPECT_EQ(CRecordingSink::EventEndOfStream, events.back().m_eKind);
     const std::vector<CRecordingSink::Event> samples = m_pSink->Samples();
     ASSERT_FALSE(samples.empty());
-    EXPECT_EQ(400, samples.back().m_cbData);   // the tail's 100 frames
+    EXPECT_EQ(400, samples.back().m_cbData);  // the tail's 100 frames
 
     // Stop: stop, then the timed interface goes.
     nMark = m_pProcessor->Calls().size();
     CallWithin("Stop", [this] { m_pControl->Stop(); });
-    EXPECT_EQ((std::vector<std::string>{"StopProcessing", "Release"}), Story(m_pProcessor->Calls(), nMark, true));
+    EXPECT_EQ((std::vector<std::string>{"StopProcessing", "Release"}),
+              Story(m_pProcessor->Calls(), nMark, true));
 
     // Release: the graph lets go of the filter, then the filter of the processor.
     m_pControl->Release();
@@ -298,8 +328,7 @@ TEST_F(GraphTest, AFailingStartFailsThePauseAndTheGraphReportsErrorAbort)
     const std::vector<LONG_PTR> aborts = QueuedEvents(EC_ERRORABORT);
     ASSERT_FALSE(aborts.empty());
     EXPECT_EQ(m_pProcessor->CountOf(SlotStartProcessing), aborts.size());
-    for (LONG_PTR lParam1 : aborts)
-        EXPECT_EQ(static_cast<LONG_PTR>(E_FAIL), lParam1);
+    for (LONG_PTR lParam1 : aborts) EXPECT_EQ(static_cast<LONG_PTR>(E_FAIL), lParam1);
 }
 
 TEST_F(GraphTest, AFailingProcessingCallIsReportedAndNothingIsDelivered)
@@ -355,7 +384,8 @@ TEST_F(GraphTest, TheTailIsDeliveredAfterTheStreamAndBeforeItsEnd)
 
     const std::vector<CRecordingSink::Event> events = m_pSink->Events();
     std::vector<LONG> lengths;
-    for (const CRecordingSink::Event& e : events) {
+    for (const CRecordingSink::Event& e : events)
+    {
         if (e.m_eKind == CRecordingSink::EventSample)
             lengths.push_back(e.m_cbData);
         else
@@ -369,13 +399,16 @@ TEST_F(GraphTest, TheTailIsDeliveredAfterTheStreamAndBeforeItsEnd)
     ASSERT_EQ(static_cast<size_t>(5 * 1764 + 12), data.size());
     std::vector<BYTE> rendered(4 * 1764);
     CPushSource::Render(m_SourceConfig, 0, 4 * 441, rendered.data());
-    for (size_t i = 0; i < rendered.size(); ++i) {
-        if (static_cast<BYTE>(rendered[i] + 1) != data[i]) {
+    for (size_t i = 0; i < rendered.size(); ++i)
+    {
+        if (static_cast<BYTE>(rendered[i] + 1) != data[i])
+        {
             ADD_FAILURE() << "processed byte " << i << " differs";
             break;
         }
     }
-    EXPECT_EQ(std::vector<BYTE>(1764, 0x33), std::vector<BYTE>(data.begin() + 4 * 1764, data.begin() + 5 * 1764));
+    EXPECT_EQ(std::vector<BYTE>(1764, 0x33),
+              std::vector<BYTE>(data.begin() + 4 * 1764, data.begin() + 5 * 1764));
     EXPECT_EQ(std::vector<BYTE>(12, 0x44), std::vector<BYTE>(data.begin() + 5 * 1764, data.end()));
 }
-}   // namespace
+}  // namespace

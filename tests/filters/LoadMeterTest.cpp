@@ -21,9 +21,9 @@ protected:
     }
     void TearDown() override
     {
-        if (m_pMonitor)
-            m_pMonitor->Release();
-        if (m_pFilter) {
+        if (m_pMonitor) m_pMonitor->Release();
+        if (m_pFilter)
+        {
             EXPECT_EQ(0u, m_pFilter->Release());
         }
         EXPECT_EQ(0u, m_Factory.ReleaseObjects());
@@ -59,7 +59,8 @@ const LoadCase kLoads[] = {
 TEST_F(LoadMeterTest, TheLoadIsProcessingTimeOverAudioTime)
 {
     EXPECT_EQ(0.0f, m_pMonitor->GetLoad());
-    for (const LoadCase& c : kLoads) {
+    for (const LoadCase& c : kLoads)
+    {
         SCOPED_TRACE(c.m_pLabel);
         m_pFilter->SetMeter(c.m_llFrequency, c.m_llTicks, c.m_llFrames, c.m_nSamplesPerSec);
         EXPECT_EQ(c.m_fExpected, m_pMonitor->GetLoad());
@@ -124,4 +125,4 @@ TEST_F(LoadMeterTest, ProcessingCallsAreTimedAndCountedOnlyWhileTheMeterIsOn)
     EXPECT_EQ(2204, m_pFilter->Frames());
     pSample->Release();
 }
-}   // namespace
+}  // namespace

@@ -67,61 +67,81 @@ TEST_F(SlotLayoutTest, EveryProcessorSlotReachesTheMethodOfItsNumber)
     };
     const SlotCase cases[] = {
         {SlotQueryInterface,
-         [](void* q, BYTE*, const WAVEFORMATEX*) {
+         [](void* q, BYTE*, const WAVEFORMATEX*)
+         {
              void* pv = nullptr;
              EXPECT_EQ(S_OK, SlotOf<PfnQueryInterface>(q, 0)(q, IID_IPlugInProcessor, &pv));
              EXPECT_EQ(q, pv);
          },
          0, 0},
-        {SlotAddRef, [](void* q, BYTE*, const WAVEFORMATEX*) { EXPECT_EQ(3u, SlotOf<PfnRefCount>(q, 1)(q)); },
+        {SlotAddRef,
+         [](void* q, BYTE*, const WAVEFORMATEX*) { EXPECT_EQ(3u, SlotOf<PfnRefCount>(q, 1)(q)); },
          0, 0},
-        {SlotRelease, [](void* q, BYTE*, const WAVEFORMATEX*) { EXPECT_EQ(2u, SlotOf<PfnRefCount>(q, 2)(q)); },
+        {SlotRelease,
+         [](void* q, BYTE*, const WAVEFORMATEX*) { EXPECT_EQ(2u, SlotOf<PfnRefCount>(q, 2)(q)); },
          0, 0},
-        {SlotRelease, [](void* q, BYTE*, const WAVEFORMATEX*) { EXPECT_EQ(1u, SlotOf<PfnRefCount>(q, 2)(q)); },
+        {SlotRelease,
+         [](void* q, BYTE*, const WAVEFORMATEX*) { EXPECT_EQ(1u, SlotOf<PfnRefCount>(q, 2)(q)); },
          0, 0},
         {SlotGetPages,
-         [](void* q, BYTE*, const WAVEFORMATEX*) {
+         [](void* q, BYTE*, const WAVEFORMATEX*)
+         {
              CAUUID pages = {};
              EXPECT_EQ(S_OK, SlotOf<PfnGetPages>(q, 3)(q, &pages));
          },
          0, 0},
         {SlotReserved4,
-         [](void* q, BYTE*, const WAVEFORMATEX*) { EXPECT_EQ(E_NOTIMPL, SlotOf<PfnNoArgsHr>(q, 4)(q)); }, 0, 0},
+         [](void* q, BYTE*, const WAVEFORMATEX*)
+         { EXPECT_EQ(E_NOTIMPL, SlotOf<PfnNoArgsHr>(q, 4)(q)); },
+         0, 0},
         {SlotReserved5,
-         [](void* q, BYTE*, const WAVEFORMATEX*) { EXPECT_EQ(E_NOTIMPL, SlotOf<PfnNoArgsHr>(q, 5)(q)); }, 0, 0},
+         [](void* q, BYTE*, const WAVEFORMATEX*)
+         { EXPECT_EQ(E_NOTIMPL, SlotOf<PfnNoArgsHr>(q, 5)(q)); },
+         0, 0},
         {SlotGetStateSize,
-         [](void* q, BYTE*, const WAVEFORMATEX*) { EXPECT_EQ(12, SlotOf<PfnGetStateSize>(q, 6)(q)); }, 0, 0},
+         [](void* q, BYTE*, const WAVEFORMATEX*)
+         { EXPECT_EQ(12, SlotOf<PfnGetStateSize>(q, 6)(q)); },
+         0, 0},
         {SlotGetState,
-         [](void* q, BYTE* b, const WAVEFORMATEX*) { EXPECT_TRUE(SlotOf<PfnGetState>(q, 7)(q, b, 12)); }, 12,
-         0},
+         [](void* q, BYTE* b, const WAVEFORMATEX*)
+         { EXPECT_TRUE(SlotOf<PfnGetState>(q, 7)(q, b, 12)); },
+         12, 0},
         {SlotSetState,
-         [](void* q, BYTE* b, const WAVEFORMATEX*) { EXPECT_TRUE(SlotOf<PfnSetState>(q, 8)(q, b, 5)); }, 5, 0},
+         [](void* q, BYTE* b, const WAVEFORMATEX*)
+         { EXPECT_TRUE(SlotOf<PfnSetState>(q, 8)(q, b, 5)); },
+         5, 0},
         {SlotCheckInputFormat,
-         [](void* q, BYTE*, const WAVEFORMATEX* f) { EXPECT_TRUE(SlotOf<PfnFormat>(q, 9)(q, f)); }, 0, 0},
+         [](void* q, BYTE*, const WAVEFORMATEX* f) { EXPECT_TRUE(SlotOf<PfnFormat>(q, 9)(q, f)); },
+         0, 0},
         {SlotSetInputFormat,
-         [](void* q, BYTE*, const WAVEFORMATEX* f) { EXPECT_TRUE(SlotOf<PfnFormat>(q, 10)(q, f)); }, 0, 0},
+         [](void* q, BYTE*, const WAVEFORMATEX* f) { EXPECT_TRUE(SlotOf<PfnFormat>(q, 10)(q, f)); },
+         0, 0},
         {SlotStartProcessing,
-         [](void* q, BYTE*, const WAVEFORMATEX*) { EXPECT_TRUE(SlotOf<PfnNoArgsBool>(q, 11)(q)); }, 0, 0},
+         [](void* q, BYTE*, const WAVEFORMATEX*) { EXPECT_TRUE(SlotOf<PfnNoArgsBool>(q, 11)(q)); },
+         0, 0},
         {SlotRenderTail,
-         [](void* q, BYTE* b, const WAVEFORMATEX*) {
+         [](void* q, BYTE* b, const WAVEFORMATEX*)
+         {
              LONG cFrames = 9;
              EXPECT_TRUE(SlotOf<PfnRenderTail>(q, 12)(q, b, 16, &cFrames));
              EXPECT_EQ(3, cFrames);
          },
          16, 9},
         {SlotStopProcessing,
-         [](void* q, BYTE*, const WAVEFORMATEX*) { EXPECT_TRUE(SlotOf<PfnNoArgsBool>(q, 13)(q)); }, 0, 0},
+         [](void* q, BYTE*, const WAVEFORMATEX*) { EXPECT_TRUE(SlotOf<PfnNoArgsBool>(q, 13)(q)); },
+         0, 0},
         {SlotProcessInPlace,
-         [](void* q, BYTE* b, const WAVEFORMATEX*) { EXPECT_TRUE(SlotOf<PfnProcessInPlace>(q, 14)(q, b, 7)); },
+         [](void* q, BYTE* b, const WAVEFORMATEX*)
+         { EXPECT_TRUE(SlotOf<PfnProcessInPlace>(q, 14)(q, b, 7)); },
          7, 0},
         {SlotProcessInPlaceAt,
-         [](void* q, BYTE* b, const WAVEFORMATEX*) {
-             EXPECT_TRUE(SlotOf<PfnProcessInPlaceAt>(q, 15)(q, -123456789012LL, b, 8));
-         },
+         [](void* q, BYTE* b, const WAVEFORMATEX*)
+         { EXPECT_TRUE(SlotOf<PfnProcessInPlaceAt>(q, 15)(q, -123456789012LL, b, 8)); },
          8, -123456789012LL},
     };
 
-    for (const SlotCase& c : cases) {
+    for (const SlotCase& c : cases)
+    {
         SCOPED_TRACE(c.m_nSlot);
         pDouble->ClearCalls();
         c.m_pfnCall(p, buffer, &wfx);
@@ -130,13 +150,15 @@ TEST_F(SlotLayoutTest, EveryProcessorSlotReachesTheMethodOfItsNumber)
         EXPECT_EQ(c.m_nSlot, calls[0].m_nSlot);
         EXPECT_EQ(c.m_lCount, calls[0].m_lCount);
         EXPECT_EQ(c.m_llPosition, calls[0].m_llPosition);
-        if (c.m_nSlot == SlotCheckInputFormat || c.m_nSlot == SlotSetInputFormat) {
+        if (c.m_nSlot == SlotCheckInputFormat || c.m_nSlot == SlotSetInputFormat)
+        {
             ASSERT_TRUE(calls[0].m_bHasFormat);
             EXPECT_EQ(0, memcmp(&calls[0].m_Format, &wfx, 16));
         }
         if (c.m_nSlot >= SlotGetState && c.m_nSlot != SlotCheckInputFormat &&
             c.m_nSlot != SlotSetInputFormat && c.m_nSlot != SlotStartProcessing &&
-            c.m_nSlot != SlotStopProcessing) {
+            c.m_nSlot != SlotStopProcessing)
+        {
             EXPECT_EQ(buffer, calls[0].m_pBuffer);
         }
     }
@@ -165,9 +187,10 @@ TEST_F(SlotLayoutTest, FactoryAndInfoSlotsReachTheMethodsOfTheirNumbers)
     EXPECT_EQ(std::wstring(L"description"), SlotOf<PfnGetString>(pInfo, 0)(pInfo));
     EXPECT_EQ(std::wstring(L"help.chm"), SlotOf<PfnGetString>(pInfo, 1)(pInfo));
     EXPECT_EQ(7u, SlotOf<PfnGetTopic>(pInfo, 2)(pInfo));
-    EXPECT_EQ((std::vector<FactoryCall>{CallGetClsid, CallGetName, CallCreateInstance, CallGetDescription,
-                                        CallGetHelpFilePath, CallGetHelpFileTopic}),
-              factory.m_Calls);
+    EXPECT_EQ(
+        (std::vector<FactoryCall>{CallGetClsid, CallGetName, CallCreateInstance, CallGetDescription,
+                                  CallGetHelpFilePath, CallGetHelpFileTopic}),
+        factory.m_Calls);
     // The info table is the second base: reached by conversion, at a different address.
     EXPECT_NE(static_cast<void*>(pFactory), static_cast<void*>(pInfo));
 }
@@ -184,9 +207,12 @@ TEST_F(SlotLayoutTest, TheFiltersOwnInterfacesAnswerAtTheirSlotNumbers)
     IPerformanceMonitor* pMonitor = nullptr;
     ISpecifyPropertyPages* pPages = nullptr;
     IPersistStream* pPersist = nullptr;
-    ASSERT_EQ(S_OK, pFilter->QueryInterface(IID_IPerformanceMonitor, reinterpret_cast<void**>(&pMonitor)));
-    ASSERT_EQ(S_OK, pFilter->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&pPages)));
-    ASSERT_EQ(S_OK, pFilter->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&pPersist)));
+    ASSERT_EQ(S_OK, pFilter->QueryInterface(IID_IPerformanceMonitor,
+                                            reinterpret_cast<void**>(&pMonitor)));
+    ASSERT_EQ(S_OK, pFilter->QueryInterface(IID_ISpecifyPropertyPages,
+                                            reinterpret_cast<void**>(&pPages)));
+    ASSERT_EQ(S_OK,
+              pFilter->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&pPersist)));
 
     // IPerformanceMonitor: 3 Enable, 4 Reset, 5 GetLoad.
     pFilter->SetMeter(10000000, 2500000, 44100, 44100);
@@ -216,4 +242,4 @@ TEST_F(SlotLayoutTest, TheFiltersOwnInterfacesAnswerAtTheirSlotNumbers)
     EXPECT_EQ(0u, pFilter->Release());
     EXPECT_EQ(0u, factory.ReleaseObjects());
 }
-}   // namespace
+}  // namespace

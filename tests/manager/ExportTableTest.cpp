@@ -1,5 +1,5 @@
-// DShowProxy.dll's export table: every member of CActiveMovieManager and CAsyncOutput under its GCC name
-// and its Microsoft-decorated alias, both leading to the same function, and the C entry
+// DShowProxy.dll's export table: every member of CActiveMovieManager and CAsyncOutput under its GCC
+// name and its Microsoft-decorated alias, both leading to the same function, and the C entry
 // points. The library is loaded as a plug-in would load it.
 #include <gtest/gtest.h>
 

@@ -11,11 +11,10 @@ const int kSeeks = 200;
 // True when a sample follows the last EndFlush.
 bool HasSampleAfterFlush(const std::vector<CRecordingSink::Event>& events)
 {
-    for (size_t i = events.size(); i-- > 0;) {
-        if (events[i].m_eKind == CRecordingSink::EventEndFlush)
-            return false;
-        if (events[i].m_eKind == CRecordingSink::EventSample)
-            return true;
+    for (size_t i = events.size(); i-- > 0;)
+    {
+        if (events[i].m_eKind == CRecordingSink::EventEndFlush) return false;
+        if (events[i].m_eKind == CRecordingSink::EventSample) return true;
     }
     return false;
 }
@@ -25,13 +24,13 @@ bool HasSampleAfterFlush(const std::vector<CRecordingSink::Event>& events)
 HRESULT WaitForSampleAfterFlush(CRecordingSink* pSink)
 {
     const LONG cSamples = pSink->Count(CRecordingSink::EventSample);
-    if (HasSampleAfterFlush(pSink->Events()))
-        return S_OK;
+    if (HasSampleAfterFlush(pSink->Events())) return S_OK;
     return pSink->WaitForSamples(cSamples + 1, kWatchdogMs);
 }
-}   // namespace
+}  // namespace
 
-TEST_P(ReliabilityKindTest, TwoHundredSeeksWhileRunningPairEveryStartWithAStopAndDeliverNothingInsideAFlush)
+TEST_P(ReliabilityKindTest,
+       TwoHundredSeeksWhileRunningPairEveryStartWithAStopAndDeliverNothingInsideAFlush)
 {
     m_SinkConfig.m_bCheckSizes = true;
     BuildGraph();
@@ -41,11 +40,14 @@ TEST_P(ReliabilityKindTest, TwoHundredSeeksWhileRunningPairEveryStartWithAStopAn
     ASSERT_EQ(S_OK, GetState(&eState));
     ASSERT_EQ(State_Running, eState);
 
-    for (int i = 0; i < kSeeks; ++i) {
+    for (int i = 0; i < kSeeks; ++i)
+    {
         const LONGLONG llFrame = (i % 10) * m_SourceConfig.m_cFramesPerBuffer;
-        ASSERT_EQ(S_OK, SeekSourceTo(CPushSource::FrameToTime(m_SourceConfig, llFrame))) << "seek " << i;
+        ASSERT_EQ(S_OK, SeekSourceTo(CPushSource::FrameToTime(m_SourceConfig, llFrame)))
+            << "seek " << i;
         // Every other seek lets the restarted stream reach the sink before the next.
-        if (i % 2 == 0) {
+        if (i % 2 == 0)
+        {
             ASSERT_EQ(S_OK, WaitForSampleAfterFlush(m_pSink)) << "seek " << i;
         }
         DrainErrors();

@@ -6,11 +6,12 @@
 namespace
 {
 const int kLifetimes = 50;
-}   // namespace
+}  // namespace
 
 TEST_P(ReliabilityKindTest, FiftyGraphLifetimesEachReturnEveryObjectAndProcessorToBaseline)
 {
-    for (int i = 0; i < kLifetimes; ++i) {
+    for (int i = 0; i < kLifetimes; ++i)
+    {
         SCOPED_TRACE(i);
         BuildGraph();
         ASSERT_FALSE(HasFatalFailure());

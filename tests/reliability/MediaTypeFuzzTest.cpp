@@ -93,7 +93,7 @@ std::vector<BYTE> MakeBlock(std::mt19937& rng)
     f.cbSize = f.wFormatTag == WAVE_FORMAT_EXTENSIBLE ? 22 : 0;
     wfx.Samples.wValidBitsPerSample = f.wBitsPerSample;
     wfx.dwChannelMask = 3;
-    wfx.SubFormat = MEDIASUBTYPE_PCM;   // the same GUID as KSDATAFORMAT_SUBTYPE_PCM
+    wfx.SubFormat = MEDIASUBTYPE_PCM;  // the same GUID as KSDATAFORMAT_SUBTYPE_PCM
     size_t cbBlock = f.wFormatTag == WAVE_FORMAT_EXTENSIBLE ? sizeof(WAVEFORMATEXTENSIBLE)
                                                             : sizeof(WAVEFORMATEX);
 

@@ -46,17 +46,18 @@ protected:
     IMediaControl* m_pControl = nullptr;
     IMediaEvent* m_pEvents = nullptr;
     const WrapperKind* m_pKind = &kInPlaceKind;
-    CInPlaceFilterProbe* m_pFilter = nullptr;        // the in-place kind's filter
-    CWrapperProbe* m_pConverting = nullptr;          // another kind's filter
+    CInPlaceFilterProbe* m_pFilter = nullptr;       // the in-place kind's filter
+    CWrapperProbe* m_pConverting = nullptr;         // another kind's filter
     std::unique_ptr<CAsyncDeliverer> m_pDeliverer;  // the asynchronous kind's thread
-    CProcessorDouble* m_pProcessor = nullptr;   // the factory's; lives while m_pFilter does
+    CProcessorDouble* m_pProcessor = nullptr;       // the factory's; lives while m_pFilter does
     CPushSource* m_pSource = nullptr;
     CRecordingSink* m_pSink = nullptr;
 };
 
 // The stress suites run for every kind of filter: the sink takes only the source's format,
 // so a converting filter's output is its input's format.
-class ReliabilityKindTest : public ReliabilityTest, public ::testing::WithParamInterface<WrapperKind>
+class ReliabilityKindTest : public ReliabilityTest,
+                            public ::testing::WithParamInterface<WrapperKind>
 {
 protected:
     void SetUp() override;

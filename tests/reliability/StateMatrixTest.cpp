@@ -11,9 +11,10 @@ namespace
 const int kSteps = 300;
 const unsigned kSeed = 20261218u;
 const OAFilterState kStates[] = {State_Stopped, State_Paused, State_Running};
-}   // namespace
+}  // namespace
 
-TEST_P(ReliabilityKindTest, ThreeHundredRandomStateStepsKeepGetStateTrueAndStartsAndStopsAlternating)
+TEST_P(ReliabilityKindTest,
+       ThreeHundredRandomStateStepsKeepGetStateTrueAndStartsAndStopsAlternating)
 {
     std::printf("state matrix seed %u\n", kSeed);
     BuildGraph();
@@ -25,16 +26,15 @@ TEST_P(ReliabilityKindTest, ThreeHundredRandomStateStepsKeepGetStateTrueAndStart
     size_t cStops = 0;
     int cRunFromStopped = 0;
     int cStopFromRunning = 0;
-    for (int i = 0; i < kSteps; ++i) {
+    for (int i = 0; i < kSteps; ++i)
+    {
         const OAFilterState eTarget = kStates[pick(rng)];
         ASSERT_TRUE(SUCCEEDED(ChangeState(eTarget))) << "step " << i;
         OAFilterState eState = -1;
         ASSERT_EQ(S_OK, GetState(&eState)) << "step " << i;
         ASSERT_EQ(eTarget, eState) << "step " << i;
-        if (eModel == State_Stopped && eTarget != State_Stopped)
-            ++cStarts;
-        if (eModel != State_Stopped && eTarget == State_Stopped)
-            ++cStops;
+        if (eModel == State_Stopped && eTarget != State_Stopped) ++cStarts;
+        if (eModel != State_Stopped && eTarget == State_Stopped) ++cStops;
         cRunFromStopped += eModel == State_Stopped && eTarget == State_Running;
         cStopFromRunning += eModel == State_Running && eTarget == State_Stopped;
         eModel = eTarget;

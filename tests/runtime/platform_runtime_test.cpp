@@ -7,7 +7,8 @@
 #include "ComScope.h"
 #include "platformguids.h"
 
-namespace {
+namespace
+{
 
 struct PlatformClass
 {
@@ -24,8 +25,8 @@ TEST_P(PlatformRuntime, CreatesTheClassAndReleasesItToZero)
 {
     CComScope com;
     IUnknown* pUnk = reinterpret_cast<IUnknown*>(static_cast<uintptr_t>(0xdeadbeef));
-    HRESULT hr = CoCreateInstance(*GetParam().clsid, nullptr, CLSCTX_INPROC_SERVER,
-                                  *GetParam().iid, reinterpret_cast<void**>(&pUnk));
+    HRESULT hr = CoCreateInstance(*GetParam().clsid, nullptr, CLSCTX_INPROC_SERVER, *GetParam().iid,
+                                  reinterpret_cast<void**>(&pUnk));
     ASSERT_EQ(S_OK, hr) << GetParam().label;
     ASSERT_NE(nullptr, pUnk);
     EXPECT_EQ(0u, pUnk->Release());
@@ -42,8 +43,7 @@ const PlatformClass kClasses[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Platform, PlatformRuntime, ::testing::ValuesIn(kClasses),
-                         [](const ::testing::TestParamInfo<PlatformClass>& p) {
-                             return std::string(p.param.label);
-                         });
+                         [](const ::testing::TestParamInfo<PlatformClass>& p)
+                         { return std::string(p.param.label); });
 
 }  // namespace

@@ -28,10 +28,9 @@
 namespace
 {
 const SOptionSpec kProcessOptions[] = {
-    DSPHOST_FILTER_OPTIONS,      {L"--in", true, true},
-    {L"--out", true, true},      {L"--load-state", true, false}, {L"--save-state", true, false},
-    {L"--gain-db", true, false}, {L"--timeout", true, false},    {L"--quiet", false, false},
-    {L"--format", true, false},
+    DSPHOST_FILTER_OPTIONS,         {L"--in", true, true},          {L"--out", true, true},
+    {L"--load-state", true, false}, {L"--save-state", true, false}, {L"--gain-db", true, false},
+    {L"--timeout", true, false},    {L"--quiet", false, false},     {L"--format", true, false},
 };
 
 const long kDefaultTimeoutSeconds = 600;
