@@ -6,20 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "WavHeader.h"
+
 namespace
 {
-
-void PutTag(std::vector<BYTE>* pOut, const char* pTag)
-{
-    pOut->insert(pOut->end(), pTag, pTag + 4);
-}
-
-void PutDword(std::vector<BYTE>* pOut, DWORD dw)
-{
-    const BYTE b[4] = {static_cast<BYTE>(dw), static_cast<BYTE>(dw >> 8),
-                       static_cast<BYTE>(dw >> 16), static_cast<BYTE>(dw >> 24)};
-    pOut->insert(pOut->end(), b, b + 4);
-}
 
 DWORD GetDword(const BYTE* p)
 {
@@ -48,20 +38,12 @@ HRESULT CWavFile::Write(const WCHAR* pPath, const WAVEFORMATEX& wfx, const void*
                         DWORD cbData)
 {
     if (!pPath || (!pData && cbData)) return E_POINTER;
-    const DWORD cbFmt = (wfx.wFormatTag == WAVE_FORMAT_PCM && wfx.cbSize == 0)
-                            ? 16
-                            : static_cast<DWORD>(sizeof(WAVEFORMATEX)) + wfx.cbSize;
-    const DWORD cbPad = cbData & 1;
-    std::vector<BYTE> header;
-    PutTag(&header, "RIFF");
-    PutDword(&header, 4 + 8 + cbFmt + 8 + cbData + cbPad);
-    PutTag(&header, "WAVE");
-    PutTag(&header, "fmt ");
-    PutDword(&header, cbFmt);
-    const BYTE* pFmt = reinterpret_cast<const BYTE*>(&wfx);
-    header.insert(header.end(), pFmt, pFmt + cbFmt);
-    PutTag(&header, "data");
-    PutDword(&header, cbData);
+    SWavHeader wavHeader;
+    if (!BuildWavHeader(&wfx, static_cast<ULONG>(sizeof(WAVEFORMATEX) + wfx.cbSize), cbData,
+                        &wavHeader))
+        return E_INVALIDARG;
+    const std::vector<BYTE>& header = wavHeader.m_Bytes;
+    const DWORD cbPad = WavDataPad(cbData);
 
     HANDLE hFile = CreateFileW(pPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -1,5 +1,5 @@
-// RIFF WAVE files for tests: writes a canonical file and reads one back, independent of
-// the filters under test.
+// RIFF WAVE files for tests: writes a canonical file with the header every writer of ours
+// shares, and reads one back with a parser of its own, independent of the filters under test.
 #pragma once
 
 #include <windows.h>
@@ -12,8 +12,8 @@ class CWavFile
 public:
     CWavFile();
 
-    // Writes "RIFF" size "WAVE", a "fmt " chunk (16 bytes for WAVE_FORMAT_PCM without
-    // extra bytes, else 18 + cbSize), a "data" chunk and a pad byte after odd data.
+    // Writes the shared header (BuildWavHeader: a "fact" chunk for every tag but plain
+    // PCM), the data and a pad byte after odd data.
     static HRESULT Write(const WCHAR* pPath, const WAVEFORMATEX& wfx, const void* pData,
                          DWORD cbData);
 

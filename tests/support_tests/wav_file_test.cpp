@@ -52,7 +52,8 @@ struct FileCase
     WAVEFORMATEX m_wfx;
     DWORD m_cbData;
     DWORD m_cbFmt;
-    DWORD m_cbFile;  // 12 + 8 + fmt + 8 + data + pad
+    DWORD m_cFactFrames;  // the fact chunk's frame count; 0 for a file without one
+    DWORD m_cbFile;       // 12 + 8 + fmt + (12 with a fact chunk) + 8 + data + pad
 };
 
 WAVEFORMATEX FloatFormat()
@@ -63,10 +64,10 @@ WAVEFORMATEX FloatFormat()
 }
 
 const FileCase kFiles[] = {
-    {"Pcm16StereoEvenData", PcmFormat(2, 16), 400, 16, 444},
-    {"Pcm8MonoOddDataGetsAPadByte", PcmFormat(1, 8), 7, 16, 52},
-    {"FloatStereoCarriesCbSize", FloatFormat(), 64, 18, 110},
-    {"NoData", PcmFormat(1, 16), 0, 16, 44},
+    {"Pcm16StereoEvenData", PcmFormat(2, 16), 400, 16, 0, 444},
+    {"Pcm8MonoOddDataGetsAPadByte", PcmFormat(1, 8), 7, 16, 0, 52},
+    {"FloatStereoCarriesCbSizeAndItsFrameCount", FloatFormat(), 64, 18, 8, 122},
+    {"NoData", PcmFormat(1, 16), 0, 16, 0, 44},
 };
 
 class WavFileRoundTrip : public WavFileTest, public ::testing::WithParamInterface<FileCase>
@@ -85,6 +86,11 @@ TEST_P(WavFileRoundTrip, ReadGivesBackTheWrittenFormatDataAndSizes)
     EXPECT_EQ(0, std::memcmp(&c.m_wfx, &file.Format(), c.m_cbFmt));
     EXPECT_TRUE(data == file.Data());
     EXPECT_EQ(c.m_cbFmt, file.FmtChunkSize());
+    EXPECT_EQ(c.m_cFactFrames != 0, file.HasFact());
+    if (c.m_cFactFrames != 0)
+    {
+        EXPECT_EQ(c.m_cFactFrames, file.FactFrames());
+    }
     EXPECT_EQ(c.m_cbFile, file.FileSize());
     EXPECT_EQ(c.m_cbFile - 8, file.RiffSize());
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "WavHeader.h"
+
 namespace
 {
 // Closes a file handle on scope exit.
@@ -303,15 +305,12 @@ bool WriteWavFile(const wchar_t* pPath, const WAVEFORMATEX* pwfx, const void* pD
         *pWhy = Printf(L"it cannot be created (system error %lu)", GetLastError());
         return false;
     }
-    const DWORD cbFormat = sizeof(WAVEFORMATEX) + pwfx->cbSize;
-    const DWORD cbPad = cbData & 1;
-    const DWORD cbRiff = 4 + (8 + cbFormat) + (8 + cbData + cbPad);
-    bool bOk = WriteExactly(file.Get(), "RIFF", 4) && WriteExactly(file.Get(), &cbRiff, 4) &&
-               WriteExactly(file.Get(), "WAVE", 4) && WriteExactly(file.Get(), "fmt ", 4) &&
-               WriteExactly(file.Get(), &cbFormat, 4) && WriteExactly(file.Get(), pwfx, cbFormat) &&
-               WriteExactly(file.Get(), "data", 4) && WriteExactly(file.Get(), &cbData, 4) &&
-               (cbData == 0 || WriteExactly(file.Get(), pData, cbData)) &&
-               (cbPad == 0 || WriteExactly(file.Get(), "", 1));
+    SWavHeader header;
+    BuildWavHeader(pwfx, static_cast<ULONG>(sizeof(WAVEFORMATEX) + pwfx->cbSize), cbData, &header);
+    const bool bOk = WriteExactly(file.Get(), header.m_Bytes.data(),
+                                  static_cast<DWORD>(header.m_Bytes.size())) &&
+                     (cbData == 0 || WriteExactly(file.Get(), pData, cbData)) &&
+                     (WavDataPad(cbData) == 0 || WriteExactly(file.Get(), "", 1));
     if (!bOk)
     {
         *pWhy = Printf(L"it cannot be written (system error %lu)", GetLastError());

@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "WavHeader.h"
 #include "WavWriterPin.h"
 #include "mediatype.h"
 #include "seekingpassthru.h"
@@ -22,18 +23,6 @@ const CLSID CLSID_DspWavWriter = {
 
 namespace
 {
-
-void PutTag(std::vector<BYTE>* pOut, const char* pTag)
-{
-    pOut->insert(pOut->end(), pTag, pTag + 4);
-}
-
-void PutDword(std::vector<BYTE>* pOut, DWORD dw)
-{
-    const BYTE b[4] = {static_cast<BYTE>(dw), static_cast<BYTE>(dw >> 8),
-                       static_cast<BYTE>(dw >> 16), static_cast<BYTE>(dw >> 24)};
-    pOut->insert(pOut->end(), b, b + 4);
-}
 
 HRESULT LastError()
 {
@@ -245,36 +234,11 @@ HRESULT CWavWriterFilter::OpenFile(const WAVEFORMATEX* pwfx, ULONG cbFormat)
     CloseFile();
     ClearEndOfStream();
 
-    // Plain PCM gets the 16-byte format; anything else carries cbSize and its extra bytes.
-    const WORD cbExtra = cbFormat >= sizeof(WAVEFORMATEX) ? pwfx->cbSize : 0;
-    DWORD cbFmt = 16;
-    if (pwfx->wFormatTag != WAVE_FORMAT_PCM || cbExtra != 0)
-    {
-        cbFmt = std::min<DWORD>(static_cast<DWORD>(sizeof(WAVEFORMATEX)) + cbExtra, cbFormat);
-    }
-    const DWORD cbFmtPad = cbFmt & 1;  // chunks are word-aligned
-    std::vector<BYTE> header;
-    PutTag(&header, "RIFF");
-    PutDword(&header, 4 + 8 + cbFmt + cbFmtPad + 8);
-    PutTag(&header, "WAVE");
-    PutTag(&header, "fmt ");
-    PutDword(&header, cbFmt);
-    const BYTE* pFmt = reinterpret_cast<const BYTE*>(pwfx);
-    header.insert(header.end(), pFmt, pFmt + cbFmt);
-    if (cbFmtPad) header.push_back(0);
-    // Every format but plain PCM carries its length in frames in a "fact" chunk.
-    DWORD cbFactOffset = 0;
-    if (pwfx->wFormatTag != WAVE_FORMAT_PCM)
-    {
-        PutTag(&header, "fact");
-        PutDword(&header, 4);
-        cbFactOffset = static_cast<DWORD>(header.size());
-        PutDword(&header, 0);
-    }
-    PutTag(&header, "data");
-    PutDword(&header, 0);
-    const DWORD cbEmptyRiff = static_cast<DWORD>(header.size()) - 8;
-    std::memcpy(header.data() + 4, &cbEmptyRiff, sizeof(cbEmptyRiff));
+    // Written with empty sizes; PatchSizes fills them in as data arrives and at the close.
+    SWavHeader wavHeader;
+    if (!BuildWavHeader(pwfx, cbFormat, 0, &wavHeader)) return VFW_E_TYPE_NOT_ACCEPTED;
+    const std::vector<BYTE>& header = wavHeader.m_Bytes;
+    const DWORD cbFactOffset = wavHeader.m_cbFactOffset;
 
     HANDLE hFile = CreateFileW(m_pFileName, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
