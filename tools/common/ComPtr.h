@@ -1,4 +1,5 @@
-// A minimal owning COM interface pointer for the host tool: releases on destruction.
+// A minimal owning COM interface pointer: releases on destruction. Shared by the tools,
+// the benchmarks and the tests through dsp_com.
 #pragma once
 
 #include <unknwn.h>
