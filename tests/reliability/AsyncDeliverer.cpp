@@ -37,7 +37,16 @@ HRESULT CAsyncDeliverer::Attach(CProcessorDouble* pProcessor)
             Push({nullptr, pPin});
             return TRUE;
         });
-    pProcessor->SetCallHook(SlotStopProcessing, [this] { DropQueue(); });
+    // A stop (a flush's among them) also waits for the delivery in progress: one whose buffer
+    // was taken before a flush would otherwise reach downstream after the flush had ended,
+    // with audio from before the seek. The flush has already reached downstream when the
+    // processor stops, so that delivery returns.
+    pProcessor->SetCallHook(SlotStopProcessing,
+                            [this]
+                            {
+                                DropQueue();
+                                WaitIdle(10000);
+                            });
     return S_OK;
 }
 
