@@ -27,12 +27,17 @@ struct RoundTripCase
     DWORD m_nSamplesPerSec;
     LONGLONG m_llTotalFrames;
     DWORD m_cbFmtChunk;
+    LONG m_cFramesPerBuffer;
 };
 
 const RoundTripCase kRoundTrips[] = {
-    {"Pcm16Stereo", CPushSource::FormatPcm16, 2, 44100, 44100, 16},
-    {"FloatMono", CPushSource::FormatFloat32, 1, 48000, 12345, 18},
-    {"Pcm16FiveChannelsOddFrameCount", CPushSource::FormatPcm16, 5, 22050, 1001, 16},
+    {"Pcm16Stereo", CPushSource::FormatPcm16, 2, 44100, 44100, 16, 1024},
+    {"FloatMono", CPushSource::FormatFloat32, 1, 48000, 12345, 18, 1024},
+    {"Pcm16FiveChannelsOddFrameCount", CPushSource::FormatPcm16, 5, 22050, 1001, 16, 1024},
+    // The writer gathers data in 1 MiB blocks: streams across several blocks, and
+    // buffers longer than a block, which go to the file directly.
+    {"Pcm16StereoAcrossBlocks", CPushSource::FormatPcm16, 2, 48000, 336007, 16, 1000},
+    {"Pcm16StereoBuffersBeyondABlock", CPushSource::FormatPcm16, 2, 48000, 700000, 16, 300000},
 };
 
 class WavWriterRoundTrip : public WavWriter, public ::testing::WithParamInterface<RoundTripCase>
@@ -48,7 +53,7 @@ TEST_P(WavWriterRoundTrip, FileHoldsTheConnectionFormatAndEveryFrameOnceTheStrea
     config.m_nChannels = c.m_nChannels;
     config.m_nSamplesPerSec = c.m_nSamplesPerSec;
     config.m_llTotalFrames = c.m_llTotalFrames;
-    config.m_cFramesPerBuffer = 1024;
+    config.m_cFramesPerBuffer = c.m_cFramesPerBuffer;
     BuildGraph(config);
     ASSERT_EQ(S_OK, m_pWriter->SetFileName(m_Path.c_str(), nullptr));
 

@@ -24,6 +24,10 @@ const CLSID CLSID_DspWavWriter = {
 namespace
 {
 
+// Data is gathered into blocks of this size before it is written; a sample at least
+// this long goes to the file directly once the block before it is written.
+const DWORD kcbWriteBlock = 1u << 20;
+
 HRESULT LastError()
 {
     const HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
@@ -68,6 +72,8 @@ CWavWriterFilter::CWavWriterFilter(LPUNKNOWN pUnkOuter, HRESULT* phr)
       m_cbHeader(0),
       m_cbFactOffset(0),
       m_cbData(0),
+      m_pBlock(nullptr),
+      m_cbBlock(0),
       m_nBlockAlign(0),
       m_llFramesWritten(0),
       m_bRunning(false),
@@ -87,6 +93,7 @@ CWavWriterFilter::~CWavWriterFilter()
     if (pSeeking) pSeeking->NonDelegatingRelease();
     delete m_pPin;
     delete[] m_pFileName;
+    delete[] m_pBlock;
 }
 
 HRESULT STDMETHODCALLTYPE CWavWriterFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
@@ -233,6 +240,11 @@ HRESULT CWavWriterFilter::OpenFile(const WAVEFORMATEX* pwfx, ULONG cbFormat)
     if (!pwfx || cbFormat < sizeof(PCMWAVEFORMAT)) return VFW_E_TYPE_NOT_ACCEPTED;
     CloseFile();
     ClearEndOfStream();
+    if (!m_pBlock)
+    {
+        m_pBlock = new (std::nothrow) BYTE[kcbWriteBlock];
+        if (!m_pBlock) return E_OUTOFMEMORY;
+    }
 
     // Written with empty sizes; PatchSizes fills them in as data arrives and at the close.
     SWavHeader wavHeader;
@@ -253,6 +265,7 @@ HRESULT CWavWriterFilter::OpenFile(const WAVEFORMATEX* pwfx, ULONG cbFormat)
     m_cbHeader = static_cast<DWORD>(header.size());
     m_cbFactOffset = cbFactOffset;
     m_cbData = 0;
+    m_cbBlock = 0;
     m_nBlockAlign = pwfx->nBlockAlign;
     InterlockedExchange64(&m_llFramesWritten, 0);
     return S_OK;
@@ -266,25 +279,53 @@ HRESULT CWavWriterFilter::WriteData(const BYTE* pData, LONG cbData)
         if (m_bEndOfStream) return VFW_E_SAMPLE_REJECTED_EOS;
     }
     if (cbData <= 0) return S_OK;
-    const HRESULT hr = WriteAt(m_hFile, static_cast<LONGLONG>(m_cbHeader) + m_cbData, pData,
-                               static_cast<DWORD>(cbData));
+    const DWORD cb = static_cast<DWORD>(cbData);
+    HRESULT hr = S_OK;
+    if (m_cbBlock + cb > kcbWriteBlock) hr = FlushBlock();
+    if (SUCCEEDED(hr) && cb >= kcbWriteBlock)
+    {
+        hr = WriteAt(m_hFile, static_cast<LONGLONG>(m_cbHeader) + m_cbData, pData, cb);
+    }
+    else if (SUCCEEDED(hr))
+    {
+        std::memcpy(m_pBlock + m_cbBlock, pData, cb);
+        m_cbBlock += cb;
+    }
     if (FAILED(hr))
     {
         NotifyEvent(EC_ERRORABORT, hr, 0);
         return hr;
     }
-    m_cbData += static_cast<DWORD>(cbData);
+    m_cbData += cb;
     if (m_nBlockAlign) InterlockedExchange64(&m_llFramesWritten, m_cbData / m_nBlockAlign);
     return S_OK;
+}
+
+// The block's bytes are the last m_cbBlock of m_cbData. A failed write drops them, so
+// that the sizes patched afterwards describe only what the file holds.
+HRESULT CWavWriterFilter::FlushBlock()
+{
+    if (m_cbBlock == 0) return S_OK;
+    const DWORD cbFlushed = m_cbData - m_cbBlock;
+    const HRESULT hr =
+        WriteAt(m_hFile, static_cast<LONGLONG>(m_cbHeader) + cbFlushed, m_pBlock, m_cbBlock);
+    m_cbBlock = 0;
+    if (FAILED(hr))
+    {
+        m_cbData = cbFlushed;
+        if (m_nBlockAlign) InterlockedExchange64(&m_llFramesWritten, m_cbData / m_nBlockAlign);
+    }
+    return hr;
 }
 
 HRESULT CWavWriterFilter::PatchSizes()
 {
     if (m_hFile == INVALID_HANDLE_VALUE) return S_OK;
+    HRESULT hr = FlushBlock();
     const DWORD cbPad = m_cbData & 1;
     const BYTE zero = 0;
-    HRESULT hr = S_OK;
-    if (cbPad) hr = WriteAt(m_hFile, static_cast<LONGLONG>(m_cbHeader) + m_cbData, &zero, 1);
+    if (SUCCEEDED(hr) && cbPad)
+        hr = WriteAt(m_hFile, static_cast<LONGLONG>(m_cbHeader) + m_cbData, &zero, 1);
     const DWORD cbRiff = m_cbHeader - 8 + m_cbData + cbPad;
     if (SUCCEEDED(hr)) hr = WriteAt(m_hFile, 4, &cbRiff, sizeof(cbRiff));
     if (SUCCEEDED(hr)) hr = WriteAt(m_hFile, m_cbHeader - 4, &m_cbData, sizeof(m_cbData));
@@ -305,15 +346,16 @@ HRESULT CWavWriterFilter::CloseFile()
     return hr;
 }
 
-void CWavWriterFilter::OnEndOfStream()
+void CWavWriterFilter::OnEndOfStream(HRESULT hrWrite)
 {
     bool bSend = false;
     {
         CAutoLock state(&m_csState);
         m_bEndOfStream = true;
-        bSend = m_bRunning;
-        m_bCompletePending = !bSend;
+        bSend = SUCCEEDED(hrWrite) && m_bRunning;
+        m_bCompletePending = SUCCEEDED(hrWrite) && !bSend;
     }
+    if (FAILED(hrWrite)) NotifyEvent(EC_ERRORABORT, hrWrite, 0);
     if (bSend) SendComplete();
 }
 

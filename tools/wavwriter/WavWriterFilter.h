@@ -26,9 +26,11 @@ extern const CLSID CLSID_DspWavWriter;
 // File life: leaving Stopped creates (or truncates) the file, shared for reading and
 // deletion (a host may delete it while it is open), and writes the header with the
 // connection's format; a bad path fails Pause with CreateFileW's error, no file name
-// with E_UNEXPECTED. Receive appends the sample's bytes. End of stream patches the RIFF
-// and data sizes (the file is complete from then on) and sends EC_COMPLETE, at once when
-// running or on Run when paused; Stop patches the sizes again and closes the file. The
+// with E_UNEXPECTED. Receive appends the sample's bytes, gathered in blocks of 1 MiB so
+// that the file sees few large writes. End of stream writes what is gathered, patches the
+// RIFF and data sizes (the file is complete from then on) and sends EC_COMPLETE, at once
+// when running or on Run when paused; when that write fails it sends EC_ERRORABORT
+// instead. Stop writes and patches again and closes the file. The
 // sizes are 32-bit: streams of 4 GB or more are not supported. A write failure fails
 // Receive with the error and sends EC_ERRORABORT.
 //
@@ -84,9 +86,14 @@ private:
     // Called by the pin; see the file life above.
     HRESULT OpenFile(const WAVEFORMATEX* pwfx, ULONG cbFormat);
     HRESULT WriteData(const BYTE* pData, LONG cbData);
+    // Writes the gathered block after the data already in the file.
+    HRESULT FlushBlock();
+    // Writes the gathered block, then the sizes.
     HRESULT PatchSizes();
     HRESULT CloseFile();
-    void OnEndOfStream();
+    // hrWrite is the result of the final write: a failure sends EC_ERRORABORT, never
+    // EC_COMPLETE.
+    void OnEndOfStream(HRESULT hrWrite);
     void ClearEndOfStream();
     void SendComplete();
     // The seeking pass-through's IMediaSeeking, made on the first call.
@@ -104,7 +111,9 @@ private:
     HANDLE m_hFile;        // INVALID_HANDLE_VALUE when closed
     DWORD m_cbHeader;      // bytes before the data
     DWORD m_cbFactOffset;  // of the "fact" chunk's frame count; 0 for plain PCM
-    DWORD m_cbData;
+    DWORD m_cbData;        // accepted, in the file or in the block
+    BYTE* m_pBlock;        // owned, kcbWriteBlock bytes, made by the first OpenFile
+    DWORD m_cbBlock;       // accepted bytes not yet written
     WORD m_nBlockAlign;
     volatile LONGLONG m_llFramesWritten;  // written under m_csReceive, read interlocked
 

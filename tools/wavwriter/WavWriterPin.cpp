@@ -90,7 +90,7 @@ HRESULT STDMETHODCALLTYPE CWavWriterPin::EndOfStream()
     const HRESULT hr = CheckStreaming();
     if (hr != S_OK) return hr;
     const HRESULT hrPatch = m_pWriter->PatchSizes();
-    m_pWriter->OnEndOfStream();
+    m_pWriter->OnEndOfStream(hrPatch);
     return hrPatch;
 }
 
