@@ -10,6 +10,8 @@
 #include "classfactory.h"
 #include "critsec.h"
 #include "mediatype.h"
+#include "mediasample.h"
+#include "memallocator.h"
 #include "setup.h"
 #include "basefilter.h"
 #include "basepin.h"
