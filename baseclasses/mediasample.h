@@ -69,7 +69,8 @@ public:
 private:
     // [allocator lock held] Joins the allocator at Commit.
     void Attach(CMemAllocator* pAllocator, BYTE* pBuffer, LONG cbBuffer);
-    // Every property back to a fresh sample's: no times, flags, type or data.
+    // Every property back to a fresh sample's: no times, flags or type, and the data
+    // length of the whole buffer.
     void Reset();
     void FillProperties(AM_SAMPLE2_PROPERTIES* pProps) const;
 

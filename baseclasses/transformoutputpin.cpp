@@ -6,6 +6,7 @@
 
 #include <new>
 
+#include "memallocator.h"
 #include "seekingpassthru.h"
 #include "transformfilter.h"
 #include "transforminputpin.h"
@@ -110,6 +111,31 @@ HRESULT CTransformOutputPin::SetMediaType(const CMediaType* pmt)
     const HRESULT hr = CBaseOutputPin::SetMediaType(pmt);
     if (FAILED(hr)) return hr;
     return m_pTransformFilter->SetMediaType(PINDIR_OUTPUT, pmt);
+}
+
+// The input pin's requirements are read as the base class reads them; a failure of any
+// step with our allocator leaves the whole choice to the base class.
+HRESULT CTransformOutputPin::DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAlloc)
+{
+    if (!pPin || !ppAlloc) return E_POINTER;
+    *ppAlloc = nullptr;
+    ALLOCATOR_PROPERTIES request = {};
+    if (FAILED(pPin->GetAllocatorRequirements(&request))) request = ALLOCATOR_PROPERTIES();
+    if (request.cbAlign == 0) request.cbAlign = 1;
+
+    IMemAllocator* pOwn = nullptr;
+    if (SUCCEEDED(CMemAllocator::Create(&pOwn)))
+    {
+        HRESULT hr = DecideBufferSize(pOwn, &request);
+        if (SUCCEEDED(hr)) hr = pPin->NotifyAllocator(pOwn, FALSE);
+        if (SUCCEEDED(hr))
+        {
+            *ppAlloc = pOwn;
+            return S_OK;
+        }
+        pOwn->Release();
+    }
+    return CBaseOutputPin::DecideAllocator(pPin, ppAlloc);
 }
 
 HRESULT CTransformOutputPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp)

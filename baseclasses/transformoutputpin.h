@@ -28,6 +28,10 @@ public:
     // E_INVALIDARG while the input pin is unconnected, else the filter's CheckTransform.
     HRESULT CheckMediaType(const CMediaType* mtOut) override;
     HRESULT SetMediaType(const CMediaType* pmt) override;
+    // Our own memory allocator first, sized by DecideBufferSize, if the input pin takes
+    // it; else the base class's negotiation (the input pin's allocator, then
+    // InitAllocator's).
+    HRESULT DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAlloc) override;
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) override;
     HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
 

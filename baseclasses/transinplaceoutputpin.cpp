@@ -39,6 +39,11 @@ HRESULT CTransInPlaceOutputPin::CheckMediaType(const CMediaType* pmt)
     return S_OK;
 }
 
+HRESULT CTransInPlaceOutputPin::DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAlloc)
+{
+    return CBaseOutputPin::DecideAllocator(pPin, ppAlloc);
+}
+
 void CTransInPlaceOutputPin::SetAllocator(IMemAllocator* pAllocator)
 {
     if (pAllocator) pAllocator->AddRef();

@@ -18,6 +18,9 @@ public:
     HRESULT CheckConnect(IPin* pPin) override;
     // CheckInputType, and the input peer's QueryAccept when the input is connected.
     HRESULT CheckMediaType(const CMediaType* pmt) override;
+    // The base output pin's negotiation, not the converting pins' own allocator: the
+    // buffers this filter passes through are shared with its input side.
+    HRESULT DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAlloc) override;
 
     // Takes a counted reference to the allocator the input side chose.
     void SetAllocator(IMemAllocator* pAllocator);

@@ -18,6 +18,7 @@ struct FilterKind
     const WCHAR* m_pInputName;
     const WCHAR* m_pOutputName;
     StreamingCounters& (*m_pfnCounts)(CBaseFilter* pFilter);
+    bool m_bInPlace;  // the output shares the input side's allocator
 };
 
 inline const FilterKind kStereoToMono = {
@@ -32,6 +33,7 @@ inline const FilterKind kStereoToMono = {
     L"XForm Out",
     [](CBaseFilter* p) -> StreamingCounters&
     { return static_cast<CStereoToMonoFilter*>(p)->m_Counts; },
+    false,
 };
 
 inline const FilterKind kPassThrough = {
@@ -46,6 +48,7 @@ inline const FilterKind kPassThrough = {
     L"Output",
     [](CBaseFilter* p) -> StreamingCounters&
     { return static_cast<CPassThroughFilter*>(p)->m_Counts; },
+    true,
 };
 
 inline void PrintTo(const FilterKind& kind, std::ostream* pStream)

@@ -153,6 +153,13 @@ HRESULT STDMETHODCALLTYPE CProbeSinkPin::GetAllocator(IMemAllocator** ppAllocato
     return S_OK;
 }
 
+HRESULT STDMETHODCALLTYPE CProbeSinkPin::NotifyAllocator(IMemAllocator* pAllocator, BOOL bReadOnly)
+{
+    IMemAllocator* const pGate = m_pSink->GatedAllocator();
+    if (m_pSink->GetConfig().m_bGateOnly && pAllocator != pGate) return VFW_E_NO_ALLOCATOR;
+    return CBaseInputPin::NotifyAllocator(pAllocator, bReadOnly);
+}
+
 HRESULT STDMETHODCALLTYPE CProbeSinkPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps)
 {
     if (!pProps) return E_POINTER;

@@ -51,6 +51,7 @@ public:
         bool m_bHasRequirements = false;  // GetAllocatorRequirements answers m_Requirements
         ALLOCATOR_PROPERTIES m_Requirements = {};
         bool m_bGatedAllocator = false;  // GetAllocator proposes the sink's CGatedAllocator
+        bool m_bGateOnly = false;        // with it, NotifyAllocator refuses any other
     };
 
     // A new filter with no reference: the caller takes the first through QueryInterface.

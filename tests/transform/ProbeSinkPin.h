@@ -14,7 +14,12 @@ public:
     HRESULT STDMETHODCALLTYPE Receive(IMediaSample* pSample) override;
     HRESULT STDMETHODCALLTYPE EndOfStream() override;
     HRESULT STDMETHODCALLTYPE GetAllocator(IMemAllocator** ppAllocator) override;
+    // VFW_E_NO_ALLOCATOR for any allocator but the gate, with m_bGateOnly.
+    HRESULT STDMETHODCALLTYPE NotifyAllocator(IMemAllocator* pAllocator, BOOL bReadOnly) override;
     HRESULT STDMETHODCALLTYPE GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps) override;
+
+    // The allocator the upstream pin chose (borrowed, identity only), or null.
+    IMemAllocator* NotifiedAllocator() const { return m_pAllocator; }
 
 private:
     CProbeSink* const m_pSink;  // owner

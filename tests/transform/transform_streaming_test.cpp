@@ -138,12 +138,38 @@ TEST_P(TransformStreaming, FailedStartFailsThePauseAndLeavesTheFilterStoppedAndI
     EXPECT_EQ(S_OK, m_pRig->m_pFilter->Stop());
 }
 
+// A converting output offers its own allocator first and keeps it when the sink takes
+// it; an in-place output keeps the allocator its input side shares. A sink that insists
+// on its own allocator gets it from either, and samples flow through it.
+TEST_P(TransformStreaming, OutputAllocatorIsItsOwnUnlessInPlaceOrTheSinkInsistsOnItsOwn)
+{
+    for (const bool bGateOnly : {false, true})
+    {
+        SCOPED_TRACE(bGateOnly ? "sink insists on its own allocator" : "sink takes any");
+        CProbeSink::Config sink;
+        sink.m_bGatedAllocator = true;
+        sink.m_bGateOnly = bGateOnly;
+        ASSERT_NO_FATAL_FAILURE(Build(0, sink));
+        IMemAllocator* const pGate = m_pRig->m_pSink->GatedAllocator();
+        const bool bThroughGate = bGateOnly || GetParam().m_bInPlace;
+        ASSERT_NE(nullptr, SinkPin()->NotifiedAllocator());
+        EXPECT_EQ(bThroughGate, SinkPin()->NotifiedAllocator() == pGate);
+
+        ASSERT_EQ(S_OK, m_pRig->m_Graph.Control()->Run());
+        EXPECT_EQ(bThroughGate ? S_OK : VFW_E_NOT_COMMITTED, DownstreamAllocatorCommitted());
+        EXPECT_EQ(S_OK, Source()->Push(TimedRamp(800, 0)));
+        EXPECT_EQ(1u, m_pRig->m_pSink->Records().size());
+        EXPECT_EQ(S_OK, m_pRig->m_Graph.Control()->Stop());
+    }
+}
+
 // The output pin's Active commits the downstream allocator, after StartStreaming; when
 // that fails the filter stays stopped, and what StartStreaming began is stopped again.
 TEST_P(TransformStreaming, PauseWhoseOutputCannotCommitStopsTheStreamingItStarted)
 {
     CProbeSink::Config sink;
     sink.m_bGatedAllocator = true;
+    sink.m_bGateOnly = true;
     ASSERT_NO_FATAL_FAILURE(Build(0, sink));
     CGatedAllocator* const pGate = m_pRig->m_pSink->GatedAllocator();
     ASSERT_NE(nullptr, pGate);
