@@ -1,8 +1,8 @@
 // Measures the buffer-to-buffer and asynchronous filter paths against direct calls of the
 // same processor work on the same buffers, the contenders interleaved in rounds, and
 // prints "ratio NAME VALUE" lines (medians of the per-round ratios) each followed by the
-// nanoseconds per buffer behind it. The sink offers a cheap allocator of its own, so the
-// figures hold our path and not the platform allocator's. Options: --rounds N.
+// nanoseconds per buffer behind it. The sink insists on a cheap allocator of its own, so
+// the figures hold our path and not an allocator's. Options: --rounds N.
 #include <windows.h>
 #include <objbase.h>
 

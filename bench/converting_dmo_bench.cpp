@@ -1,8 +1,11 @@
 // Measures the buffer-to-buffer and asynchronous filters with a stereo 16-bit gain against
 // the platform's DMO Wrapper Filter around a DMO doing the same arithmetic, each in the
-// same real graph (bench source -> filter -> null sink, no clock, every buffer from the
-// platform's memory allocator), the contenders interleaved in rounds. Prints "ratio NAME
-// VALUE" (median of per-round ratios) and the nanoseconds per buffer behind it.
+// same real graph (bench source -> filter -> null sink, no clock), the contenders
+// interleaved in rounds. The source's buffers come from the platform's memory allocator;
+// our filter's output buffers from our own allocator, which the null sink takes, and the
+// wrapper's from the sink's, the platform's: the graphs a user builds. Also our
+// allocator's GetBuffer/Release pair against the platform's. Prints "ratio NAME VALUE"
+// (median of per-round ratios) and the nanoseconds per buffer behind it.
 // Options: --rounds N, --buffers N, --frames N.
 #include <windows.h>
 #include <objbase.h>
@@ -54,15 +57,18 @@ HRESULT CreateFilter(IFilterFactory* pFactory, IBaseFilter** ppFilter)
     return S_OK;
 }
 
-// GetBuffer and Release on a committed platform memory allocator of four buffers of
-// cbBuffer bytes: the pair every buffer of these graphs costs once per allocator.
+// GetBuffer and Release on a committed memory allocator of four buffers of cbBuffer
+// bytes, the platform's or ours: the pair every buffer of these graphs costs once per
+// allocator.
 class CAllocatorPairs
 {
 public:
-    HRESULT Init(LONG cbBuffer)
+    HRESULT Init(LONG cbBuffer, bool bOurs = false)
     {
-        HRESULT hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER,
-                                      IID_IMemAllocator, reinterpret_cast<void**>(&m_pAllocator));
+        HRESULT hr =
+            bOurs ? CMemAllocator::Create(&m_pAllocator)
+                  : CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_IMemAllocator, reinterpret_cast<void**>(&m_pAllocator));
         if (FAILED(hr)) return hr;
         ALLOCATOR_PROPERTIES request = {4, cbBuffer, 1, 0};
         ALLOCATOR_PROPERTIES actual = {};
@@ -97,9 +103,9 @@ private:
 // each graph run to EC_COMPLETE once per round, in rotated order. A third graph with
 // nothing between source and sink runs in the same rounds: its cost per buffer is the
 // source's allocator pair plus the ends, so ours and the wrapper's minus it is what each
-// filter adds (its output buffer's allocator pair, the copy, the calls). A fourth
-// contender times bare allocator pairs: what each filter adds beyond one pair is its own
-// path.
+// filter adds (its output buffer's allocator pair, the copy, the calls). Two more
+// contenders time bare pairs of the platform's allocator and of ours: what each filter
+// adds beyond one pair of the allocator its output uses is its own path.
 void MeasureAgainstDmoWrapper(const SOptions& opt, IBaseFilter* pOurs, HRESULT hrOurs,
                               const char* pWhat, const char* pName, double dGoal)
 {
@@ -121,8 +127,11 @@ void MeasureAgainstDmoWrapper(const SOptions& opt, IBaseFilter* pOurs, HRESULT h
     }
     if (!bOk) return;
     CAllocatorPairs pairs;
-    const HRESULT hrPairs = pairs.Init(opt.cFrames * 4);
+    HRESULT hrPairs = pairs.Init(opt.cFrames * 4);
     if (FAILED(hrPairs)) return Fail("platform allocator", hrPairs);
+    CAllocatorPairs ourPairs;
+    hrPairs = ourPairs.Init(opt.cFrames * 4, true);
+    if (FAILED(hrPairs)) return Fail("our allocator", hrPairs);
     std::vector<FnContender> contenders;
     for (int i = 0; i < 3; ++i)
     {
@@ -130,6 +139,7 @@ void MeasureAgainstDmoWrapper(const SOptions& opt, IBaseFilter* pOurs, HRESULT h
         contenders.push_back([pGraph](LONG, LONGLONG* p) { return pGraph->RunOnce(p); });
     }
     contenders.push_back([&pairs](LONG c, LONGLONG* p) { return pairs.Time(c, p); });
+    contenders.push_back([&ourPairs](LONG c, LONGLONG* p) { return ourPairs.Time(c, p); });
     std::vector<std::vector<double>> ns;
     const HRESULT hr = RunRounds(contenders, opt.cBuffers, opt.cRounds, &ns);
     if (FAILED(hr)) return Fail(pName, hr);
@@ -139,11 +149,34 @@ void MeasureAgainstDmoWrapper(const SOptions& opt, IBaseFilter* pOurs, HRESULT h
         pName, static_cast<long>(opt.cFrames), Median(ns[0]), Median(ns[1]), Median(ns[2]),
         MedianDifference(ns[0], ns[2]), MedianDifference(ns[1], ns[2]));
     std::printf(
-        "# %s: one GetBuffer/Release pair of the platform allocator %.1f ns; beyond one "
-        "pair ours adds %.1f ns, the wrapper %.1f ns\n",
-        pName, Median(ns[3]), MedianDifference(ns[0], ns[2]) - Median(ns[3]),
+        "# %s: one GetBuffer/Release pair of the platform allocator %.1f ns, of ours %.1f "
+        "ns; beyond one pair of its output's allocator ours adds %.1f ns, the wrapper %.1f "
+        "ns\n",
+        pName, Median(ns[3]), Median(ns[4]), MedianDifference(ns[0], ns[2]) - Median(ns[4]),
         MedianDifference(ns[1], ns[2]) - Median(ns[3]));
     AddFigure(pName, MedianRatio(ns[0], ns[1]), Median(ns[0]), Median(ns[1]), dGoal, true);
+}
+
+// Our allocator's GetBuffer/Release pair against the platform's, interleaved in rounds.
+// The batch is longer than a graph run's, so that our pairs (no kernel object) still
+// span many timer ticks.
+void MeasureOurAllocator(const SOptions& opt)
+{
+    const LONG cPairs = 4 * opt.cBuffers;
+    CAllocatorPairs platform;
+    CAllocatorPairs ours;
+    HRESULT hr = platform.Init(opt.cFrames * 4);
+    if (FAILED(hr)) return Fail("platform allocator", hr);
+    hr = ours.Init(opt.cFrames * 4, true);
+    if (FAILED(hr)) return Fail("our allocator", hr);
+    std::vector<FnContender> contenders;
+    contenders.push_back([&ours](LONG c, LONGLONG* p) { return ours.Time(c, p); });
+    contenders.push_back([&platform](LONG c, LONGLONG* p) { return platform.Time(c, p); });
+    std::vector<std::vector<double>> ns;
+    hr = RunRounds(contenders, cPairs, opt.cRounds, &ns);
+    if (FAILED(hr)) return Fail("our_allocator_vs_platform", hr);
+    AddFigure("our_allocator_vs_platform", MedianRatio(ns[0], ns[1]), Median(ns[0]), Median(ns[1]),
+              0.05, true);
 }
 
 bool ParseOptions(int argc, char** argv, SOptions* pOpt)
@@ -176,6 +209,7 @@ int main(int argc, char** argv)
     }
     CComScope com;
     if (FAILED(com.Result())) return 1;
+    MeasureOurAllocator(opt);
     const HRESULT hrDmo = RegisterGainDmo();
     if (FAILED(hrDmo))
     {

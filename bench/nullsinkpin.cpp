@@ -30,6 +30,12 @@ HRESULT STDMETHODCALLTYPE CNullSinkPin::GetAllocator(IMemAllocator** ppAllocator
     return S_OK;
 }
 
+HRESULT STDMETHODCALLTYPE CNullSinkPin::NotifyAllocator(IMemAllocator* pAllocator, BOOL bReadOnly)
+{
+    if (m_pOwnAllocator != nullptr && pAllocator != m_pOwnAllocator) return VFW_E_NO_ALLOCATOR;
+    return CBaseInputPin::NotifyAllocator(pAllocator, bReadOnly);
+}
+
 HRESULT CNullSinkPin::CheckMediaType(const CMediaType* pmt)
 {
     if (pmt == nullptr) return E_POINTER;

@@ -10,9 +10,11 @@ public:
     ~CNullSinkPin() override;
 
     // Proposes pAllocator (referenced until the pin goes) to the upstream pin instead of
-    // the platform's; call before connecting.
+    // the platform's, and then refuses any other; call before connecting.
     void OfferOwnAllocator(IMemAllocator* pAllocator);
     HRESULT STDMETHODCALLTYPE GetAllocator(IMemAllocator** ppAllocator) override;
+    // With an allocator of its own, VFW_E_NO_ALLOCATOR for any other.
+    HRESULT STDMETHODCALLTYPE NotifyAllocator(IMemAllocator* pAllocator, BOOL bReadOnly) override;
 
     HRESULT CheckMediaType(const CMediaType* pmt) override;
 
