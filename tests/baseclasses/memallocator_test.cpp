@@ -4,20 +4,20 @@
 // seen under Wine are:
 //   - SetProperties accepts an alignment that is not a power of two (Commit then fails
 //     with VFW_E_BADALIGN) and negative counts and sizes (Commit then fails, or with a
-//     negative prefix succeeds with buffers that reach outside their slots);
+//     negative prefix succeeds and hands out buffers that start before their slots);
 //   - Commit before any SetProperties answers VFW_E_BADALIGN instead of
 //     VFW_E_SIZENOTSET;
-//   - only the first buffer's prefix starts on the alignment, the others follow it
-//     unpadded;
-//   - a sample does not hold its allocator: releasing the allocator while a sample is
-//     out frees the sample's buffer under it;
+//   - only the first buffer's prefix starts on the alignment, the later ones do not;
+//   - a sample does not hold its allocator: releasing the allocator's last reference
+//     while a sample is out frees the sample's buffer under it;
 //   - a released sample comes back with the sync-point, preroll and discontinuity flags
 //     and the data length of its last use;
 //   - IMediaSample2::SetProperties takes undefined flag bits, a data length beyond the
 //     buffer and more bytes than the structure holds;
 //   - a GetBuffer waiting when Decommit comes returns VFW_E_TIMEOUT, not
 //     VFW_E_NOT_COMMITTED (the kinds' table holds each one's answer);
-//   - null out-pointers are written through (a crash), so argument checks are ours only.
+//   - null pointers are not checked (GetTime with a null stop and ReleaseBuffer(null)
+//     crash), so the argument checks are ours only.
 #include <gtest/gtest.h>
 
 #include <windows.h>
