@@ -1,45 +1,23 @@
 // Creation of the compared filters.
 #include "benchcreate.h"
 
-#include <new>
-
 #include "platformguids.h"
 
 #include "InPlaceFilter.h"
 
 #include "bareinplacefilter.h"
 #include "benchfactory.h"
+#include "benchnewfilter.h"
 
 HRESULT CreateWrapper(CBenchFactory* pFactory, IBaseFilter** ppFilter)
 {
-    HRESULT hr = S_OK;
-    CInPlaceFilter* pFilter = new (std::nothrow) CInPlaceFilter(pFactory, nullptr, &hr);
-    if (pFilter == nullptr) return E_OUTOFMEMORY;
-    if (FAILED(hr))
-    {
-        delete pFilter;
-        return hr;
-    }
-    IBaseFilter* pBase = pFilter;
-    pBase->AddRef();
-    *ppFilter = pBase;
-    return S_OK;
+    return NewBenchFilter<CInPlaceFilter>(ppFilter, static_cast<IFilterFactory*>(pFactory),
+                                          static_cast<LPUNKNOWN>(nullptr));
 }
 
 HRESULT CreateBare(IBaseFilter** ppFilter)
 {
-    HRESULT hr = S_OK;
-    CBareInPlaceFilter* pFilter = new (std::nothrow) CBareInPlaceFilter(&hr);
-    if (pFilter == nullptr) return E_OUTOFMEMORY;
-    if (FAILED(hr))
-    {
-        delete pFilter;
-        return hr;
-    }
-    IBaseFilter* pBase = pFilter;
-    pBase->AddRef();
-    *ppFilter = pBase;
-    return S_OK;
+    return NewBenchFilter<CBareInPlaceFilter>(ppFilter);
 }
 
 HRESULT CreateGrabber(IBaseFilter** ppFilter)

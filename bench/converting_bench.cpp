@@ -9,13 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "streams.h"
-
-#include "AsyncFilter.h"
-#include "BufToBufFilter.h"
 
 #include "ComScope.h"
 #include "benchclock.h"
@@ -23,6 +19,7 @@
 #include "benchreport.h"
 #include "benchrounds.h"
 #include "cheapallocator.h"
+#include "convertingcreate.h"
 #include "convertprocessors.h"
 #include "receiverig.h"
 
@@ -33,24 +30,6 @@ struct SOptions
 {
     int cRounds = 601;
 };
-
-// A filter of type TFilter around a processor of the factory, with a reference.
-template <class TFilter>
-HRESULT CreateFilter(IFilterFactory* pFactory, IBaseFilter** ppFilter)
-{
-    HRESULT hr = S_OK;
-    TFilter* pFilter = new (std::nothrow) TFilter(pFactory, nullptr, &hr);
-    if (pFilter == nullptr) return E_OUTOFMEMORY;
-    if (FAILED(hr))
-    {
-        delete pFilter;
-        return hr;
-    }
-    IBaseFilter* pBase = pFilter;
-    pBase->AddRef();
-    *ppFilter = pBase;
-    return S_OK;
-}
 
 // The rig around the filter with the cheap allocator on its output; the data pointers of
 // the rig's input samples and of the allocator's buffers, for the direct contender.
@@ -125,7 +104,7 @@ void MeasureBufToBufVsDirect(const SOptions& opt, LONG cFrames, const char* pNam
 {
     CBenchBufToBufFactory factory;
     IBaseFilter* pFilter = nullptr;
-    HRESULT hr = CreateFilter<CBufToBufFilter>(&factory, &pFilter);
+    HRESULT hr = CreateBufToBufFilter(&factory, &pFilter);
     if (FAILED(hr)) return Fail("create buffer-to-buffer filter", hr);
     SConvertingRig rig;
     hr = rig.Init(pFilter, cFrames);
@@ -163,7 +142,7 @@ void MeasureAsyncVsDirect(const SOptions& opt, LONG cFrames, const char* pName, 
 {
     CBenchAsyncFactory factory;
     IBaseFilter* pFilter = nullptr;
-    HRESULT hr = CreateFilter<CAsyncFilter>(&factory, &pFilter);
+    HRESULT hr = CreateAsyncFilter(&factory, &pFilter);
     if (FAILED(hr)) return Fail("create asynchronous filter", hr);
     SConvertingRig rig;
     hr = rig.Init(pFilter, cFrames);

@@ -13,19 +13,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "streams.h"
-
-#include "AsyncFilter.h"
-#include "BufToBufFilter.h"
 
 #include "ComScope.h"
 #include "benchclock.h"
 #include "benchgraph.h"
 #include "benchreport.h"
 #include "benchrounds.h"
+#include "convertingcreate.h"
 #include "convertprocessors.h"
 #include "dmopeer.h"
 
@@ -38,24 +35,6 @@ struct SOptions
     LONG cBuffers = 500;
     LONG cFrames = 441;
 };
-
-// A filter of type TFilter around a processor of the factory, with a reference.
-template <class TFilter>
-HRESULT CreateFilter(IFilterFactory* pFactory, IBaseFilter** ppFilter)
-{
-    HRESULT hr = S_OK;
-    TFilter* pFilter = new (std::nothrow) TFilter(pFactory, nullptr, &hr);
-    if (pFilter == nullptr) return E_OUTOFMEMORY;
-    if (FAILED(hr))
-    {
-        delete pFilter;
-        return hr;
-    }
-    IBaseFilter* pBase = pFilter;
-    pBase->AddRef();
-    *ppFilter = pBase;
-    return S_OK;
-}
 
 // GetBuffer and Release on a committed memory allocator of four buffers of cbBuffer
 // bytes, the platform's or ours: the pair every buffer of these graphs costs once per
@@ -219,12 +198,12 @@ int main(int argc, char** argv)
     {
         CBenchBufToBufFactory bufToBuf;
         IBaseFilter* pFilter = nullptr;
-        HRESULT hr = CreateFilter<CBufToBufFilter>(&bufToBuf, &pFilter);
+        HRESULT hr = CreateBufToBufFilter(&bufToBuf, &pFilter);
         MeasureAgainstDmoWrapper(opt, pFilter, hr, "buffer-to-buffer filter",
                                  "buftobuf_vs_dmo_wrapper", 0.5);
         CBenchAsyncFactory async;
         pFilter = nullptr;
-        hr = CreateFilter<CAsyncFilter>(&async, &pFilter);
+        hr = CreateAsyncFilter(&async, &pFilter);
         MeasureAgainstDmoWrapper(opt, pFilter, hr, "asynchronous filter", "async_vs_dmo_wrapper",
                                  0.6);
         UnregisterGainDmo();
