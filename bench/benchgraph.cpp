@@ -24,7 +24,8 @@ CBenchGraph::CBenchGraph()
       m_pEvent(nullptr),
       m_pSource(nullptr),
       m_pSink(nullptr),
-      m_cBuffers(0)
+      m_cBuffers(0),
+      m_cFrames(0)
 {
 }
 
@@ -47,6 +48,7 @@ HRESULT CBenchGraph::Init(IBaseFilter* pMiddle, LONG cFrames, LONG cBuffers, BOO
 {
     Teardown();
     m_cBuffers = cBuffers;
+    m_cFrames = cFrames;
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_IGraphBuilder, reinterpret_cast<void**>(&m_pGraph));
     if (FAILED(hr)) return hr;
@@ -108,7 +110,7 @@ HRESULT CBenchGraph::RunOnce(LONGLONG* pllTicks)
     m_pSink->Pin()->ResetCount();
     HRESULT hr = m_pControl->Run();
     if (FAILED(hr)) return hr;
-    HRESULT hrRun = E_ABORT;
+    HRESULT hrRun = VFW_E_TIMEOUT;
     for (;;)
     {
         long lCode = 0;
@@ -131,7 +133,9 @@ HRESULT CBenchGraph::RunOnce(LONGLONG* pllTicks)
     if (FAILED(hr)) return hr;
     const CBenchSourcePin* pPin = m_pSource->Pin();
     if (FAILED(pPin->LastResult())) return pPin->LastResult();
-    if (pPin->Delivered() != m_cBuffers || m_pSink->Pin()->Received() != m_cBuffers) return E_FAIL;
+    const LONGLONG cbExpected = static_cast<LONGLONG>(m_cBuffers) * m_cFrames * g_cbBenchFrame;
+    if (pPin->Delivered() != m_cBuffers || m_pSink->Pin()->BytesReceived() != cbExpected)
+        return E_FAIL;
     *pllTicks = pPin->LoopTicks();
     return S_OK;
 }
@@ -139,4 +143,9 @@ HRESULT CBenchGraph::RunOnce(LONGLONG* pllTicks)
 LONG CBenchGraph::LastFetched() const
 {
     return m_pSource != nullptr ? m_pSource->Pin()->Fetched() : 0;
+}
+
+LONG CBenchGraph::LastReceived() const
+{
+    return m_pSink != nullptr ? m_pSink->Pin()->Received() : 0;
 }

@@ -24,10 +24,14 @@ public:
 
     // Runs the graph until EC_COMPLETE, then stops it. *pllTicks is the source's
     // streaming loop: first buffer requested to last buffer delivered. Fails if the
-    // graph reported an error or not every buffer reached the sink.
+    // graph reported an error, if not every frame reached the sink (a middle filter may
+    // split a buffer into several samples), or with VFW_E_TIMEOUT when EC_COMPLETE does
+    // not come within a minute.
     HRESULT RunOnce(LONGLONG* pllTicks);
     // Buffers the source took from the allocator in the last run.
     LONG LastFetched() const;
+    // Samples the sink received in the last run.
+    LONG LastReceived() const;
 
 private:
     HRESULT Add(IBaseFilter* pFilter, LPCWSTR pName);
@@ -40,4 +44,5 @@ private:
     CBenchSource* m_pSource;  // the graph holds it
     CNullSink* m_pSink;       // the graph holds it
     LONG m_cBuffers;
+    LONG m_cFrames;
 };

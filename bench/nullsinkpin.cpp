@@ -5,6 +5,7 @@ CNullSinkPin::CNullSinkPin(CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr)
     : CBaseInputPin(L"Null sink pin", pFilter, pLock, phr, L"In"),
       m_pOwnAllocator(nullptr),
       m_cReceived(0),
+      m_cbReceived(0),
       m_pLast(nullptr)
 {
 }
@@ -46,6 +47,7 @@ HRESULT STDMETHODCALLTYPE CNullSinkPin::Receive(IMediaSample* pSample)
 {
     m_pLast = pSample;
     m_cReceived = m_cReceived + 1;
+    m_cbReceived = m_cbReceived + pSample->GetActualDataLength();
     return S_OK;
 }
 

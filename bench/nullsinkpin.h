@@ -18,19 +18,26 @@ public:
 
     HRESULT CheckMediaType(const CMediaType* pmt) override;
 
-    // [streaming thread] Counts the sample and returns S_OK at once; no state check.
+    // [streaming thread] Counts the sample and its bytes and returns S_OK at once; no
+    // state check.
     HRESULT STDMETHODCALLTYPE Receive(IMediaSample* pSample) override;
     // [streaming thread] Sends EC_COMPLETE to the graph.
     HRESULT STDMETHODCALLTYPE EndOfStream() override;
 
-    // Samples received since the last ResetCount, and the last one (not counted,
-    // for identity checks only).
+    // Samples and bytes (actual data lengths) received since the last ResetCount, and
+    // the last sample (not counted, for identity checks only).
     LONG Received() const { return m_cReceived; }
+    LONGLONG BytesReceived() const { return m_cbReceived; }
     IMediaSample* LastSample() const { return m_pLast; }
-    void ResetCount() { m_cReceived = 0; }
+    void ResetCount()
+    {
+        m_cReceived = 0;
+        m_cbReceived = 0;
+    }
 
 private:
     IMemAllocator* m_pOwnAllocator;  // counted, or null
     volatile LONG m_cReceived;
+    volatile LONGLONG m_cbReceived;
     IMediaSample* volatile m_pLast;
 };
