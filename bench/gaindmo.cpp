@@ -13,9 +13,10 @@
 namespace
 {
 
-// Largest output buffer asked of the wrapper: 16384 stereo 16-bit frames, the largest
-// buffer the benchmarks send (larger ones are split into several outputs).
-const DWORD g_cbMaxOutput = 65536;
+// Largest output buffer asked of the wrapper: 65536 stereo 16-bit frames, the largest
+// buffer the benchmarks send, so that each input gives one output (larger ones are split
+// into several).
+const DWORD g_cbMaxOutput = 262144;
 
 // DMO_INPUT_STREAMF_WHOLE_SAMPLES and DMO_OUTPUT_STREAMF_WHOLE_SAMPLES (both 1), which
 // MinGW's headers lack.
