@@ -1,6 +1,8 @@
 // Benchmark source pin and its streaming thread.
 #include "benchsourcepin.h"
 
+#include <cstring>
+
 #include "benchformat.h"
 
 CBenchSourcePin::CBenchSourcePin(CBaseFilter* pFilter, CCritSec* pLock, LONG cFramesPerBuffer,
@@ -80,6 +82,17 @@ HRESULT CBenchSourcePin::Inactive()
     return hr;
 }
 
+void CBenchSourcePin::FillOnce(IMediaSample* pSample, LONG cbBuffer, BYTE** apFilled, int* pcFilled)
+{
+    BYTE* p = nullptr;
+    if (FAILED(pSample->GetPointer(&p)) || pSample->GetSize() < cbBuffer) return;
+    for (int i = 0; i < *pcFilled; ++i)
+        if (apFilled[i] == p) return;
+    // Samples of 257: no gain of the benchmarks saturates them.
+    std::memset(p, 1, static_cast<size_t>(cbBuffer));
+    if (*pcFilled < kMaxFilled) apFilled[(*pcFilled)++] = p;
+}
+
 DWORD WINAPI CBenchSourcePin::ThreadProc(void* pv)
 {
     static_cast<CBenchSourcePin*>(pv)->Push();
@@ -89,6 +102,8 @@ DWORD WINAPI CBenchSourcePin::ThreadProc(void* pv)
 void CBenchSourcePin::Push()
 {
     const LONG cbBuffer = m_cFrames * g_cbBenchFrame;
+    BYTE* apFilled[kMaxFilled] = {};
+    int cFilled = 0;
     IMediaSample* pKept = nullptr;
     LARGE_INTEGER liStart, liEnd;
     QueryPerformanceCounter(&liStart);
@@ -105,6 +120,7 @@ void CBenchSourcePin::Push()
                 break;
             }
             ++m_cFetched;
+            FillOnce(pSample, cbBuffer, apFilled, &cFilled);
         }
         pSample->SetActualDataLength(cbBuffer);
         REFERENCE_TIME tStart = static_cast<LONGLONG>(i) * m_cFrames * 10000000 / g_nBenchRate;

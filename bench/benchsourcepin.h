@@ -39,8 +39,17 @@ public:
     HRESULT LastResult() const { return m_hrLast; }
 
 private:
+    // Buffers of one run whose data the source remembers having written.
+    static const int kMaxFilled = 16;
+
     static DWORD WINAPI ThreadProc(void* pv);
     void Push();
+    // [streaming thread] Writes the sample's cbBuffer bytes unless its data is among the
+    // *pcFilled buffers of apFilled written in this run, then remembers it: the filters
+    // read and write memory holding data, as a source's buffers do, and not pages the
+    // system has never written (which read as one shared page of zeros), at the cost of
+    // one write per buffer of the allocator a run.
+    static void FillOnce(IMediaSample* pSample, LONG cbBuffer, BYTE** apFilled, int* pcFilled);
 
     const LONG m_cFrames;
     LONG m_cPush;
