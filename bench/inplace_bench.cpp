@@ -22,7 +22,6 @@
 #include "benchcreate.h"
 #include "benchfactory.h"
 #include "benchgraph.h"
-#include "benchplot.h"
 #include "benchreport.h"
 #include "benchrounds.h"
 #include "dmopeer.h"
@@ -41,7 +40,6 @@ struct SOptions
     LONG cPathBuffers = 5000;
     int cPersistRounds = 101;
     bool bBreakdown = false;
-    const char* pPlotPath = nullptr;
 };
 
 // Gain processor through the filter's Receive against ProcessInPlace on the same buffers.
@@ -294,8 +292,6 @@ bool ParseOptions(int argc, char** argv, SOptions* pOpt)
         const bool bHasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--breakdown") == 0)
             pOpt->bBreakdown = true;
-        else if (std::strcmp(argv[i], "--plot") == 0 && bHasValue)
-            pOpt->pPlotPath = argv[++i];
         else if (std::strcmp(argv[i], "--path-rounds") == 0 && bHasValue)
             pOpt->cPathRounds = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--path-buffers") == 0 && bHasValue)
@@ -322,7 +318,7 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr,
                      "usage: inplace_bench [--rounds N] [--graph-rounds N] [--graph-buffers N] "
-                     "[--path-rounds N] [--path-buffers N] [--breakdown] [--plot FILE.svg]\n");
+                     "[--path-rounds N] [--path-buffers N] [--breakdown]\n");
         return 2;
     }
     CComScope com;
@@ -349,7 +345,6 @@ int main(int argc, char** argv)
         if (opt.cPathRounds > 0)
             MeasureDmoPeer(true, 441, opt.cPathBuffers, opt.cPathRounds,
                            "path_only_inplace_vs_dmo_wrapper", 0.05);
-        if (opt.pPlotPath != nullptr) WritePlot(opt.pPlotPath, opt.cGraphRounds, 100);
         UnregisterGainDmo();
     }
     MeasureMeterCost(opt);
