@@ -24,13 +24,14 @@ const CLSID g_clsidAsync = {
 
 void GainCopy(const BYTE* pIn, BYTE* pOut, LONG cFrames, LONG lGainLeft, LONG lGainRight)
 {
-    const SHORT* ps = reinterpret_cast<const SHORT*>(pIn);
-    SHORT* pd = reinterpret_cast<SHORT*>(pOut);
-    for (LONG i = 0; i < cFrames; ++i)
-    {
-        pd[2 * i] = ScaleSample(ps[2 * i], lGainLeft);
-        pd[2 * i + 1] = ScaleSample(ps[2 * i + 1], lGainRight);
-    }
+    ScaleStereoFrames(reinterpret_cast<const SHORT*>(pIn), reinterpret_cast<SHORT*>(pOut), cFrames,
+                      lGainLeft, lGainRight);
+}
+
+template <class TInterface>
+TBenchConvertingProcessor<TInterface>::TBenchConvertingProcessor()
+    : m_lGainLeft(g_lBenchGainLeft), m_lGainRight(g_lBenchGainRight), m_cRef(0)
+{
 }
 
 template <class TInterface>
@@ -133,7 +134,7 @@ BOOL STDMETHODCALLTYPE CBenchBufToBufProcessor::ProcessBuffers(const BYTE* pInpu
 {
     if (pcFramesWritten == nullptr || cInputFrames < 0 || cInputFrames > cOutputCapacity)
         return FALSE;
-    GainCopy(pInput, pOutput, cInputFrames, g_lBenchGainLeft, g_lBenchGainRight);
+    GainCopy(pInput, pOutput, cInputFrames, m_lGainLeft, m_lGainRight);
     *pcFramesWritten = cInputFrames;
     return TRUE;
 }
@@ -148,8 +149,8 @@ BOOL CBenchAsyncProcessor::DirectWork(IMediaSample* pInput, BYTE* pOutput)
 {
     BYTE* pData = nullptr;
     if (FAILED(pInput->GetPointer(&pData))) return FALSE;
-    GainCopy(pData, pOutput, pInput->GetActualDataLength() / g_cbBenchFrame, g_lBenchGainLeft,
-             g_lBenchGainRight);
+    GainCopy(pData, pOutput, pInput->GetActualDataLength() / g_cbBenchFrame, m_lGainLeft,
+             m_lGainRight);
     return TRUE;
 }
 

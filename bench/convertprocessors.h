@@ -35,8 +35,12 @@ public:
     BOOL STDMETHODCALLTYPE GetOutputBufferFrames(LONG cInputFrames, LONG* pcOutputFrames) override;
 
 protected:
-    TBenchConvertingProcessor() : m_cRef(0) {}
+    TBenchConvertingProcessor();
     virtual ~TBenchConvertingProcessor() = default;
+
+    // The bench gains in Q15, read at run time (see ScaleStereoFrames).
+    const LONG m_lGainLeft;
+    const LONG m_lGainRight;
 
 private:
     volatile LONG m_cRef;

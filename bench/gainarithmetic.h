@@ -17,3 +17,17 @@ inline SHORT ScaleSample(SHORT sIn, LONG lGain)
         l = -32768;
     return static_cast<SHORT>(l);
 }
+
+// cFrames stereo frames from ps into pd (which may be ps). Every gain of the benchmarks,
+// the DMO peer's too, runs this loop with gains it reads at run time, as a plug-in reads
+// its parameters: gains the compiler sees as constants let it drop the saturation and
+// would make one contender's copy of the loop faster than another's.
+inline void ScaleStereoFrames(const SHORT* ps, SHORT* pd, LONG cFrames, LONG lGainLeft,
+                              LONG lGainRight)
+{
+    for (LONG i = 0; i < cFrames; ++i)
+    {
+        pd[2 * i] = ScaleSample(ps[2 * i], lGainLeft);
+        pd[2 * i + 1] = ScaleSample(ps[2 * i + 1], lGainRight);
+    }
+}

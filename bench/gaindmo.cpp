@@ -91,7 +91,9 @@ CGainDmo::CGainDmo(IUnknown* pUnkOuter)
       m_cbConsumed(0),
       m_dwInputFlags(0),
       m_rtStart(0),
-      m_rtLength(0)
+      m_rtLength(0),
+      m_lGainLeft(g_lBenchGainLeft),
+      m_lGainRight(g_lBenchGainRight)
 {
     InterlockedIncrement(&s_cLive);
 }
@@ -367,15 +369,11 @@ HRESULT STDMETHODCALLTYPE CGainDmo::ProcessOutput(DWORD, DWORD cOutputBufferCoun
         const DWORD cSamples = cbOut / 2;
         if (m_nChannels == 2)
         {
-            for (DWORD i = 0; i + 1 < cSamples; i += 2)
-            {
-                pd[i] = ScaleSample(ps[i], g_lBenchGainLeft);
-                pd[i + 1] = ScaleSample(ps[i + 1], g_lBenchGainRight);
-            }
+            ScaleStereoFrames(ps, pd, static_cast<LONG>(cSamples / 2), m_lGainLeft, m_lGainRight);
         }
         else
         {
-            for (DWORD i = 0; i < cSamples; ++i) pd[i] = ScaleSample(ps[i], g_lBenchGainLeft);
+            for (DWORD i = 0; i < cSamples; ++i) pd[i] = ScaleSample(ps[i], m_lGainLeft);
         }
         hr = out.pBuffer->SetLength(cbHave + cbOut);
         if (FAILED(hr)) return hr;

@@ -102,4 +102,6 @@ private:
     DWORD m_dwInputFlags;
     REFERENCE_TIME m_rtStart;
     REFERENCE_TIME m_rtLength;
+    const LONG m_lGainLeft;  // Q15, read at run time (see ScaleStereoFrames)
+    const LONG m_lGainRight;
 };

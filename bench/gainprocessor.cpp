@@ -15,11 +15,7 @@ BOOL STDMETHODCALLTYPE CGainProcessor::ProcessInPlace(BYTE* pBuffer, LONG cFrame
     SHORT* ps = reinterpret_cast<SHORT*>(pBuffer);
     if (m_nChannels == 2)
     {
-        for (LONG i = 0; i < cFrames; ++i)
-        {
-            ps[2 * i] = ScaleSample(ps[2 * i], m_lGainLeft);
-            ps[2 * i + 1] = ScaleSample(ps[2 * i + 1], m_lGainRight);
-        }
+        ScaleStereoFrames(ps, ps, cFrames, m_lGainLeft, m_lGainRight);
         return TRUE;
     }
     const LONG cSamples = cFrames * m_nChannels;
