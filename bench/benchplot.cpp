@@ -234,7 +234,9 @@ void CSvgPlot::Write()
     for (int i = 0; i < cPanels; ++i)
     {
         WriteFrame(i);
-        for (const SPlotCurve& curve : m_Plot.panels[i].curves) WriteCurve(i, curve);
+        // The first curve last, on top of the others.
+        const std::vector<SPlotCurve>& curves = m_Plot.panels[i].curves;
+        for (size_t c = curves.size(); c-- > 0;) WriteCurve(i, curves[c]);
     }
     WriteLegend(dLegendTop);
     std::fprintf(m_pFile, "</svg>\n");

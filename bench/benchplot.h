@@ -18,7 +18,7 @@ struct SPlotCurve
 };
 
 // One panel per filter kind; every panel has the same curve labels in the same order,
-// which the legend below the panels names once.
+// which the legend below the panels names once. Earlier curves are drawn over later ones.
 struct SPlotPanel
 {
     const char* pTitle;
