@@ -108,7 +108,9 @@ SPlot BuildPlot(const SOptions& opt, const std::vector<SSizeResult>& results)
                   opt.cRounds, static_cast<long>(opt.cBuffers));
     SPlot plot = {"Cost per buffer against buffer size",
                   {"Stereo 16-bit gain at 44.1 kHz. Graphs: bench source &#8594; filter &#8594; "
-                   "null sink, no clock, every buffer from the platform's memory allocator.",
+                   "null sink, no clock; the source's buffers from the platform's allocator.",
+                   "Output buffers from the allocator each filter negotiates: ours for our "
+                   "converting filters, the sink's platform allocator for the DMO Wrapper Filter.",
                    szRounds},
                   {},
                   {}};
