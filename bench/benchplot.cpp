@@ -250,7 +250,7 @@ HRESULT WritePlotSvg(const char* pPath, const SPlot& plot)
     for (size_t i = 0; i < plot.aFrames.size(); ++i)
         if (plot.aFrames[i] <= 0 || (i > 0 && plot.aFrames[i] <= plot.aFrames[i - 1]))
             return E_INVALIDARG;
-    FILE* pFile = std::fopen(pPath, "w");
+    FILE* pFile = std::fopen(pPath, "wb");  // LF line ends on every system
     if (pFile == nullptr) return HRESULT_FROM_WIN32(ERROR_CANNOT_MAKE);
     CSvgPlot svg(pFile, plot);
     const bool bOk = svg.ComputeRange();
