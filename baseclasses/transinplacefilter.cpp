@@ -26,7 +26,10 @@ HRESULT ReconnectWhenAccepted(CBaseFilter* pFilter, CBasePin* pPin, const CMedia
 
 CTransInPlaceFilter::CTransInPlaceFilter(const WCHAR* pName, LPUNKNOWN pUnk, REFCLSID clsid,
                                          HRESULT*, bool bModifiesData)
-    : CTransformFilter(pName, pUnk, clsid), m_bModifiesData(bModifiesData)
+    : CTransformFilter(pName, pUnk, clsid),
+      m_bModifiesData(bModifiesData),
+      m_pReceived(nullptr),
+      m_pReceivedProps(nullptr)
 {
 }
 
@@ -94,7 +97,8 @@ HRESULT CTransInPlaceFilter::CompleteConnect(PIN_DIRECTION dir, IPin*)
 HRESULT CTransInPlaceFilter::Receive(IMediaSample* pSample)
 {
     if (!pSample) return E_POINTER;
-    if (m_pInput->SampleProps()->dwStreamId != AM_STREAM_MEDIA) return m_pOutput->Deliver(pSample);
+    AM_SAMPLE2_PROPERTIES* const pProps = m_pInput->SampleProps();
+    if (pProps->dwStreamId != AM_STREAM_MEDIA) return m_pOutput->Deliver(pSample);
 
     IMediaSample* pCopy = nullptr;
     if (UsingDifferentAllocators())
@@ -103,7 +107,14 @@ HRESULT CTransInPlaceFilter::Receive(IMediaSample* pSample)
         if (!pCopy) return E_UNEXPECTED;
         pSample = pCopy;
     }
+    else
+    {
+        m_pReceived = pSample;
+        m_pReceivedProps = pProps;
+    }
     HRESULT hr = Transform(pSample);
+    m_pReceived = nullptr;
+    m_pReceivedProps = nullptr;
     if (hr == S_OK)
     {
         m_bSampleSkipped = FALSE;

@@ -13,7 +13,9 @@ class CTransInPlaceOutputPin;
 // allocator before Transform.
 //
 // Hooks beyond CTransformFilter's:
-//   Transform(sample)   Receive, on the sample itself; S_FALSE drops it (pure)
+//   Transform(sample)   Receive, on the sample itself; S_FALSE drops it (pure). For
+//                       the received sample itself (not a copy), ReceivedProperties
+//                       gives what the input pin has just read from it.
 class CTransInPlaceFilter : public CTransformFilter
 {
     friend class CTransInPlaceInputPin;
@@ -42,6 +44,14 @@ protected:
     CTransformInputPin* CreateInputPin(HRESULT* phr) override;
     CTransformOutputPin* CreateOutputPin(HRESULT* phr) override;
 
+    // [streaming thread, m_csReceive held, inside Transform] The input pin's properties
+    // of the sample Receive got, when pSample is that sample itself; null for a copy or
+    // outside Receive.
+    const AM_SAMPLE2_PROPERTIES* ReceivedProperties(IMediaSample* pSample) const
+    {
+        return pSample && pSample == m_pReceived ? m_pReceivedProps : nullptr;
+    }
+
     // A buffer of the output allocator holding the source's data and every property.
     IMediaSample* Copy(IMediaSample* pSource);
     BOOL TypesMatch();
@@ -51,4 +61,10 @@ protected:
     CTransInPlaceOutputPin* OutputPin() const;
 
     bool m_bModifiesData;
+
+private:
+    // The sample handed to Transform uncopied and the input pin's properties of it, while
+    // that Transform runs; null otherwise. Written and read under m_csReceive.
+    IMediaSample* m_pReceived;  // not counted
+    const AM_SAMPLE2_PROPERTIES* m_pReceivedProps;
 };

@@ -35,17 +35,14 @@ void CInPlaceFilter::FinishStop()
     ReleaseTimedProcessor();
 }
 
-HRESULT CInPlaceFilter::Transform(IMediaSample* pSample)
+template <class TStartOf>
+HRESULT CInPlaceFilter::Process(BYTE* pBuffer, LONG cbData, TStartOf startOf)
 {
-    const LONG cFrames = FramesIn(pSample->GetActualDataLength());
-    BYTE* pBuffer = nullptr;
-    pSample->GetPointer(&pBuffer);
-
+    const LONG cFrames = FramesIn(cbData);
     const CProcessingTimer timer(*this);
     REFERENCE_TIME rtStart = 0;
-    REFERENCE_TIME rtStop = 0;
     HRESULT hr;
-    if (m_pTimedProcessor && SUCCEEDED(pSample->GetTime(&rtStart, &rtStop)))
+    if (m_pTimedProcessor && startOf(&rtStart))
         hr = PlugInAnswer(E_FAIL,
                           [&] {
                               return m_pTimedProcessor->ProcessInPlaceAt(FramePosition(rtStart),
@@ -59,6 +56,30 @@ HRESULT CInPlaceFilter::Transform(IMediaSample* pSample)
     if (SUCCEEDED(hr)) return S_OK;
     NotifyEvent(EC_ERRORABORT, hr, 0);
     return hr;
+}
+
+// The received sample's properties were read from it in this Receive, and nothing
+// between changed it; AM_SAMPLE_TIMEVALID is set exactly when GetTime succeeds,
+// VFW_S_NO_STOP_TIME included.
+HRESULT CInPlaceFilter::Transform(IMediaSample* pSample)
+{
+    if (const AM_SAMPLE2_PROPERTIES* const pProps = ReceivedProperties(pSample))
+        return Process(pProps->pbBuffer, pProps->lActual,
+                       [pProps](REFERENCE_TIME* prtStart)
+                       {
+                           if (!(pProps->dwSampleFlags & AM_SAMPLE_TIMEVALID)) return false;
+                           *prtStart = pProps->tStart;
+                           return true;
+                       });
+    const LONG cbData = pSample->GetActualDataLength();
+    BYTE* pBuffer = nullptr;
+    pSample->GetPointer(&pBuffer);
+    return Process(pBuffer, cbData,
+                   [pSample](REFERENCE_TIME* prtStart)
+                   {
+                       REFERENCE_TIME rtStop = 0;
+                       return SUCCEEDED(pSample->GetTime(prtStart, &rtStop));
+                   });
 }
 
 LONGLONG CInPlaceFilter::FramePosition(REFERENCE_TIME rtStart) const

@@ -23,7 +23,9 @@ public:
     using CTransInPlaceFilter::Transform;
     // [streaming thread, receive lock held] One sample through ProcessInPlaceAt (timed
     // processor and a start time) or ProcessInPlace; a zero answer gives EC_ERRORABORT
-    // and E_FAIL, and the sample is not delivered.
+    // and E_FAIL, and the sample is not delivered. Length, buffer and start time come
+    // from the properties the input pin has just read when pSample is the received
+    // sample itself, else from the sample.
     HRESULT Transform(IMediaSample* pSample) override;
 
 protected:
@@ -34,6 +36,11 @@ protected:
     void FinishStop() override;
 
 private:
+    // The processing step of Transform, on cbData bytes at pBuffer. startOf
+    // (bool(REFERENCE_TIME*)) gives the start time, false for none; it is asked only with
+    // a timed processor, inside the timed span.
+    template <class TStartOf>
+    HRESULT Process(BYTE* pBuffer, LONG cbData, TStartOf startOf);
     // The stream position, in frames, of a start time in 100 ns units: rounded to the
     // nearest frame, halves up, truncated toward zero below zero.
     LONGLONG FramePosition(REFERENCE_TIME rtStart) const;

@@ -10,6 +10,8 @@
 #include "DirectChain.h"
 #include "FakeGraph.h"
 #include "FilterTestSupport.h"
+#include "PushSourcePin.h"
+#include "RecordingSinkPin.h"
 
 namespace
 {
@@ -158,6 +160,104 @@ TEST_F(InPlaceFilterTest, OnlySamplesWithAStartTimeUseTheTimedInterface)
         ASSERT_EQ(std::vector<int>{c.m_nSlot}, pProcessor->Slots());
         pSample->Release();
         EXPECT_EQ(S_OK, pFilter->StopStreaming());
+        EXPECT_EQ(0u, pFilter->Release());
+        EXPECT_EQ(0u, factory.ReleaseObjects());
+    }
+}
+
+// One sample sent again and again through the connected input pin, with a new length
+// and start time each time. A writable upstream has its sample processed where it lies
+// and passed on itself; a read-only one has each sample copied first, and the copy is
+// what the processor rewrites and what goes downstream.
+TEST_F(InPlaceFilterTest, EachReceivedSampleIsProcessedWithItsCurrentLengthTimeAndBuffer)
+{
+    struct Step
+    {
+        LONG m_cbData;
+        bool m_bStart;
+        REFERENCE_TIME m_rtStart;
+        int m_nSlot;
+        LONG m_cFrames;
+        LONGLONG m_llPosition;
+    };
+    const Step steps[] = {
+        {1764, true, 0, SlotProcessInPlaceAt, 441, 0},
+        {400, true, 10000000, SlotProcessInPlaceAt, 100, 44100},
+        {1000, false, 0, SlotProcessInPlace, 250, 0},
+        {6, true, 113378, SlotProcessInPlaceAt, 1, 500},
+        {0, true, -10000000, SlotProcessInPlaceAt, 0, -44099},
+    };
+    for (const bool bReadOnly : {false, true})
+    {
+        SCOPED_TRACE(bReadOnly ? "read-only upstream" : "writable upstream");
+        CInPlaceFactoryDouble factory(kClsidTestFilter, L"In-place filter");
+        factory.m_ProcessorOptions.m_bOffersTimed = true;
+        HRESULT hr;
+        CInPlaceFilterProbe* pFilter = NewFilter(&factory, &hr);
+        ASSERT_NE(nullptr, pFilter);
+        CProcessorDouble* pProcessor = factory.Last();
+        pProcessor->SetProcessAdd(1);
+        {
+            CPushSource::Config source;
+            source.m_llTotalFrames = 0;
+            source.m_bReadOnlyAllocator = bReadOnly;
+            CRecordingSink::Config sink;
+            sink.m_bRecordData = true;
+            CDirectChain chain(pFilter, source, sink);
+            // Output first: the input then settles on the downstream allocator, which the
+            // stand-in graph could not reconnect the input to afterwards.
+            const CMediaType mt = AudioType(PcmFormat(2, 44100, 16));
+            ASSERT_EQ(S_OK, chain.FilterOutput()->Connect(chain.Sink()->InputPin(), &mt));
+            ASSERT_EQ(S_OK, chain.Source()->OutputPin()->Connect(chain.FilterInput(), &mt));
+            chain.Sink()->Pause();
+            ASSERT_EQ(S_OK, pFilter->Pause());
+            IMemInputPin* pMemInput = nullptr;
+            ASSERT_EQ(S_OK, chain.FilterInput()->QueryInterface(
+                                IID_IMemInputPin, reinterpret_cast<void**>(&pMemInput)));
+            CSamplePool pool(1764);
+            IMediaSample* pSample = pool.Sample(1764);
+            ASSERT_NE(nullptr, pSample);
+            BYTE* pData = nullptr;
+            ASSERT_EQ(S_OK, pSample->GetPointer(&pData));
+            for (const Step& step : steps)
+            {
+                SCOPED_TRACE(step.m_cbData);
+                FillMemory(pData, 1764, 0x40);
+                ASSERT_EQ(S_OK, pSample->SetActualDataLength(step.m_cbData));
+                REFERENCE_TIME rtStart = step.m_rtStart;
+                REFERENCE_TIME rtStop = step.m_rtStart + 1;
+                ASSERT_EQ(S_OK, pSample->SetTime(step.m_bStart ? &rtStart : nullptr,
+                                                 step.m_bStart ? &rtStop : nullptr));
+                pProcessor->ClearCalls();
+                chain.Sink()->ClearRecords();
+                EXPECT_EQ(S_OK, pMemInput->Receive(pSample));
+
+                const std::vector<ProcessorCall> calls = pProcessor->Calls();
+                ASSERT_EQ(1u, calls.size());
+                EXPECT_EQ(step.m_nSlot, calls[0].m_nSlot);
+                EXPECT_EQ(step.m_cFrames, calls[0].m_lCount);
+                if (step.m_nSlot == SlotProcessInPlaceAt)
+                {
+                    EXPECT_EQ(step.m_llPosition, calls[0].m_llPosition);
+                }
+                const std::vector<CRecordingSink::Event> samples = chain.Sink()->Samples();
+                ASSERT_EQ(1u, samples.size());
+                EXPECT_EQ(step.m_cbData, samples[0].m_cbData);
+                EXPECT_EQ(bReadOnly, samples[0].m_pSample != pSample);
+                EXPECT_EQ(bReadOnly, calls[0].m_pBuffer != pData);
+                const std::vector<BYTE> delivered = chain.Sink()->Data();
+                ASSERT_EQ(static_cast<size_t>(step.m_cbData), delivered.size());
+                for (LONG i = 0; i < step.m_cbData; ++i)
+                {
+                    EXPECT_EQ(i < 4 * step.m_cFrames ? 0x41 : 0x40, delivered[i]) << i;
+                    EXPECT_EQ(bReadOnly || i >= 4 * step.m_cFrames ? 0x40 : 0x41, pData[i]) << i;
+                }
+            }
+            pSample->Release();
+            pMemInput->Release();
+            chain.Sink()->Stop();
+            ASSERT_EQ(S_OK, pFilter->Stop());
+        }
         EXPECT_EQ(0u, pFilter->Release());
         EXPECT_EQ(0u, factory.ReleaseObjects());
     }
