@@ -1,7 +1,10 @@
 // IPersistStream frame with its version header, and the header's integer format.
 #include "persiststream.h"
 
+#include <string.h>
 #include <vfwmsgs.h>
+
+#include "hglobalstream.h"
 
 CPersistStream::CPersistStream(IUnknown* /*punk*/, HRESULT* /*phr*/)
     : mPS_dwFileVersion(0), mPS_fDirty(FALSE)
@@ -87,31 +90,21 @@ static bool IsTerminator(WCHAR wch)
     return wch == L' ' || wch == L'\t' || wch == L'\r' || wch == L'\n' || wch == L'\0';
 }
 
-// One UTF-16 unit per Read. A read that delivers fewer than two bytes means the stream
-// ended inside the number, which fails like a bad character.
-int ReadInt(IStream* pIStream, HRESULT& hr)
+// The number's grammar over the units next(WCHAR*) gives: S_OK with a unit, S_FALSE when
+// the stream ended (inside a unit or before it), or a failure, which ends the reading.
+template <class TNext>
+static int ParseInt(TNext next, HRESULT& hr)
 {
-    if (!pIStream)
-    {
-        hr = E_POINTER;
-        return 0;
-    }
     bool bNegative = false;
     bool bFirst = true;
     unsigned int value = 0;
     for (;;)
     {
         WCHAR wch = 0;
-        ULONG cbRead = 0;
-        const HRESULT hrRead = pIStream->Read(&wch, sizeof(wch), &cbRead);
-        if (FAILED(hrRead))
+        const HRESULT hrNext = next(&wch);
+        if (hrNext != S_OK)
         {
-            hr = hrRead;
-            return 0;
-        }
-        if (cbRead != sizeof(wch))
-        {
-            hr = VFW_E_INVALID_FILE_FORMAT;
+            hr = FAILED(hrNext) ? hrNext : VFW_E_INVALID_FILE_FORMAT;
             return 0;
         }
         if (bFirst && wch == L'-')
@@ -134,4 +127,53 @@ int ReadInt(IStream* pIStream, HRESULT& hr)
         bFirst = false;
     }
     return static_cast<int>(bNegative ? 0u - value : value);
+}
+
+// One UTF-16 unit per Read; a read that delivers fewer than two bytes means the stream
+// ended inside the number, which fails like a bad character. A memory stream has its
+// units taken from its memory instead, with the same value, result and final position
+// (a trailing odd byte is consumed, as the short read would consume it).
+int ReadInt(IStream* pIStream, HRESULT& hr)
+{
+    if (!pIStream)
+    {
+        hr = E_POINTER;
+        return 0;
+    }
+    int value = 0;
+    HRESULT hrParse = S_OK;
+    const HRESULT hrMemory = CHGlobalStream(pIStream).Scan(
+        [&value, &hrParse](const BYTE* pMemory, ULONGLONG cbLeft)
+        {
+            ULONGLONG cbUsed = 0;
+            value = ParseInt(
+                [pMemory, cbLeft, &cbUsed](WCHAR* pwch)
+                {
+                    if (cbLeft - cbUsed < sizeof(WCHAR))
+                    {
+                        cbUsed = cbLeft;
+                        return S_FALSE;
+                    }
+                    memcpy(pwch, pMemory + cbUsed, sizeof(WCHAR));
+                    cbUsed += sizeof(WCHAR);
+                    return S_OK;
+                },
+                hrParse);
+            return cbUsed;
+        });
+    if (hrMemory != S_FALSE)
+    {
+        if (FAILED(hrMemory)) hrParse = hrMemory;
+        if (FAILED(hrParse)) hr = hrParse;
+        return FAILED(hrParse) ? 0 : value;
+    }
+    return ParseInt(
+        [pIStream](WCHAR* pwch)
+        {
+            ULONG cbRead = 0;
+            const HRESULT hrRead = pIStream->Read(pwch, sizeof(WCHAR), &cbRead);
+            if (FAILED(hrRead)) return hrRead;
+            return cbRead == sizeof(WCHAR) ? S_OK : S_FALSE;
+        },
+        hr);
 }

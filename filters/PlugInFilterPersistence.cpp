@@ -3,6 +3,7 @@
 #include "PlugInFilter.h"
 
 #include "PlugInCall.h"
+#include "hglobalstream.h"
 
 #include <cstdlib>
 #include <memory>
@@ -47,90 +48,6 @@ HRESULT ReadFully(IStream* pStream, BYTE* pBuffer, ULONG cbWanted)
     }
     return S_OK;
 }
-// A memory stream made by CreateStreamOnHGlobal: the block moves between the plug-in
-// and the stream's own memory, with no buffer and no copy of ours. S_FALSE when pStream
-// is another kind of stream, or (reading) holds fewer than cbState bytes after its
-// position: the caller then takes the general road, which gives the same results.
-class CHGlobalStreamState
-{
-public:
-    explicit CHGlobalStreamState(IStream* pStream) : m_pStream(pStream) {}
-
-    template <typename TFill>
-    HRESULT Write(ULONG cbState, TFill fill)
-    {
-        ULONGLONG llPos = 0;
-        ULONGLONG llSize = 0;
-        HGLOBAL hGlobal = nullptr;
-        if (!Locate(&hGlobal, &llPos, &llSize)) return S_FALSE;
-        const ULONGLONG llEnd = llPos + cbState;
-        if (llEnd > 0xFFFFFFFFull) return S_FALSE;
-        HRESULT hr = S_OK;
-        if (llEnd > llSize)
-        {
-            hr = m_pStream->SetSize(ULargeInteger(llEnd));
-            if (FAILED(hr)) return hr;
-            if (FAILED(GetHGlobalFromStream(m_pStream, &hGlobal))) return E_UNEXPECTED;
-        }
-        BYTE* pMemory = static_cast<BYTE*>(GlobalLock(hGlobal));
-        if (!pMemory) return E_OUTOFMEMORY;
-        const bool bFilled = fill(pMemory + llPos);
-        GlobalUnlock(hGlobal);
-        if (!bFilled)
-        {
-            if (llEnd > llSize) m_pStream->SetSize(ULargeInteger(llSize));
-            return E_FAIL;
-        }
-        return Seek(llEnd);
-    }
-
-    template <typename TTake>
-    HRESULT Read(ULONG cbState, TTake take)
-    {
-        ULONGLONG llPos = 0;
-        ULONGLONG llSize = 0;
-        HGLOBAL hGlobal = nullptr;
-        if (!Locate(&hGlobal, &llPos, &llSize)) return S_FALSE;
-        if (llPos > llSize || llSize - llPos < cbState) return S_FALSE;
-        const BYTE* pMemory = static_cast<const BYTE*>(GlobalLock(hGlobal));
-        if (!pMemory) return E_OUTOFMEMORY;
-        const bool bTaken = take(pMemory + llPos);
-        GlobalUnlock(hGlobal);
-        const HRESULT hr = Seek(llPos + cbState);
-        if (FAILED(hr)) return hr;
-        return bTaken ? S_OK : E_FAIL;
-    }
-
-private:
-    static ULARGE_INTEGER ULargeInteger(ULONGLONG ll)
-    {
-        ULARGE_INTEGER u;
-        u.QuadPart = ll;
-        return u;
-    }
-
-    bool Locate(HGLOBAL* phGlobal, ULONGLONG* pllPos, ULONGLONG* pllSize)
-    {
-        if (FAILED(GetHGlobalFromStream(m_pStream, phGlobal)) || !*phGlobal) return false;
-        LARGE_INTEGER zero = {};
-        ULARGE_INTEGER pos = {};
-        if (FAILED(m_pStream->Seek(zero, STREAM_SEEK_CUR, &pos))) return false;
-        STATSTG stat = {};
-        if (FAILED(m_pStream->Stat(&stat, STATFLAG_NONAME))) return false;
-        *pllPos = pos.QuadPart;
-        *pllSize = stat.cbSize.QuadPart;
-        return true;
-    }
-
-    HRESULT Seek(ULONGLONG llPos)
-    {
-        LARGE_INTEGER li;
-        li.QuadPart = static_cast<LONGLONG>(llPos);
-        return m_pStream->Seek(li, STREAM_SEEK_SET, nullptr);
-    }
-
-    IStream* const m_pStream;
-};
 }  // namespace
 
 int CPlugInFilter::SizeMax()
@@ -139,6 +56,10 @@ int CPlugInFilter::SizeMax()
     return static_cast<int>(PlugInResult(0L, [&] { return m_pProcessor->GetStateSize(); }));
 }
 
+// A memory stream made by CreateStreamOnHGlobal has the block move between the plug-in
+// and the stream's own memory, with no buffer and no copy of ours; any other stream, or
+// one holding fewer bytes than the block (reading), takes the general road, which gives
+// the same results.
 HRESULT CPlugInFilter::WriteToStream(IStream* pStream)
 {
     if (!m_pProcessor) return E_UNEXPECTED;
@@ -150,7 +71,7 @@ HRESULT CPlugInFilter::WriteToStream(IStream* pStream)
     {
         IPlugInProcessor* const pProcessor = m_pProcessor;
         HRESULT hrCall = S_OK;
-        const HRESULT hrBlock = CHGlobalStreamState(pStream).Write(
+        const HRESULT hrBlock = CHGlobalStream(pStream).Write(
             static_cast<ULONG>(cbState),
             [pProcessor, cbState, &hrCall](BYTE* pBlock)
             {
@@ -178,7 +99,7 @@ HRESULT CPlugInFilter::ReadFromStream(IStream* pStream)
     {
         IPlugInProcessor* const pProcessor = m_pProcessor;
         HRESULT hrCall = S_OK;
-        const HRESULT hrBlock = CHGlobalStreamState(pStream).Read(
+        const HRESULT hrBlock = CHGlobalStream(pStream).Read(
             static_cast<ULONG>(cbState),
             [pProcessor, cbState, &hrCall](const BYTE* pBlock)
             {

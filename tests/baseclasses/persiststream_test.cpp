@@ -142,6 +142,37 @@ TEST(PersistStreamTest, WriteIntWritesElevenPaddedCharactersAndASpace)
     EXPECT_EQ(E_POINTER, WriteInt(nullptr, 0));
 }
 
+// Bytes before the number in the platform memory streams below.
+const size_t kPrefix = 3;
+
+// A stream of CreateStreamOnHGlobal holding kPrefix bytes and then data, positioned at
+// data; null on failure.
+IStream* PlatformMemoryStream(const std::vector<BYTE>& data)
+{
+    IStream* pStream = nullptr;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &pStream))) return nullptr;
+    const BYTE prefix[kPrefix] = {0x31, 0x00, 0x20};
+    LARGE_INTEGER li;
+    li.QuadPart = static_cast<LONGLONG>(kPrefix);
+    if (FAILED(pStream->Write(prefix, sizeof(prefix), nullptr)) ||
+        (!data.empty() &&
+         FAILED(pStream->Write(data.data(), static_cast<ULONG>(data.size()), nullptr))) ||
+        FAILED(pStream->Seek(li, STREAM_SEEK_SET, nullptr)))
+    {
+        pStream->Release();
+        return nullptr;
+    }
+    return pStream;
+}
+
+size_t StreamPosition(IStream* pStream)
+{
+    LARGE_INTEGER zero = {};
+    ULARGE_INTEGER pos = {};
+    if (FAILED(pStream->Seek(zero, STREAM_SEEK_CUR, &pos))) return static_cast<size_t>(-1);
+    return static_cast<size_t>(pos.QuadPart);
+}
+
 struct ReadIntCase
 {
     const char* label;
@@ -187,6 +218,17 @@ TEST(PersistStreamTest, ReadIntFollowsTheReadingRule)
         EXPECT_EQ(c.value, ReadInt(&stream, hr));
         EXPECT_EQ(c.hr, hr);
         EXPECT_EQ(c.consumed, stream.m_Pos);
+
+        // The platform's memory stream, read from its own memory: the same value, result
+        // and position, from wherever the number starts.
+        const CMemStream bytes = CMemStream::FromUnits(c.units);
+        IStream* pStream = PlatformMemoryStream(bytes.m_Data);
+        ASSERT_NE(nullptr, pStream);
+        hr = S_OK;
+        EXPECT_EQ(c.value, ReadInt(pStream, hr));
+        EXPECT_EQ(c.hr, hr);
+        EXPECT_EQ(kPrefix + c.consumed, StreamPosition(pStream));
+        pStream->Release();
     }
 }
 
@@ -197,6 +239,15 @@ TEST(PersistStreamTest, ReadIntStopsAtAStreamEndingInsideAUnit)
     EXPECT_EQ(0, ReadInt(&stream, hr));
     EXPECT_EQ(VFW_E_INVALID_FILE_FORMAT, hr);
     EXPECT_EQ(2, stream.m_cReads);
+    EXPECT_EQ(3u, stream.m_Pos);
+
+    IStream* pStream = PlatformMemoryStream(stream.m_Data);
+    ASSERT_NE(nullptr, pStream);
+    hr = S_OK;
+    EXPECT_EQ(0, ReadInt(pStream, hr));
+    EXPECT_EQ(VFW_E_INVALID_FILE_FORMAT, hr);
+    EXPECT_EQ(kPrefix + 3, StreamPosition(pStream));
+    pStream->Release();
 }
 
 TEST(PersistStreamTest, ReadIntPassesOnAFailingRead)
