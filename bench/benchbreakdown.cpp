@@ -24,6 +24,50 @@ void PrintBreakdownLine(const char* pName, const std::vector<double>& ns)
     std::printf("ns breakdown_%s %.1f\n", pName, Median(ns));
 }
 
+// One batch of the rig's Receive calls on a thread started for it, as a graph's source
+// starts its streaming thread on every run; only the calls are timed.
+struct SThreadBatch
+{
+    CReceiveRig* m_pRig;
+    LONG m_cBuffers;
+    LONGLONG m_llTicks;
+    HRESULT m_hr;
+};
+
+DWORD WINAPI RunThreadBatch(void* pv)
+{
+    SThreadBatch* pBatch = static_cast<SThreadBatch*>(pv);
+    pBatch->m_hr = pBatch->m_pRig->TimeReceive(pBatch->m_cBuffers, &pBatch->m_llTicks);
+    return 0;
+}
+
+HRESULT TimeReceiveOnNewThread(CReceiveRig* pRig, LONG cBuffers, LONGLONG* pllTicks)
+{
+    SThreadBatch batch = {pRig, cBuffers, 0, E_FAIL};
+    HANDLE hThread = CreateThread(nullptr, 0, RunThreadBatch, &batch, 0, nullptr);
+    if (hThread == nullptr) return HRESULT_FROM_WIN32(GetLastError());
+    WaitForSingleObject(hThread, INFINITE);
+    CloseHandle(hThread);
+    *pllTicks = batch.m_llTicks;
+    return batch.m_hr;
+}
+
+// The same Receive on this thread and on a new thread per batch, in rounds of their own
+// so that the thread starts do not disturb the steps above.
+void MeasureThreadSteps(CReceiveRig* pRig, int cRounds)
+{
+    std::vector<FnContender> contenders = {
+        [pRig](LONG c, LONGLONG* p) { return pRig->TimeReceive(c, p); },
+        [pRig](LONG c, LONGLONG* p) { return TimeReceiveOnNewThread(pRig, c, p); },
+    };
+    const LONG cBatch = CalibrateBatch(contenders[0], g_dNsPerBatch);
+    std::vector<std::vector<double>> ns;
+    const HRESULT hr = RunRounds(contenders, cBatch, cRounds, &ns);
+    if (FAILED(hr)) return Fail("breakdown on a new thread", hr);
+    PrintBreakdownLine("receive_ours_null_processor_this_thread", ns[0]);
+    PrintBreakdownLine("receive_ours_null_processor_new_thread", ns[1]);
+}
+
 }  // namespace
 
 void MeasureBreakdown(int cRounds)
@@ -226,4 +270,5 @@ void MeasureBreakdown(int cRounds)
                              "allocator_get_and_release"};
     for (size_t i = 0; i < ns.size() && i < sizeof(apNames) / sizeof(apNames[0]); ++i)
         PrintBreakdownLine(apNames[i], ns[i]);
+    MeasureThreadSteps(&rigOurs, cRounds);
 }
