@@ -220,6 +220,23 @@ TEST_F(DsphostConvert, TheBlockProcessorRefusesAnOutputRateOtherThanHalfTheInput
     EXPECT_FALSE(FileExists(out));
 }
 
+// Half of 48 kHz is not among the formats a converting filter offers: without --format
+// the user is told to name one.
+TEST_F(DsphostConvert, AnInputWithNoOfferedOutputAsksForAFormat)
+{
+    ASSERT_FALSE(m_dir.Path().empty());
+    const std::wstring in = File(L"in.wav");
+    const std::wstring out = File(L"out.wav");
+    MakeTone(in, 48000, 2, true, 0.2);
+    SToolResult run = Process(BlockPath(), kBlockClsid, in, out, nullptr);
+    EXPECT_EQ(8u, run.m_dwExitCode) << run.m_stdout;
+    EXPECT_NE(std::string::npos, run.m_stderr.find("offers no output format for this input"))
+        << run.m_stderr;
+    EXPECT_NE(std::string::npos, run.m_stderr.find("--format RATE:CHANNELS:ENCODING"))
+        << run.m_stderr;
+    EXPECT_FALSE(FileExists(out));
+}
+
 // The converter's settings block, saved and loaded by dsphost: "CONV", version 1, the
 // quality and the offered outputs. A higher quality measurably lowers THD+N; offering only
 // 48 kHz float mono makes that the output when no --format asks; a mask of no outputs is

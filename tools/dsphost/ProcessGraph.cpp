@@ -297,6 +297,13 @@ EExitCode CProcessGraph::Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn,
                         .c_str(),
                     DescribeError(hr));
     }
+    if (FAILED(hr) && !OffersMediaType(pPlugIn))
+    {
+        // A converting plug-in offers only the catalogue formats it can make from this input.
+        return Fail(kExitFormatRefused,
+                    L"the plug-in offers no output format for this input; name one with "
+                    L"--format RATE:CHANNELS:ENCODING");
+    }
     if (FAILED(hr))
     {
         return Fail(kExitFormatRefused,
