@@ -1,18 +1,38 @@
 // The template plug-in's processing: format checks and the in-place halving.
 #include "TemplateProcessor.h"
 
+#include <mmreg.h>
+
+#include <cstring>
 #include <new>
 
 namespace
 {
+// The encoding's tag, also when it is given as WAVE_FORMAT_EXTENSIBLE (the platform's WAVE
+// Parser describes float files that way): the subformat GUID carries the tag in Data1 on
+// a fixed base.
+WORD EncodingTag(const WAVEFORMATEX* pwfx)
+{
+    if (pwfx->wFormatTag != WAVE_FORMAT_EXTENSIBLE) return pwfx->wFormatTag;
+    if (pwfx->cbSize < sizeof(WAVEFORMATEXTENSIBLE) - sizeof(WAVEFORMATEX)) return 0;
+    const GUID& sub = reinterpret_cast<const WAVEFORMATEXTENSIBLE*>(pwfx)->SubFormat;
+    static const BYTE kTail[8] = {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    if (sub.Data1 > 0xFFFF || sub.Data2 != 0 || sub.Data3 != 0x0010 ||
+        std::memcmp(sub.Data4, kTail, sizeof(kTail)) != 0)
+    {
+        return 0;
+    }
+    return static_cast<WORD>(sub.Data1);
+}
+
 bool IsFloat(const WAVEFORMATEX* pwfx)
 {
-    return pwfx->wFormatTag == WAVE_FORMAT_IEEE_FLOAT && pwfx->wBitsPerSample == 32;
+    return EncodingTag(pwfx) == WAVE_FORMAT_IEEE_FLOAT && pwfx->wBitsPerSample == 32;
 }
 
 bool IsPcm16(const WAVEFORMATEX* pwfx)
 {
-    return pwfx->wFormatTag == WAVE_FORMAT_PCM && pwfx->wBitsPerSample == 16;
+    return EncodingTag(pwfx) == WAVE_FORMAT_PCM && pwfx->wBitsPerSample == 16;
 }
 }  // namespace
 

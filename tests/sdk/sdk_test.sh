@@ -107,6 +107,18 @@ wine_run "$host" stats --in "$(winpath "$scratch/out.wav")" \
 # The template halves every sample: 6.02 dB down.
 grep -q "peak -6.02 dB, RMS -6.02 dB" "$scratch/stats.log" ||
   fail "the template's output is not 6 dB down: $(cat "$scratch/stats.log")"
+# A float file reaches the plug-in as WAVE_FORMAT_EXTENSIBLE through the platform's parser.
+wine_run "$host" tone --out "$(winpath "$scratch/in-float.wav")" --seconds 1 --format float32 \
+  >"$scratch/tone-float.log" 2>&1 || fail "dsphost tone --format float32: $(cat "$scratch/tone-float.log")"
+wine_run "$host" process --plugin "$(winpath "$dll")" \
+  --clsid '{AE62629D-5675-4EC7-BA37-58B2B3E3A7DE}' --in "$(winpath "$scratch/in-float.wav")" \
+  --out "$(winpath "$scratch/out-float.wav")" --quiet --timeout 60 >"$scratch/process-float.log" 2>&1 ||
+  fail "dsphost process of a float file (exit $?): $(cat "$scratch/process-float.log")"
+wine_run "$host" stats --in "$(winpath "$scratch/out-float.wav")" \
+  --reference "$(winpath "$scratch/in-float.wav")" >"$scratch/stats-float.log" 2>&1 ||
+  fail "dsphost stats (exit $?): $(cat "$scratch/stats-float.log")"
+grep -q "32-bit float" "$scratch/stats-float.log" && grep -q "peak -6.02 dB, RMS -6.02 dB" "$scratch/stats-float.log" ||
+  fail "the template's float output is not 6 dB down: $(cat "$scratch/stats-float.log")"
 
 if [ -n "$clang" ] && [ -n "$lld" ] && [ -n "$dlltool" ]; then
   # The Microsoft-ABI test plug-ins of the manager suite, in-place and asynchronous (the
