@@ -1,39 +1,13 @@
-// The exported members of CActiveMovieManager that the registry and the class objects
-// answer; RegisterServer and UnregisterServer live with the registration code.
+// The exported members of CActiveMovieManager that the class objects answer; the
+// AddFactory overloads live where the kinds are composed, RegisterServer and
+// UnregisterServer with the registration code.
 #include "ActiveMovieManager.h"
 
-#include "FactoryRegistry.h"
+#include "dllentry.h"
 
 CActiveMovieManager& CActiveMovieManager::operator=(const CActiveMovieManager&)
 {
     return *this;
-}
-
-// The filter factories reach IPlugInInfo as their second base; a null factory gives a
-// null pointer, and AddFactoryEntry answers E_POINTER.
-long CActiveMovieManager::AddFactory(IInPlaceFactory* pFactory)
-{
-    return AddFactoryEntry<IFilterFactory>(pFactory, g_InPlaceSlots, pFactory, FK_INPLACE);
-}
-
-long CActiveMovieManager::AddFactory(IBufToBufFactory* pFactory)
-{
-    return AddFactoryEntry<IFilterFactory>(pFactory, g_BufToBufSlots, pFactory, FK_BUFTOBUF);
-}
-
-long CActiveMovieManager::AddFactory(IAsyncFactory* pFactory)
-{
-    return AddFactoryEntry<IFilterFactory>(pFactory, g_AsyncSlots, pFactory, FK_ASYNC);
-}
-
-long CActiveMovieManager::AddFactory(ISynthFactory* pFactory)
-{
-    return AddFactoryEntry<IFilterFactory>(pFactory, g_InPlaceSlots, pFactory, FK_SYNTH);
-}
-
-long CActiveMovieManager::AddFactory(IPropPageFactory* pFactory)
-{
-    return AddFactoryEntry<IPropPageFactory>(pFactory, g_PropPageSlots, nullptr, FK_PROPPAGE);
 }
 
 long CActiveMovieManager::GetClassObject(REFCLSID rclsid, REFIID riid, void** ppv)

@@ -43,7 +43,7 @@
 #define DSHOWPROXY_API __declspec(dllimport)
 #endif
 
-class CTransformOutputPin;  // baseclasses/transformoutputpin.h
+class CTransformOutputPin;  // opaque to plug-ins: only passed back to CAsyncOutput
 struct IPropPageStatusAdvise;
 
 // Interface identifiers.
@@ -312,6 +312,18 @@ struct IPerformanceMonitor : public IUnknown
 };
 
 // ---------------------------------------------------------------------------------------
+// Kind code of a registered factory, as EnumClasses reports it: which wrapper the
+// class's objects get and, for a soft synth, which host key registration writes.
+enum FactoryKind : LONG
+{
+    FK_INPLACE = 0,   // IInPlaceFactory, in-place filter
+    FK_BUFTOBUF = 1,  // IBufToBufFactory, buffer-to-buffer filter
+    FK_ASYNC = 2,     // IAsyncFactory, asynchronous filter
+    FK_SYNTH = 3,     // ISynthFactory, in-place filter under the soft-synth host key
+    FK_PROPPAGE = 4,  // IPropPageFactory, property page
+};
+
+// ---------------------------------------------------------------------------------------
 // The library's exported frame. No data; every member is static and returns an HRESULT.
 class DSHOWPROXY_API CActiveMovieManager
 {
@@ -324,9 +336,6 @@ public:
     // [loader thread] Adds a factory to the process-wide registry: S_OK, E_POINTER for
     // null, E_UNEXPECTED when the kind's table (32 factories; in-place and soft-synth
     // share one) or the registry (160) is full. Calls GetName, then GetClsid, once each.
-    // Every kind works in this version: in-place, soft synth, buffer-to-buffer,
-    // asynchronous and property page (E_NOTIMPL is kept for a kind whose wrapper is not
-    // built, and no kind answers it now).
     static long AddFactory(IInPlaceFactory* pFactory);
     static long AddFactory(IBufToBufFactory* pFactory);
     static long AddFactory(IAsyncFactory* pFactory);
@@ -345,8 +354,8 @@ public:
     static long UnregisterServer();
 
     // For host tools: class nIndex (from 0, in the order the factories were added) of
-    // the process-wide registry: its class identifier, name and kind code (0 in-place,
-    // 1 buffer-to-buffer, 2 asynchronous, 3 soft synth, 4 property page). The pointers
+    // the process-wide registry: its class identifier, name and kind code (a FactoryKind
+    // value). The pointers
     // are the plug-in's own, valid while its DLL stays loaded. S_OK; S_FALSE past the
     // last class, E_INVALIDARG for a negative index, E_POINTER for a null output; the
     // outputs are written only on S_OK. [application thread, no AddFactory running]

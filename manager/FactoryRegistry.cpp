@@ -6,6 +6,7 @@ int g_cTemplates;
 FactoryKind g_TemplateKinds[MAX_FACTORY_TEMPLATES];
 IPlugInInfo* g_TemplateInfo[MAX_FACTORY_TEMPLATES];
 HMODULE g_TemplateModules[MAX_FACTORY_TEMPLATES];
+int* g_TemplateSlotCounts[MAX_FACTORY_TEMPLATES];
 
 namespace
 {
@@ -40,7 +41,6 @@ HRESULT AddFactoryEntry(TFactory* pFactory, FactorySlotTable<TFactory>& table, I
     if (!pFactory) return E_POINTER;
     if (g_cTemplates >= MAX_FACTORY_TEMPLATES || table.count >= FACTORY_SLOTS) return E_UNEXPECTED;
     const int nSlot = table.count;
-    if (!table.creators[nSlot]) return E_NOTIMPL;
 
     const int n = g_cTemplates;
     CFactoryTemplate& entry = g_Templates[n];
@@ -51,6 +51,7 @@ HRESULT AddFactoryEntry(TFactory* pFactory, FactorySlotTable<TFactory>& table, I
     g_TemplateInfo[n] = pInfo;
     g_TemplateKinds[n] = kind;
     g_TemplateModules[n] = ReferenceFactoryModule(pFactory);
+    g_TemplateSlotCounts[n] = &table.count;
     table.factories[nSlot] = pFactory;
 
     ++g_cTemplates;
@@ -70,10 +71,8 @@ void ResetFactoryRegistry()
     {
         if (g_TemplateModules[n]) FreeLibrary(g_TemplateModules[n]);
         g_TemplateModules[n] = nullptr;
+        if (g_TemplateSlotCounts[n]) *g_TemplateSlotCounts[n] = 0;
+        g_TemplateSlotCounts[n] = nullptr;
     }
-    g_InPlaceSlots.count = 0;
-    g_BufToBufSlots.count = 0;
-    g_AsyncSlots.count = 0;
-    g_PropPageSlots.count = 0;
     g_cTemplates = 0;
 }

@@ -1,11 +1,11 @@
 // Process-wide registry of the plug-in factories: the base classes' template table, its
-// two parallel arrays and one slot table per kind. Every plug-in of the process adds to
-// the same tables. Nothing here is locked: additions (on the loader thread), the reset
-// and the lookups must not overlap.
+// parallel arrays and the routine that fills one template and one slot of a kind's slot
+// table. The slot tables themselves are the kinds' own, defined where the library is
+// composed. Every plug-in of the process adds to the same tables. Nothing here is
+// locked: additions (on the loader thread), the reset and the lookups must not overlap.
 #pragma once
 
 #include "ActiveMovieManager.h"
-#include "FactoryKind.h"
 #include "FactorySlotTable.h"
 #include "dllentry.h"
 
@@ -23,22 +23,20 @@ extern IPlugInInfo* g_TemplateInfo[MAX_FACTORY_TEMPLATES];  // null for a proper
 // pointing into unmapped memory.
 extern HMODULE g_TemplateModules[MAX_FACTORY_TEMPLATES];
 
-// In-place and soft-synth factories share one table; both are used as IFilterFactory.
-extern FactorySlotTable<IFilterFactory> g_InPlaceSlots;
-extern FactorySlotTable<IFilterFactory> g_BufToBufSlots;
-extern FactorySlotTable<IFilterFactory> g_AsyncSlots;
-extern FactorySlotTable<IPropPageFactory> g_PropPageSlots;
+// The count of the slot table that template n took its slot from (null once reset), so
+// that the reset can empty every table in use without knowing the kinds.
+extern int* g_TemplateSlotCounts[MAX_FACTORY_TEMPLATES];
 
 // Adds pFactory as the next template and the next slot of table: S_OK; E_POINTER for a
 // null factory (checked first); E_UNEXPECTED when the template table or the slot table is
-// full; E_NOTIMPL when the table has no entry point for the slot, as for a kind whose
-// wrapper this build lacks. On failure nothing changes and the factory is not called;
-// otherwise GetName, then GetClsid, is called once each and both results are kept as given.
+// full. On failure nothing changes and the factory is not called; otherwise GetName,
+// then GetClsid, is called once each and both results are kept as given.
 template <typename TFactory>
 HRESULT AddFactoryEntry(TFactory* pFactory, FactorySlotTable<TFactory>& table, IPlugInInfo* pInfo,
                         FactoryKind kind);
 
-// Empties every table by setting the counts to 0 and drops the module references, which
+// Empties every table by setting the counts of the template table and of each slot
+// table in use to 0, and drops the module references, which
 // lets a plug-in DLL the caller already freed unload here; the old entries stay behind
 // until later additions overwrite them. Called only by RegisterAX, after its FreeLibrary.
 void ResetFactoryRegistry();

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include "ActiveMovieManager.h"
-#include "FactoryKind.h"
 
 // Creates or opens the kind's host key for the class (ZelSoftSynths\{clsid} for soft
 // synths, TarnwickPlugIns\{clsid} otherwise) and writes "Description" and "HelpFilePath"

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "FactoryKind.h"
+#include "ActiveMovieManager.h"
 
 constexpr int CLSID_CHARS = 64;     // class identifier string, StringFromGUID2 form
 constexpr int KEYNAME_CHARS = 128;  // key name; also cuts a class name to 127 characters

@@ -6,12 +6,13 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <set>
 #include <vector>
 
 #include "FactoryRegistry.h"
 #include "FakePlugIn.h"
-#include "InPlaceCreation.h"
 #include "InPlaceFilter.h"
+#include "KindSlotTables.h"
 
 // Fails the next g_cFailNothrowNew allocations made with new (std::nothrow), as the
 // library's object allocations are.
@@ -377,6 +378,21 @@ TEST_F(ClassObjectTest, CanUnloadNowAnswersSFalseWhileAFilterAClassObjectOrALock
     EXPECT_EQ(S_OK, pClassFactory->LockServer(FALSE));
     EXPECT_EQ(0u, pClassFactory->Release());
     EXPECT_EQ(S_OK, CActiveMovieManager::CanUnloadNow());
+}
+
+TEST_F(ClassObjectTest, EveryKindsTableHas32DistinctEntryPoints)
+{
+    const LPFNNewCOMObject* const tables[] = {g_InPlaceSlots.creators, g_BufToBufSlots.creators,
+                                              g_AsyncSlots.creators, g_PropPageSlots.creators};
+    std::set<LPFNNewCOMObject> all;
+    for (const LPFNNewCOMObject* pCreators : tables)
+    {
+        const std::set<LPFNNewCOMObject> creators(pCreators, pCreators + FACTORY_SLOTS);
+        EXPECT_EQ(32u, creators.size());
+        EXPECT_EQ(0u, creators.count(nullptr));
+        all.insert(creators.begin(), creators.end());
+    }
+    EXPECT_EQ(4u * 32u, all.size());
 }
 
 }  // namespace

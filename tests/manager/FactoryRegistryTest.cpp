@@ -8,33 +8,13 @@
 
 #include "FactoryRegistry.h"
 #include "FakePlugIn.h"
+#include "RecordingSlotTables.h"
 
 namespace
 {
 
 const CLSID kClsidA = {0x0A11F00D, 0x1, 0x2, {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80}};
 const CLSID kClsidB = {0x0B11F00D, 0x1, 0x2, {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80}};
-
-// Stand-in creation function for the tables whose wrappers live elsewhere: records which
-// table and slot were asked, and fails with a code of its own.
-int g_nCreatedTable = -1;
-int g_nCreatedSlot = -1;
-const HRESULT E_RECORDED = static_cast<HRESULT>(0x8004F00DL);
-
-template <int TABLE>
-CUnknown* RecordCreation(int nSlot, LPUNKNOWN, HRESULT* phr)
-{
-    g_nCreatedTable = TABLE;
-    g_nCreatedSlot = nSlot;
-    *phr = E_RECORDED;
-    return nullptr;
-}
-
-template <typename T>
-void CopyCreators(FactorySlotTable<T>& to, const FactorySlotTable<T>& from)
-{
-    for (int j = 0; j < FACTORY_SLOTS; ++j) to.creators[j] = from.creators[j];
-}
 
 // Owns the fakes a test adds; every Add makes a new factory of one kind.
 class CFactoryPool
@@ -91,28 +71,17 @@ std::vector<std::unique_ptr<CFakePageFactory>>& CFactoryPool::List<CFakePageFact
     return m_page;
 }
 
-// Every test starts with empty tables; the three tables of the other kinds get recording
-// entry points for the test and their own back afterwards.
+// Every test starts and ends with empty tables.
 class FactoryRegistryTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ResetFactoryRegistry();
-        m_savedBufToBuf = g_BufToBufSlots;
-        m_savedAsync = g_AsyncSlots;
-        m_savedPropPage = g_PropPageSlots;
-        CopyCreators(g_BufToBufSlots, MakeFactorySlotTable<IFilterFactory, RecordCreation<1>>());
-        CopyCreators(g_AsyncSlots, MakeFactorySlotTable<IFilterFactory, RecordCreation<2>>());
-        CopyCreators(g_PropPageSlots, MakeFactorySlotTable<IPropPageFactory, RecordCreation<4>>());
+        g_nCreatedTable = -1;
+        g_nCreatedSlot = -1;
     }
-    void TearDown() override
-    {
-        ResetFactoryRegistry();
-        CopyCreators(g_BufToBufSlots, m_savedBufToBuf);
-        CopyCreators(g_AsyncSlots, m_savedAsync);
-        CopyCreators(g_PropPageSlots, m_savedPropPage);
-    }
+    void TearDown() override { ResetFactoryRegistry(); }
 
     static int SlotsInUse()
     {
@@ -121,11 +90,6 @@ protected:
     }
 
     CFactoryPool m_pool;
-
-private:
-    FactorySlotTable<IFilterFactory> m_savedBufToBuf;
-    FactorySlotTable<IFilterFactory> m_savedAsync;
-    FactorySlotTable<IPropPageFactory> m_savedPropPage;
 };
 
 // One row per kind: how to add a fresh factory of it, and the table it fills.
@@ -350,7 +314,7 @@ TEST_F(FactoryRegistryTest, ARepeatedClassIdentifierIsServedByTheEntryAddedFirst
     void* pObject = reinterpret_cast<void*>(static_cast<uintptr_t>(0xdeadbeef));
     EXPECT_EQ(E_RECORDED, pClassFactory->CreateInstance(nullptr, IID_IUnknown, &pObject));
     EXPECT_EQ(reinterpret_cast<void*>(static_cast<uintptr_t>(0xdeadbeef)), pObject);
-    EXPECT_EQ(1, g_nCreatedTable);
+    EXPECT_EQ(FK_BUFTOBUF, g_nCreatedTable);
     EXPECT_EQ(1, g_nCreatedSlot);
     EXPECT_EQ(0u, pClassFactory->Release());
 }
@@ -361,25 +325,6 @@ TEST_F(FactoryRegistryTest, TheRegistryKeepsNullNamesAndClassIdentifiersAsGiven)
     EXPECT_EQ(nullptr, g_Templates[0].m_Name);
     EXPECT_EQ(nullptr, g_Templates[0].m_ClsID);
     EXPECT_EQ(1, g_cTemplates);
-}
-
-TEST_F(FactoryRegistryTest, ATableWithoutEntryPointsRefusesFactoriesWithENotImpl)
-{
-    CopyCreators(g_AsyncSlots, FactorySlotTable<IFilterFactory>{});
-    ASSERT_EQ(S_OK, m_pool.Add<CInPlaceFake>());
-
-    EXPECT_EQ(E_NOTIMPL, m_pool.Add<CAsyncFake>());
-    EXPECT_TRUE(m_pool.List<CAsyncFake>().back()->m_calls.empty());
-    EXPECT_EQ(0, g_AsyncSlots.count);
-    EXPECT_EQ(1, g_cTemplates);
-}
-
-TEST_F(FactoryRegistryTest, TheInPlaceTableHas32DistinctEntryPoints)
-{
-    std::set<LPFNNewCOMObject> creators(std::begin(g_InPlaceSlots.creators),
-                                        std::end(g_InPlaceSlots.creators));
-    EXPECT_EQ(32u, creators.size());
-    EXPECT_EQ(0u, creators.count(nullptr));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "PropPageFixture.h"
 
 #include "FactoryRegistry.h"
-#include "PropPageCreation.h"
+#include "KindSlotTables.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "FactoryKind.h"
+#include "ActiveMovieManager.h"
 #include "RegistryProbe.h"
 #include "TestPlugInIds.h"
 #include "TestPlugInModule.h"

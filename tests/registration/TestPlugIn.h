@@ -7,7 +7,6 @@
 #include <string>
 
 #include "ActiveMovieManager.h"
-#include "FactoryKind.h"
 
 // One factory of a test plug-in, added once when the DLL loads.
 class CTestFactory
