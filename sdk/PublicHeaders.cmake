@@ -1,3 +1,8 @@
+# The public header set, defined once: the fence below, the header tests and the SDK test
+# all take it from here. A header joins the set by being added to this list.
+set(DSHOWPROXY_PUBLIC_HEADER_ROOTS
+  ${PROJECT_SOURCE_DIR}/manager/ActiveMovieManager.h)
+
 # dshowproxy_public_headers(OUT_DIR ROOT_HEADER...)
 #
 # Copies every root header and every header it includes with #include "..." (found
@@ -41,3 +46,10 @@ function(dshowproxy_public_headers out_dir)
   list(TRANSFORM names PREPEND ${out_dir}/)
   set(DSHOWPROXY_PUBLIC_HEADERS ${names} PARENT_SCOPE)
 endfunction()
+
+# The fence: plug-ins see one folder holding the public set, copied from the source tree.
+# Nothing else of manager/, the registry, the base classes or the wrappers is reachable
+# through it. Sets DSHOWPROXY_PUBLIC_INCLUDE_DIR, and DSHOWPROXY_PUBLIC_HEADERS (the
+# copies, roots and what they include).
+set(DSHOWPROXY_PUBLIC_INCLUDE_DIR ${PROJECT_BINARY_DIR}/include/dshowproxy)
+dshowproxy_public_headers(${DSHOWPROXY_PUBLIC_INCLUDE_DIR} ${DSHOWPROXY_PUBLIC_HEADER_ROOTS})

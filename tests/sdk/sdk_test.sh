@@ -4,12 +4,12 @@
 # then registers it and runs it through COM (--stage register). Every step is bounded in
 # time; the first failure ends the test with its reason.
 set -euo pipefail
-clang="" lld="" dlltool="" stage=build
+clang="" lld="" dlltool="" stage=build public=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build="$2" ;; --source) source="$2" ;; --scratch) scratch="$2" ;;
     --cmake) cmake="$2" ;; --cxx) cxx="$2" ;; --clang) clang="$2" ;; --lld-link) lld="$2" ;;
-    --dlltool) dlltool="$2" ;; --stage) stage="$2" ;;
+    --dlltool) dlltool="$2" ;; --stage) stage="$2" ;; --public) public="$2" ;;
     *) echo "sdk_test: unknown argument $1" >&2; exit 2 ;;
   esac
   shift 2
@@ -54,7 +54,6 @@ mkdir -p "$scratch"
 step "install into $prefix"
 "$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" || fail "cmake --install"
 for f in bin/DShowProxy.dll bin/dsphost.exe lib/libDShowProxy.dll.a lib/DShowProxy.lib \
-         include/dshowproxy/ActiveMovieManager.h include/dshowproxy/transformoutputpin.h \
          lib/cmake/DShowProxy/DShowProxyConfig.cmake \
          lib/cmake/DShowProxy/DShowProxyConfigVersion.cmake \
          lib/cmake/DShowProxy/DShowProxyPlugin.cmake \
@@ -70,7 +69,15 @@ for h in "$inc"/*.h; do
   "$cxx" -std=c++17 -Wall -Wextra -Wpedantic -Werror -I"$inc" -c "$scratch/alone.cpp" \
     -o "$scratch/alone.o" 2>"$scratch/alone.log" || fail "$(basename "$h") does not compile alone: $(head -3 "$scratch/alone.log")"
 done
-for internal in FactoryRegistry.h FactoryKind.h FilterSetup.h streams.h transformfilter.h; do
+# The public folder holds the public set (--public, space-separated names) and nothing else.
+[ -n "$public" ] || fail "no public header set given (--public)"
+for name in $public; do
+  [ -f "$inc/$name" ] || fail "the SDK lacks the public header $name"
+done
+for h in "$inc"/*; do
+  case " $public " in *" $(basename "$h") "*) ;; *) fail "$(basename "$h") is in the public folder but not in the public set" ;; esac
+done
+for internal in FactoryRegistry.h FilterSetup.h streams.h transformfilter.h transformoutputpin.h; do
   [ ! -e "$inc/$internal" ] || fail "the internal header $internal is in the public folder"
 done
 printf '#include "ActiveMovieManager.h"\n#include "FactoryRegistry.h"\n' >"$scratch/internal.cpp"
