@@ -1,6 +1,7 @@
 // Reading the library's registry of a loaded plug-in through its exported enumeration.
 #include "PlugInClasses.h"
 
+#include "ActiveMovieManager.h"
 #include "Console.h"
 
 namespace
@@ -17,15 +18,15 @@ const wchar_t* KindName(long lKind)
 {
     switch (lKind)
     {
-        case 0:
+        case FK_INPLACE:
             return L"in-place";
-        case 1:
+        case FK_BUFTOBUF:
             return L"buffer-to-buffer";
-        case 2:
+        case FK_ASYNC:
             return L"asynchronous";
-        case 3:
+        case FK_SYNTH:
             return L"soft synth";
-        case 4:
+        case FK_PROPPAGE:
             return L"property page";
         default:
             return L"unknown kind";
@@ -34,7 +35,7 @@ const wchar_t* KindName(long lKind)
 
 bool IsFilterKind(long lKind)
 {
-    return lKind >= 0 && lKind <= 3;
+    return lKind >= FK_INPLACE && lKind <= FK_SYNTH;
 }
 
 std::wstring GuidText(REFGUID guid)

@@ -13,12 +13,12 @@ struct SPlugInClass
 {
     CLSID m_clsid;
     std::wstring m_name;
-    long m_lKind;  // the registry's kind code, 0 to 4
+    long m_lKind;  // the registry's kind code, a FactoryKind value
 };
 
 // The kind code in words ("in-place", ..., "property page"); "kind N" for others.
 const wchar_t* KindName(long lKind);
-// Kinds 0 to 3 make filters; 4 makes property pages.
+// The filter kinds (FK_INPLACE to FK_SYNTH); FK_PROPPAGE makes property pages.
 bool IsFilterKind(long lKind);
 // "{XXXXXXXX-XXXX-...}" as StringFromGUID2 writes it.
 std::wstring GuidText(REFGUID guid);

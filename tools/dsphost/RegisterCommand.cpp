@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ActiveMovieManager.h"
 #include "Arguments.h"
 #include "ComScope.h"
 #include "Console.h"
@@ -70,7 +71,7 @@ bool AnsiPath(const std::wstring& path, std::string* pAnsi)
 
 const wchar_t* HostKeyOf(const SPlugInClass& c)
 {
-    return c.m_lKind == 3 ? g_szSynthHostKey : g_szPlugInHostKey;
+    return c.m_lKind == FK_SYNTH ? g_szSynthHostKey : g_szPlugInHostKey;
 }
 
 std::vector<CLSID> FilterClasses(const std::vector<SPlugInClass>& classes)

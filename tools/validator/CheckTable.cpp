@@ -1,6 +1,7 @@
 // The validator's check list, in the order the checks run.
 #include <cwchar>
 
+#include "ActiveMovieManager.h"
 #include "ValidatorChecks.h"
 
 const SCheckInfo g_Checks[] = {
@@ -18,7 +19,7 @@ const SCheckInfo g_Checks[] = {
      L"no NaN or Inf in the output for silence, full-scale noise and impulses"},
     {L"tail-bounded", kFilterKinds, CheckTailBounded,
      L"the output after the input's end stops within 30 s of audio"},
-    {L"output-capacity", (1u << 1) | (1u << 2), CheckOutputCapacity,
+    {L"output-capacity", (1u << FK_BUFTOBUF) | (1u << FK_ASYNC), CheckOutputCapacity,
      L"frames written within the output capacity, and the end of stream delivered"},
     {L"state-roundtrip", kFilterKinds, CheckStateRoundTrip,
      L"a saved state loads into a new filter: same bytes saved, same output"},
@@ -28,7 +29,7 @@ const SCheckInfo g_Checks[] = {
      L"state saved and loaded from another thread while processing"},
     {L"transport-cycles", kFilterKinds, CheckTransportCycles,
      L"stop/pause/run/seek while streaming; processor calls only inside start/stop"},
-    {L"async-after-stop", 1u << 2, CheckAsyncAfterStop,
+    {L"async-after-stop", 1u << FK_ASYNC, CheckAsyncAfterStop,
      L"no output operation from the processor once its filter has stopped"},
     {L"pages-while-processing", kFilterKinds, CheckPagesWhileProcessing,
      L"the filter's pages created, activated and released while it streams"},

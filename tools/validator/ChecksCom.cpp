@@ -4,6 +4,7 @@
 
 #include <cwchar>
 
+#include "ActiveMovieManager.h"
 #include "ComPtr.h"
 #include "Console.h"
 #include "PlugInModule.h"
@@ -42,7 +43,7 @@ public:
 
 REFIID ObjectIid(const SCheckContext& ctx)
 {
-    return ctx.m_class.m_lKind == 4 ? IID_IPropertyPage : IID_IBaseFilter;
+    return ctx.m_class.m_lKind == FK_PROPPAGE ? IID_IPropertyPage : IID_IBaseFilter;
 }
 }  // namespace
 
@@ -197,7 +198,7 @@ void CheckCreateRelease(SCheckContext& ctx, const wchar_t* pName)
         const IID* const pFilterIids[] = {&IID_IPersistStream, &IID_ISpecifyPropertyPages,
                                           &IID_IMediaFilter};
         const IID* const pPageIids[] = {&IID_IPropertyPage};
-        const bool bPage = ctx.m_class.m_lKind == 4;
+        const bool bPage = ctx.m_class.m_lKind == FK_PROPPAGE;
         const IID* const* ppIids = bPage ? pPageIids : pFilterIids;
         const int cIids = bPage ? 1 : 3;
         for (int k = 0; k < cIids; ++k)

@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <string>
 
+#include "ActiveMovieManager.h"
 #include "ComPtr.h"
 #include "ProcessorProbe.h"
 #include "ValidatorChecks.h"
@@ -44,7 +45,7 @@ bool RequireClean(SCheckContext& ctx, const wchar_t* pName, const SOneRun& run,
 
 bool IsInPlaceKind(const SCheckContext& ctx)
 {
-    return ctx.m_class.m_lKind == 0 || ctx.m_class.m_lKind == 3;
+    return ctx.m_class.m_lKind == FK_INPLACE || ctx.m_class.m_lKind == FK_SYNTH;
 }
 }  // namespace
 

@@ -8,6 +8,8 @@
 
 #include <cwchar>
 
+#include "ActiveMovieManager.h"
+
 class CTransformOutputPin;
 
 namespace
@@ -364,7 +366,7 @@ bool InstallProcessorProbe(HMODULE hPlugIn, void* pProcessor, long lKind)
     InitializeCriticalSection(&g_csFirst);
     void** ppTable = *static_cast<void***>(pProcessor);
     bool bOk = false;
-    if (lKind == 0 || lKind == 3)
+    if (lKind == FK_INPLACE || lKind == FK_SYNTH)
     {
         const int slots[] = {kSlotStart, kSlotTail, kSlotStop, kSlotProcessInPlace};
         void* const probes[] = {
@@ -403,7 +405,7 @@ bool InstallProcessorProbe(HMODULE hPlugIn, void* pProcessor, long lKind)
             static_cast<IUnknown*>(pTimed)->Release();
         }
     }
-    else if (lKind == 1)
+    else if (lKind == FK_BUFTOBUF)
     {
         const int slots[] = {kSlotStart, kSlotTail, kSlotStop, kSlotProcessBuffers};
         void* const probes[] = {
@@ -411,7 +413,7 @@ bool InstallProcessorProbe(HMODULE hPlugIn, void* pProcessor, long lKind)
             reinterpret_cast<void*>(&ProbeStop), reinterpret_cast<void*>(&ProbeBuffers)};
         bOk = PatchSlots(ppTable, slots, probes, 4);
     }
-    else if (lKind == 2)
+    else if (lKind == FK_ASYNC)
     {
         const int slots[] = {kSlotStart, kSlotStop, kSlotProcessSample, kSlotEndOfStream};
         void* const probes[] = {

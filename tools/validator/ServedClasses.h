@@ -14,8 +14,7 @@ struct SServedClass
     bool m_bNullClsid = false;  // the factory handed over a null class identifier
     bool m_bNullName = false;   // ... or a null name
     std::wstring m_name;
-    long m_lKind = -1;  // 0 in-place, 1 buffer-to-buffer, 2 asynchronous,
-                        // 3 soft synth, 4 property page
+    long m_lKind = -1;  // a FactoryKind value
 };
 
 // S_OK with every class of the process's registry (the DLL just loaded is the only

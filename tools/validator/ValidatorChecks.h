@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ActiveMovieManager.h"
 #include "CheckReport.h"
 #include "PushSource.h"
 #include "StreamGraph.h"
@@ -44,8 +45,9 @@ const SCheckInfo* FindCheck(const wchar_t* pName);
 
 // Kind 5: a filter whose kind the library could not be asked for.
 const long kKindUnknownFilter = 5;
-const unsigned kFilterKinds = 0x2F;
-const unsigned kPageKinds = 0x10;
+const unsigned kFilterKinds = (1u << FK_INPLACE) | (1u << FK_BUFTOBUF) | (1u << FK_ASYNC) |
+                              (1u << FK_SYNTH) | (1u << kKindUnknownFilter);
+const unsigned kPageKinds = 1u << FK_PROPPAGE;
 
 // ---- shared by the checks (CheckSupport.cpp) ----
 // A new object of the class through the DLL's own class object.
