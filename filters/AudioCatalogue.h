@@ -52,13 +52,9 @@ public:
         return MediaTypeAt(iPosition, pmt);
     }
 
-    // The map: accepted positions in ascending order, then -1.
-    int MapEntry(int i) const { return m_anMap[i]; }
-    BOOL Probed() const { return m_bProbed; }
-
 private:
     HRESULT MediaTypeAt(int iPosition, CMediaType* pmt) const;
 
-    int m_anMap[ENTRIES];
+    int m_anMap[ENTRIES];  // accepted positions in ascending order, then -1
     BOOL m_bProbed;
 };

@@ -231,7 +231,7 @@ HRESULT CPlugInFilter::ReportFailure(CBaseFilter* pFilter, HRESULT hr)
 // stop apart from the one that was running. A failing stop is therefore reported after
 // the flush has gone downstream. A failing downstream flush still stops the processor:
 // EndFlush starts it again, and every start must follow a stop.
-HRESULT CPlugInFilter::FlushBegin(CTransformFilter* pFilter)
+HRESULT CPlugInFilter::FlushDownstreamAndStop(CTransformFilter* pFilter)
 {
     const HRESULT hrDownstream = pFilter->CTransformFilter::BeginFlush();
     const HRESULT hrStop = StopStreaming();
@@ -240,8 +240,8 @@ HRESULT CPlugInFilter::FlushBegin(CTransformFilter* pFilter)
     return hrDownstream;
 }
 
-HRESULT CPlugInFilter::FlushEnd(CTransformFilter* pFilter, CCritSec* pFilterLock,
-                                CCritSec* pReceiveLock)
+HRESULT CPlugInFilter::RestartAndEndFlush(CTransformFilter* pFilter, CCritSec* pFilterLock,
+                                          CCritSec* pReceiveLock)
 {
     CAutoLock lockFilter(pFilterLock);
     CAutoLock lockReceive(pReceiveLock);
@@ -250,7 +250,7 @@ HRESULT CPlugInFilter::FlushEnd(CTransformFilter* pFilter, CCritSec* pFilterLock
     return ReportFailure(pFilter, hr);
 }
 
-HRESULT CPlugInFilter::StreamEnd(CCritSec* pReceiveLock, CBaseOutputPin* pOutput)
+HRESULT CPlugInFilter::EndStreamWithTail(CCritSec* pReceiveLock, CBaseOutputPin* pOutput)
 {
     CAutoLock lockReceive(pReceiveLock);
     return DeliverTail(pOutput);

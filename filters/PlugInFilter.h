@@ -108,15 +108,16 @@ protected:
     // for that Receive to finish. The processor is stopped whatever downstream answered;
     // the first failure of the two steps is reported with EC_ERRORABORT and returned,
     // else downstream's answer.
-    HRESULT FlushBegin(CTransformFilter* pFilter);
+    HRESULT FlushDownstreamAndStop(CTransformFilter* pFilter);
     // [flushing thread, filter-state lock held, the input pin still flushing] Both
     // locks: StartStreaming, then the base EndFlush downstream; a failure is reported
     // with EC_ERRORABORT. The input pin clears its flushing flag only afterwards, so no
     // processing call overlaps the restart.
-    HRESULT FlushEnd(CTransformFilter* pFilter, CCritSec* pFilterLock, CCritSec* pReceiveLock);
+    HRESULT RestartAndEndFlush(CTransformFilter* pFilter, CCritSec* pFilterLock,
+                               CCritSec* pReceiveLock);
     // [streaming thread, receive lock held] DeliverTail under the receive lock; the base
     // EndOfStream is not called.
-    HRESULT StreamEnd(CCritSec* pReceiveLock, CBaseOutputPin* pOutput);
+    HRESULT EndStreamWithTail(CCritSec* pReceiveLock, CBaseOutputPin* pOutput);
 
     // [application thread, stopped] The only writer of m_nBlockAlign; keeps
     // m_nBlockShift in step with it.

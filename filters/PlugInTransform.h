@@ -82,7 +82,13 @@ public:
     }
 
     // [streaming thread, receive lock held] The tail drain, then the end of stream.
-    HRESULT EndOfStream() override { return StreamEnd(&this->m_csReceive, this->m_pOutput); }
-    HRESULT BeginFlush() override { return FlushBegin(this); }
-    HRESULT EndFlush() override { return FlushEnd(this, &this->m_csFilter, &this->m_csReceive); }
+    HRESULT EndOfStream() override
+    {
+        return EndStreamWithTail(&this->m_csReceive, this->m_pOutput);
+    }
+    HRESULT BeginFlush() override { return FlushDownstreamAndStop(this); }
+    HRESULT EndFlush() override
+    {
+        return RestartAndEndFlush(this, &this->m_csFilter, &this->m_csReceive);
+    }
 };

@@ -36,7 +36,7 @@ HRESULT AddFactoryEntry(TFactory* pFactory, FactorySlotTable<TFactory>& table, I
                         FactoryKind kind);
 
 // Empties every table by setting the counts of the template table and of each slot
-// table in use to 0, and drops the module references, which
-// lets a plug-in DLL the caller already freed unload here; the old entries stay behind
-// until later additions overwrite them. Called only by RegisterAX, after its FreeLibrary.
+// table in use to 0, and drops the module references, which lets a plug-in DLL the
+// caller already freed unload here; the old entries stay behind until later additions
+// overwrite them. Called only by RegisterAX, after its FreeLibrary.
 void ResetFactoryRegistry();
