@@ -35,7 +35,7 @@ HRESULT CAsyncFilter::Receive(IMediaSample* pSample)
     const HRESULT hr = PlugInAnswer(E_FAIL, [&] { return m_pConverter->ProcessSample(pSample); });
     timer.Stop(*this, pSample->GetActualDataLength() / m_nInputBlockAlign);
     // A zero answer is the processor's to report; a throw is reported here.
-    if (hr == RPC_E_SERVERFAULT) ReportFailure(this, hr);
+    if (hr == RPC_E_SERVERFAULT) ReportFailure(hr);
     return hr;
 }
 
@@ -43,7 +43,7 @@ HRESULT CAsyncFilter::EndOfStream()
 {
     CAutoLock lockReceive(&m_csReceive);
     const HRESULT hr = PlugInAnswer(E_FAIL, [&] { return m_pConverter->NotifyEndOfStream(); });
-    if (hr == RPC_E_SERVERFAULT) ReportFailure(this, hr);
+    if (hr == RPC_E_SERVERFAULT) ReportFailure(hr);
     return hr;
 }
 

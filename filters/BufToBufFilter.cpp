@@ -27,8 +27,8 @@ HRESULT CBufToBufFilter::Transform(IMediaSample* pIn, IMediaSample* pOut)
                                     });
     timer.Stop(*this, cInputFrames);
 
-    if (FAILED(hr)) return ReportFailure(this, hr);
-    if (cWritten < 0 || cWritten > cCapacity) return ReportFailure(this, E_FAIL);
+    if (FAILED(hr)) return ReportFailure(hr);
+    if (cWritten < 0 || cWritten > cCapacity) return ReportFailure(E_FAIL);
     pOut->SetActualDataLength(cWritten * m_nBlockAlign);
     return S_OK;
 }

@@ -23,7 +23,10 @@ CPlugInFilter::CPlugInFilter(IFilterFactory* pFactory, LPUNKNOWN pUnk, HRESULT* 
       m_bMonitorEnabled(FALSE),
       m_llFrequency(0),
       m_llTicks(0),
-      m_llFrames(0)
+      m_llFrames(0),
+      m_pTransform(nullptr),
+      m_pFilterLock(nullptr),
+      m_pReceiveLock(nullptr)
 {
     IUnknown* pObject =
         pFactory ? PlugInResult<IUnknown*>(nullptr, [&] { return pFactory->CreateInstance(); })
@@ -78,7 +81,15 @@ LPAMOVIESETUP_FILTER CPlugInFilter::GetSetupData()
     return &g_FilterSetup;
 }
 
-HRESULT CPlugInFilter::RouteInterface(CBaseFilter* pFilter, REFIID riid, void** ppv)
+void CPlugInFilter::AttachTransform(CTransformFilter* pTransform, CCritSec* pFilterLock,
+                                    CCritSec* pReceiveLock)
+{
+    m_pTransform = pTransform;
+    m_pFilterLock = pFilterLock;
+    m_pReceiveLock = pReceiveLock;
+}
+
+HRESULT CPlugInFilter::RouteInterface(REFIID riid, void** ppv)
 {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
@@ -87,7 +98,7 @@ HRESULT CPlugInFilter::RouteInterface(CBaseFilter* pFilter, REFIID riid, void** 
     if (riid == IID_IPersistStream) return GetInterface(static_cast<IPersistStream*>(this), ppv);
     if (riid == IID_IPerformanceMonitor)
         return GetInterface(static_cast<IPerformanceMonitor*>(this), ppv);
-    const HRESULT hr = pFilter->CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+    const HRESULT hr = m_pTransform->CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
     if (SUCCEEDED(hr) || !m_pProcessor) return hr;
     return m_pProcessor->QueryInterface(riid, ppv);
 }
@@ -163,11 +174,10 @@ HRESULT CPlugInFilter::CheckInputType(const CMediaType* pmt)
     return PlugInAnswer(E_INVALIDARG, [&] { return m_pProcessor->CheckInputFormat(format.Get()); });
 }
 
-HRESULT CPlugInFilter::OnSetMediaType(PIN_DIRECTION dir, const CMediaType* pmt,
-                                      CTransformFilter* pFilter)
+HRESULT CPlugInFilter::OnSetMediaType(PIN_DIRECTION dir, const CMediaType* pmt)
 {
-    CBasePin* pInput = pFilter->GetPin(0);
-    CBasePin* pOutput = pFilter->GetPin(1);
+    CBasePin* pInput = m_pTransform->GetPin(0);
+    CBasePin* pOutput = m_pTransform->GetPin(1);
     const CPlugInFormat format(pmt);
     const WAVEFORMATEX* pwfx = format.Get();
     if (!pwfx) return E_INVALIDARG;
@@ -182,7 +192,7 @@ HRESULT CPlugInFilter::OnSetMediaType(PIN_DIRECTION dir, const CMediaType* pmt,
 
     if (!pInput || !pOutput || !pInput->IsConnected() || !pOutput->IsConnected()) return S_OK;
     FILTER_INFO info = {};
-    if (FAILED(pFilter->QueryFilterInfo(&info)) || !info.pGraph) return S_OK;
+    if (FAILED(m_pTransform->QueryFilterInfo(&info)) || !info.pGraph) return S_OK;
     if (dir == PINDIR_OUTPUT &&
         *pmt != static_cast<CTransformInputPin*>(pInput)->CurrentMediaType())
         info.pGraph->Reconnect(pInput);
@@ -199,11 +209,11 @@ void CPlugInFilter::SetBlockAlign(LONG nBlockAlign)
     while ((1L << m_nBlockShift) != nBlockAlign) ++m_nBlockShift;
 }
 
-HRESULT CPlugInFilter::StartProcessor(CBaseFilter* pFilter)
+HRESULT CPlugInFilter::StartProcessor()
 {
     _control87(_MCW_EM, _MCW_EM);
     const HRESULT hr = PlugInAnswer(E_FAIL, [&] { return m_pProcessor->StartProcessing(); });
-    return ReportFailure(pFilter, hr);
+    return ReportFailure(hr);
 }
 
 HRESULT CPlugInFilter::StopProcessor()
@@ -217,9 +227,9 @@ REFCLSID CPlugInFilter::ClassOf(IFilterFactory* pFactory)
     return pClsid ? *pClsid : GUID_NULL;
 }
 
-HRESULT CPlugInFilter::ReportFailure(CBaseFilter* pFilter, HRESULT hr)
+HRESULT CPlugInFilter::ReportFailure(HRESULT hr)
 {
-    if (FAILED(hr)) pFilter->NotifyEvent(EC_ERRORABORT, static_cast<LONG_PTR>(hr), 0);
+    if (FAILED(hr)) m_pTransform->NotifyEvent(EC_ERRORABORT, static_cast<LONG_PTR>(hr), 0);
     return hr;
 }
 
@@ -231,38 +241,31 @@ HRESULT CPlugInFilter::ReportFailure(CBaseFilter* pFilter, HRESULT hr)
 // stop apart from the one that was running. A failing stop is therefore reported after
 // the flush has gone downstream. A failing downstream flush still stops the processor:
 // EndFlush starts it again, and every start must follow a stop.
-HRESULT CPlugInFilter::FlushDownstreamAndStop(CTransformFilter* pFilter)
+HRESULT CPlugInFilter::FlushDownstreamAndStop()
 {
-    const HRESULT hrDownstream = pFilter->CTransformFilter::BeginFlush();
+    const HRESULT hrDownstream = m_pTransform->CTransformFilter::BeginFlush();
     const HRESULT hrStop = StopStreaming();
-    if (FAILED(hrDownstream)) return ReportFailure(pFilter, hrDownstream);
-    if (FAILED(hrStop)) return ReportFailure(pFilter, hrStop);
+    if (FAILED(hrDownstream)) return ReportFailure(hrDownstream);
+    if (FAILED(hrStop)) return ReportFailure(hrStop);
     return hrDownstream;
 }
 
-HRESULT CPlugInFilter::RestartAndEndFlush(CTransformFilter* pFilter, CCritSec* pFilterLock,
-                                          CCritSec* pReceiveLock)
+HRESULT CPlugInFilter::RestartAndEndFlush()
 {
-    CAutoLock lockFilter(pFilterLock);
-    CAutoLock lockReceive(pReceiveLock);
+    CAutoLock lockFilter(m_pFilterLock);
+    CAutoLock lockReceive(m_pReceiveLock);
     HRESULT hr = StartStreaming();
-    if (SUCCEEDED(hr)) hr = pFilter->CTransformFilter::EndFlush();
-    return ReportFailure(pFilter, hr);
+    if (SUCCEEDED(hr)) hr = m_pTransform->CTransformFilter::EndFlush();
+    return ReportFailure(hr);
 }
 
-HRESULT CPlugInFilter::EndStreamWithTail(CCritSec* pReceiveLock, CBaseOutputPin* pOutput)
+// The end of stream comes through the input pin, so both pins exist by then.
+HRESULT CPlugInFilter::EndStreamWithTail()
 {
-    CAutoLock lockReceive(pReceiveLock);
-    return DeliverTail(pOutput);
-}
-
-void CPlugInFilter::ReportThroughPin(CBaseOutputPin* pOutput, HRESULT hr)
-{
-    PIN_INFO info = {};
-    if (FAILED(pOutput->QueryPinInfo(&info)) || !info.pFilter) return;
-    // A base-class pin's owner is always a CBaseFilter.
-    ReportFailure(static_cast<CBaseFilter*>(info.pFilter), hr);
-    info.pFilter->Release();
+    CAutoLock lockReceive(m_pReceiveLock);
+    CBasePin* pOutput = m_pTransform->GetPin(1);
+    if (!pOutput) return E_UNEXPECTED;
+    return DeliverTail(static_cast<CBaseOutputPin*>(pOutput));
 }
 
 HRESULT CPlugInFilter::DeliverTail(CBaseOutputPin* pOutput)
@@ -290,7 +293,7 @@ HRESULT CPlugInFilter::DeliverTail(CBaseOutputPin* pOutput)
             // Reported before the end of stream goes downstream, so that the graph hears
             // of the failure before it hears of the end.
             hr = hrTail;
-            ReportThroughPin(pOutput, hrTail);
+            ReportFailure(hrTail);
         }
         if (bMore)
         {

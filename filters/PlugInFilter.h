@@ -60,11 +60,11 @@ public:
     // [application thread, stopped] After the base SetMediaType succeeded: tells the
     // plug-in an input format, records nBlockAlign and nSamplesPerSec, and has the graph
     // reconnect the input pin when an output type differs from the input's.
-    virtual HRESULT OnSetMediaType(PIN_DIRECTION dir, const CMediaType* pmt,
-                                   CTransformFilter* pFilter);
+    virtual HRESULT OnSetMediaType(PIN_DIRECTION dir, const CMediaType* pmt);
     // [streaming thread, receive lock held] Delivers RenderTail's buffers until it
     // answers zero or a buffer request or delivery fails, then the end of stream
     // (always). Returns that failure, else the last delivery's result (S_OK if none).
+    // A failing RenderTail is reported with EC_ERRORABORT through the wrapper.
     virtual HRESULT DeliverTail(CBaseOutputPin* pOutput);
 
     // ISpecifyPropertyPages [any thread]: the plug-in's pages.
@@ -76,6 +76,12 @@ public:
     float STDMETHODCALLTYPE GetLoad() override;
 
 protected:
+    // Called once by the wrapper's constructor, before any other call reaches this class:
+    // the wrapper's transform base and its filter-state and receive locks. The base owns
+    // this object, so the three live exactly as long as it does.
+    void AttachTransform(CTransformFilter* pTransform, CCritSec* pFilterLock,
+                         CCritSec* pReceiveLock);
+
     // [both locks held] The wrapper's own step before StartProcessing, and after
     // StopProcessing whatever it answered. Default: nothing.
     virtual void PrepareStart() {}
@@ -84,19 +90,17 @@ protected:
     // The wrapper's NonDelegatingQueryInterface: this class's three interfaces, then
     // the DirectShow base's, then whatever the plug-in object answers (its pointer,
     // with its own identity and reference count).
-    HRESULT RouteInterface(CBaseFilter* pFilter, REFIID riid, void** ppv);
+    HRESULT RouteInterface(REFIID riid, void** ppv);
 
     // Start after the wrapper's preparation, caller holding both locks: masks every
     // floating-point exception on this thread, calls StartProcessing and reports a
     // zero answer (E_FAIL) with EC_ERRORABORT.
-    HRESULT StartProcessor(CBaseFilter* pFilter);
+    HRESULT StartProcessor();
     // StopProcessing, caller holding both locks: S_OK or E_FAIL. The wrapper runs its
     // clean-up, then ReportFailure.
     HRESULT StopProcessor();
     // EC_ERRORABORT with hr when hr is a failure; returns hr.
-    static HRESULT ReportFailure(CBaseFilter* pFilter, HRESULT hr);
-    // ReportFailure through the filter that owns pOutput.
-    static void ReportThroughPin(CBaseOutputPin* pOutput, HRESULT hr);
+    HRESULT ReportFailure(HRESULT hr);
     // The factory's class identifier, GUID_NULL for a null factory: what the wrapper
     // hands its DirectShow base while CPlugInFilter's construction may have failed.
     static REFCLSID ClassOf(IFilterFactory* pFactory);
@@ -108,16 +112,15 @@ protected:
     // for that Receive to finish. The processor is stopped whatever downstream answered;
     // the first failure of the two steps is reported with EC_ERRORABORT and returned,
     // else downstream's answer.
-    HRESULT FlushDownstreamAndStop(CTransformFilter* pFilter);
+    HRESULT FlushDownstreamAndStop();
     // [flushing thread, filter-state lock held, the input pin still flushing] Both
     // locks: StartStreaming, then the base EndFlush downstream; a failure is reported
     // with EC_ERRORABORT. The input pin clears its flushing flag only afterwards, so no
     // processing call overlaps the restart.
-    HRESULT RestartAndEndFlush(CTransformFilter* pFilter, CCritSec* pFilterLock,
-                               CCritSec* pReceiveLock);
-    // [streaming thread, receive lock held] DeliverTail under the receive lock; the base
-    // EndOfStream is not called.
-    HRESULT EndStreamWithTail(CCritSec* pReceiveLock, CBaseOutputPin* pOutput);
+    HRESULT RestartAndEndFlush();
+    // [streaming thread, receive lock held] DeliverTail onto the wrapper's output pin
+    // under the receive lock; the base EndOfStream is not called.
+    HRESULT EndStreamWithTail();
 
     // [application thread, stopped] The only writer of m_nBlockAlign; keeps
     // m_nBlockShift in step with it.
@@ -141,4 +144,9 @@ protected:
     LONGLONG m_llFrequency;          // performance-counter ticks per second
     LONGLONG m_llTicks;              // ticks spent in timed processing calls
     LONGLONG m_llFrames;             // frames handed to timed processing calls
+
+private:
+    CTransformFilter* m_pTransform;  // the wrapper's base (AttachTransform); owns this
+    CCritSec* m_pFilterLock;         // its filter-state lock
+    CCritSec* m_pReceiveLock;        // its receive lock
 };

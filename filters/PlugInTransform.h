@@ -29,6 +29,7 @@ public:
           TTransform(L"Plug-In Filter", pUnkOuter, ClassOf(pFactory),
                      std::forward<TMoreArgs>(moreArgs)...)
     {
+        AttachTransform(this, &this->m_csFilter, &this->m_csReceive);
     }
 
     // The CUnknown that the class object hands out.
@@ -46,7 +47,7 @@ public:
     ULONG STDMETHODCALLTYPE Release() override { return this->GetOwner()->Release(); }
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override
     {
-        return RouteInterface(this, riid, ppv);
+        return RouteInterface(riid, ppv);
     }
 
     LPAMOVIESETUP_FILTER GetSetupData() override { return CPlugInFilter::GetSetupData(); }
@@ -59,7 +60,7 @@ public:
     {
         const HRESULT hr = TTransform::SetMediaType(direction, pmt);
         if (FAILED(hr)) return hr;
-        return OnSetMediaType(direction, pmt, this);
+        return OnSetMediaType(direction, pmt);
     }
 
     // [application or flushing thread] PrepareStart, then StartProcessor.
@@ -68,7 +69,7 @@ public:
         CAutoLock lockFilter(&this->m_csFilter);
         CAutoLock lockReceive(&this->m_csReceive);
         PrepareStart();
-        return StartProcessor(this);
+        return StartProcessor();
     }
     // [application or flushing thread] StopProcessor, then FinishStop whatever it
     // answered; a failure is reported with EC_ERRORABORT.
@@ -78,17 +79,11 @@ public:
         CAutoLock lockReceive(&this->m_csReceive);
         const HRESULT hr = StopProcessor();
         FinishStop();
-        return ReportFailure(this, hr);
+        return ReportFailure(hr);
     }
 
     // [streaming thread, receive lock held] The tail drain, then the end of stream.
-    HRESULT EndOfStream() override
-    {
-        return EndStreamWithTail(&this->m_csReceive, this->m_pOutput);
-    }
-    HRESULT BeginFlush() override { return FlushDownstreamAndStop(this); }
-    HRESULT EndFlush() override
-    {
-        return RestartAndEndFlush(this, &this->m_csFilter, &this->m_csReceive);
-    }
+    HRESULT EndOfStream() override { return EndStreamWithTail(); }
+    HRESULT BeginFlush() override { return FlushDownstreamAndStop(); }
+    HRESULT EndFlush() override { return RestartAndEndFlush(); }
 };
