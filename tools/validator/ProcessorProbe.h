@@ -22,9 +22,8 @@ struct SProbeCounts
 };
 
 // [main thread, before the class's filters stream] Interposes the slots of the
-// processor's kind (0 in-place, 1 buffer-to-buffer, 2 asynchronous, 3 soft synth) in the
-// method table of pProcessor (an IPlugInProcessor), and the output imports of hPlugIn.
-// false when the table cannot be written.
+// processor's kind (a filter kind of FactoryKind) in the method table of pProcessor (an
+// IPlugInProcessor), and the output imports of hPlugIn. false when the table cannot be written.
 bool InstallProcessorProbe(HMODULE hPlugIn, void* pProcessor, long lKind);
 bool ProcessorProbeInstalled();
 
