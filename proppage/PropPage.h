@@ -57,7 +57,8 @@ public:
 
     // Dialog procedure of template pages. WM_INITDIALOG's LPARAM (the wrapper, or null
     // for the measuring dialog) is kept in DWLP_USER; every message of a window with a
-    // wrapper goes to its page object's DialogProc, others get TRUE. The slot is
+    // wrapper goes to its page object's DialogProc, whose answer is returned. Others are
+    // unhandled (FALSE), except the measuring dialog's WM_INITDIALOG (TRUE). The slot is
     // cleared at WM_NCDESTROY.
     static INT_PTR CALLBACK PageDialogProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 

@@ -148,7 +148,9 @@ INT_PTR CALLBACK CPropPage::PageDialogProc(HWND hwnd, UINT uMsg, WPARAM wParam, 
         if (!lParam) return TRUE;
     }
     CPropPage* pWrapper = reinterpret_cast<CPropPage*>(GetWindowLongPtrW(hwnd, DWLP_USER));
-    if (!pWrapper) return TRUE;
+    // Unhandled: the dialog manager's own handling runs, which at WM_NCDESTROY frees the
+    // dialog's font and memory.
+    if (!pWrapper) return FALSE;
     // No exception may unwind through the system's message dispatch: a throw counts as a
     // message the page did not handle.
     const INT_PTR nResult = PlugInResult(
