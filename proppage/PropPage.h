@@ -56,10 +56,11 @@ public:
     HRESULT STDMETHODCALLTYPE NotifyDirty() override;
 
     // Dialog procedure of template pages. WM_INITDIALOG's LPARAM (the wrapper, or null
-    // for the measuring dialog) is kept in DWLP_USER; every message of a window with a
-    // wrapper goes to its page object's DialogProc, whose answer is returned. Others are
-    // unhandled (FALSE), except the measuring dialog's WM_INITDIALOG (TRUE). The slot is
-    // cleared at WM_NCDESTROY.
+    // for the measuring dialog) is kept in a window property, and handed to the page
+    // object in DWLP_USER too, which is the page object's to change; every message of a
+    // window with a wrapper, from WM_INITDIALOG to WM_NCDESTROY, goes to its page
+    // object's DialogProc, whose answer is returned. Others are unhandled (FALSE), except
+    // the measuring dialog's WM_INITDIALOG (TRUE).
     static INT_PTR CALLBACK PageDialogProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
 private:

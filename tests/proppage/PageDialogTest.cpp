@@ -1,6 +1,68 @@
 // The template dialog's procedure against page objects that use the dialog as their own:
-// answers passed through or left unhandled.
+// DWLP_USER written by the page, and answers passed through or left unhandled.
 #include "PropPageFixture.h"
+
+#include <vector>
+
+namespace
+{
+struct SUserDataCase
+{
+    const char* m_pLabel;
+    bool m_bOwnPointer;  // the page object's own address, else the value below
+    LONG_PTR m_lValue;
+};
+
+int CountOf(const std::vector<SDialogMessage>& messages, UINT uMsg)
+{
+    int c = 0;
+    for (const SDialogMessage& m : messages) c += m.m_uMsg == uMsg;
+    return c;
+}
+}  // namespace
+
+TEST_F(PropPageTest, APageObjectThatWritesDwlpUserStillGetsEveryMessageAndItsWindowStillGoes)
+{
+    const SUserDataCase kCases[] = {
+        {"ItsOwnPointer", true, 0},
+        {"Zero", false, 0},
+        {"ANumber", false, 0x5EED},
+    };
+    for (const SUserDataCase& c : kCases)
+    {
+        m_object.m_bWriteUserData = true;
+        m_object.m_lUserData = c.m_bOwnPointer ? reinterpret_cast<LONG_PTR>(&m_object) : c.m_lValue;
+        m_object.m_messages.clear();
+        MakePage();
+        ASSERT_EQ(S_OK, m_pPage->SetPageSite(&m_site)) << c.m_pLabel;
+        ASSERT_EQ(S_OK, Activate()) << c.m_pLabel;
+        const HWND hwnd = PageWindow();
+        EXPECT_EQ(reinterpret_cast<LONG_PTR>(m_pWrapper), m_object.m_lUserDataAtInit)
+            << c.m_pLabel << ": a page object finds the wrapper there at WM_INITDIALOG";
+        EXPECT_EQ(m_object.m_lUserData, GetWindowLongPtrW(hwnd, DWLP_USER))
+            << c.m_pLabel << ": the page object's value stays";
+
+        const size_t cBefore = m_object.m_messages.size();
+        SendMessageW(hwnd, WM_APP + 7, 0, 0x77);
+        ASSERT_EQ(cBefore + 1, m_object.m_messages.size()) << c.m_pLabel;
+        EXPECT_EQ(hwnd, m_object.m_messages.back().m_hwnd) << c.m_pLabel;
+        EXPECT_EQ(0x77, m_object.m_messages.back().m_lParam) << c.m_pLabel;
+
+        EXPECT_EQ(S_OK, m_pPage->Deactivate()) << c.m_pLabel;
+        EXPECT_FALSE(IsWindow(hwnd)) << c.m_pLabel;
+        EXPECT_EQ(1, CountOf(m_object.m_messages, WM_NCDESTROY)) << c.m_pLabel;
+
+        // A last release while active destroys the window it finds the page object's value in.
+        m_object.m_messages.clear();
+        ASSERT_EQ(S_OK, Activate()) << c.m_pLabel;
+        const HWND hwndAgain = PageWindow();
+        EXPECT_EQ(0u, ReleasePage()) << c.m_pLabel;
+        EXPECT_FALSE(IsWindow(hwndAgain)) << c.m_pLabel;
+        EXPECT_EQ(1, CountOf(m_object.m_messages, WM_NCDESTROY)) << c.m_pLabel;
+        EXPECT_EQ(0, m_site.m_cRef) << c.m_pLabel;
+        EXPECT_EQ(0, m_object.m_cRef) << c.m_pLabel;
+    }
+}
 
 // What the dialog manager gets back: the page object's own answer while a wrapper is
 // there, and "not handled" for a window without one, so that its default handling (at
