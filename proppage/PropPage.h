@@ -59,8 +59,9 @@ public:
     // for the measuring dialog) is kept in a window property, and handed to the page
     // object in DWLP_USER too, which is the page object's to change; every message of a
     // window with a wrapper, from WM_INITDIALOG to WM_NCDESTROY, goes to its page
-    // object's DialogProc, whose answer is returned. Others are unhandled (FALSE), except
-    // the measuring dialog's WM_INITDIALOG (TRUE).
+    // object's DialogProc (the page object held across the call), whose answer is
+    // returned. Others are unhandled (FALSE), except the measuring dialog's WM_INITDIALOG
+    // (TRUE).
     static INT_PTR CALLBACK PageDialogProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
 private:

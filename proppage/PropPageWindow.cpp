@@ -184,14 +184,19 @@ INT_PTR CALLBACK CPropPage::PageDialogProc(HWND hwnd, UINT uMsg, WPARAM wParam, 
     // Unhandled: the dialog manager's own handling runs, which at WM_NCDESTROY frees the
     // dialog's font and memory.
     if (!pWrapper) return FALSE;
+    // The page object may drop the wrapper's last reference from inside its DialogProc
+    // (the wrapper then goes before the call returns): it is held until the call is over,
+    // and the wrapper is not touched after it.
+    IPlugInPage* pPage = pWrapper->m_pPage;
+    pPage->AddRef();
+    // At WM_NCDESTROY the window is no longer the wrapper's when the page object hears of
+    // it, so a release from inside that call does not destroy it once more.
+    if (uMsg == WM_NCDESTROY) DetachWrapper(hwnd);
     // No exception may unwind through the system's message dispatch: a throw counts as a
     // message the page did not handle.
-    const INT_PTR nResult = PlugInResult(
-        INT_PTR(0), [&] { return pWrapper->m_pPage->DialogProc(hwnd, uMsg, wParam, lParam); });
-    if (uMsg == WM_NCDESTROY)
-    {
-        DetachWrapper(hwnd);
-        ClearWrapperUserData(hwnd, pWrapper);
-    }
+    const INT_PTR nResult =
+        PlugInResult(INT_PTR(0), [&] { return pPage->DialogProc(hwnd, uMsg, wParam, lParam); });
+    if (uMsg == WM_NCDESTROY) ClearWrapperUserData(hwnd, pWrapper);
+    pPage->Release();
     return nResult;
 }

@@ -1,11 +1,14 @@
 // The template dialog's procedure against page objects that use the dialog as their own:
-// DWLP_USER written by the page, and answers passed through or left unhandled.
+// DWLP_USER written by the page, answers passed through or left unhandled, and the last
+// release of the page from inside the page object's DialogProc.
 #include "PropPageFixture.h"
 
 #include <vector>
 
 namespace
 {
+const UINT kReleaseMessage = WM_APP + 9;
+
 struct SUserDataCase
 {
     const char* m_pLabel;
@@ -104,4 +107,54 @@ TEST_F(PropPageTest, ThePageDialogAnswersWhatThePageObjectAnswersAndLeavesOtherW
     EXPECT_EQ(TRUE, CPropPage::PageDialogProc(hwndPlain, WM_INITDIALOG, 0, 0));
     EXPECT_EQ(S_OK, m_pPage->Deactivate());
     DestroyWindow(hwndPlain);
+}
+
+// The host's last reference dropped by the page object while it handles a message: a
+// command of its own, or the destruction of its dialog by the frame.
+TEST_F(PropPageTest, TheLastReleaseFromInsideTheDialogProcKeepsThePageObjectUntilTheCallReturns)
+{
+    struct SReleaseCase
+    {
+        const char* m_pLabel;
+        UINT m_uReleaseOn;
+    };
+    const SReleaseCase kCases[] = {
+        {"OnACommandOfItsOwn", kReleaseMessage},
+        {"OnItsDialogsDestruction", WM_NCDESTROY},
+    };
+    for (const SReleaseCase& c : kCases)
+    {
+        m_object.m_messages.clear();
+        MakePage();
+        ASSERT_EQ(S_OK, m_pPage->SetPageSite(&m_site)) << c.m_pLabel;
+        ASSERT_EQ(S_OK, Activate()) << c.m_pLabel;
+        const HWND hwnd = PageWindow();
+        ULONG cReleased = 99;
+        LONG cRefInCall = -1;
+        std::vector<int> callsInCall;
+        m_object.m_onMessage = [&](HWND, UINT uMsg, INT_PTR nAnswer) -> INT_PTR
+        {
+            if (uMsg != c.m_uReleaseOn || !m_pPage) return nAnswer;
+            m_object.ClearCalls();
+            cReleased = ReleasePage();
+            cRefInCall = m_object.m_cRef;
+            callsInCall = m_object.Calls();
+            return FALSE;
+        };
+        if (c.m_uReleaseOn == WM_NCDESTROY)
+            DestroyWindow(hwnd);
+        else
+            SendMessageW(hwnd, c.m_uReleaseOn, 0, 0);
+        m_object.m_onMessage = nullptr;
+        EXPECT_EQ(0u, cReleased) << c.m_pLabel;
+        EXPECT_GE(cRefInCall, 1) << c.m_pLabel
+                                 << ": the page object was released while its DialogProc ran";
+        EXPECT_EQ((std::vector<int>{PageSetStatusAdvise, PageReleaseObject}), callsInCall)
+            << c.m_pLabel;
+        EXPECT_EQ(0, m_object.m_cRef) << c.m_pLabel;
+        EXPECT_FALSE(IsWindow(hwnd)) << c.m_pLabel;
+        EXPECT_EQ(1, CountOf(m_object.m_messages, WM_DESTROY)) << c.m_pLabel;
+        EXPECT_EQ(1, CountOf(m_object.m_messages, WM_NCDESTROY)) << c.m_pLabel;
+        EXPECT_EQ(0, m_site.m_cRef) << c.m_pLabel;
+    }
 }
