@@ -14,7 +14,8 @@
 //
 // Lifetime: the page holds one reference to the site while one is set, one to the page
 // object (and one to its optional window interface), none to the objects the host shows
-// the page for, and borrows the factory. The window lives from Activate to Deactivate;
+// the page for, and borrows the factory. The window lives from a successful Activate to
+// Deactivate (an Activate that fails leaves none, nor the status callback with the page);
 // a last Release that finds it still there takes the status callback back and destroys
 // the window before the wrapper goes, so no message or callback reaches a deleted page.
 class CPropPage : public IPropertyPage, public IPropPageStatusAdvise, public CUnknown

@@ -97,7 +97,12 @@ HRESULT STDMETHODCALLTYPE CPropPage::Activate(HWND hwndParent, LPCRECT pRect, BO
     PlugInResult(FALSE, [&] { return m_pPage->SetStatusAdvise(this); });
     PlugInResult(FALSE, [&] { return m_pPage->OnActivate(); });
     Move(pRect);
-    return Show(SW_SHOWNORMAL);
+    const HRESULT hr = Show(SW_SHOWNORMAL);
+    // A page object that refuses to be shown leaves no half-active page: its window and
+    // the status callback go as at a release while active, and a later Activate starts
+    // afresh.
+    if (FAILED(hr)) EndActiveWindow();
+    return hr;
 }
 
 HRESULT STDMETHODCALLTYPE CPropPage::Deactivate()
