@@ -267,6 +267,7 @@ struct IPlugInPage : public IUnknown
     // 5: every message of the page's dialog from WM_INITDIALOG (whose LPARAM is the
     // library's page) to WM_NCDESTROY. Messages of the dialog the library makes only to
     // measure the template never come here.
+    // DWLP_USER holds the library's page at WM_INITDIALOG; the page may overwrite it.
     virtual INT_PTR STDMETHODCALLTYPE DialogProc(HWND hwnd, UINT uMsg, WPARAM wParam,
                                                  LPARAM lParam) = 0;
     // 6: the page window exists and the status callback is set. Result ignored.

@@ -14,7 +14,8 @@
 //
 // Lifetime: the page holds one reference to the site while one is set, one to the page
 // object (and one to its optional window interface), none to the objects the host shows
-// the page for, and borrows the factory. The window lives from Activate to Deactivate;
+// the page for, and borrows the factory. The window lives from a successful Activate to
+// Deactivate (an Activate that fails leaves none, nor the status callback with the page);
 // a last Release that finds it still there takes the status callback back and destroys
 // the window before the wrapper goes, so no message or callback reaches a deleted page.
 class CPropPage : public IPropertyPage, public IPropPageStatusAdvise, public CUnknown
@@ -56,9 +57,12 @@ public:
     HRESULT STDMETHODCALLTYPE NotifyDirty() override;
 
     // Dialog procedure of template pages. WM_INITDIALOG's LPARAM (the wrapper, or null
-    // for the measuring dialog) is kept in DWLP_USER; every message of a window with a
-    // wrapper goes to its page object's DialogProc, others get TRUE. The slot is
-    // cleared at WM_NCDESTROY.
+    // for the measuring dialog) is kept in a window property, and handed to the page
+    // object in DWLP_USER too, which is the page object's to change; every message of a
+    // window with a wrapper, from WM_INITDIALOG to WM_NCDESTROY, goes to its page
+    // object's DialogProc (the page object held across the call), whose answer is
+    // returned. Others are unhandled (FALSE), except the measuring dialog's WM_INITDIALOG
+    // (TRUE).
     static INT_PTR CALLBACK PageDialogProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
 private:

@@ -9,10 +9,41 @@
 
 namespace
 {
+// A template dialog names its wrapper in a window property of its own. DWLP_USER is the
+// page object's: it gets the wrapper there at WM_INITDIALOG, as the creation parameter,
+// and may keep anything of its own there afterwards.
+const WCHAR kWrapperProperty[] = L"DShowProxy.CPropPage";
+
 void ChangeExStyle(HWND hwnd, LONG_PTR lAdd, LONG_PTR lRemove)
 {
     const LONG_PTR lStyle = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
     SetWindowLongPtrW(hwnd, GWL_EXSTYLE, (lStyle | lAdd) & ~lRemove);
+}
+
+void AttachWrapper(HWND hwnd, LPARAM lWrapper)
+{
+    SetPropW(hwnd, kWrapperProperty, reinterpret_cast<HANDLE>(lWrapper));
+    SetWindowLongPtrW(hwnd, DWLP_USER, lWrapper);
+}
+
+// The wrapper of a dialog, or null for the measuring dialog, a window that is gone, and
+// messages before WM_INITDIALOG or after WM_NCDESTROY.
+void* WrapperOf(HWND hwnd)
+{
+    return GetPropW(hwnd, kWrapperProperty);
+}
+
+void DetachWrapper(HWND hwnd)
+{
+    RemovePropW(hwnd, kWrapperProperty);
+}
+
+// Clears DWLP_USER while it still holds the wrapper at pWrapper (compared, never read: it
+// may be gone), and leaves a value of the page object's own.
+void ClearWrapperUserData(HWND hwnd, const void* pWrapper)
+{
+    if (GetWindowLongPtrW(hwnd, DWLP_USER) == reinterpret_cast<LONG_PTR>(pWrapper))
+        SetWindowLongPtrW(hwnd, DWLP_USER, 0);
 }
 }  // namespace
 
@@ -39,18 +70,20 @@ void CPropPage::EndActiveWindow()
 {
     const HWND hwnd = m_hwndPage;
     PlugInResult(FALSE, [&] { return m_pPage->SetStatusAdvise(nullptr); });
-    const LONG_PTR lThis = reinterpret_cast<LONG_PTR>(this);
-    // A dialog its frame destroyed already lost its slot at WM_NCDESTROY, and the old
+    // A dialog its frame destroyed already lost its wrapper at WM_NCDESTROY, and the old
     // handle may name another window by now: only a dialog still ours is destroyed.
-    if (m_pPageWindow || GetWindowLongPtrW(hwnd, DWLP_USER) == lThis)
+    if (m_pPageWindow || WrapperOf(hwnd) == this)
     {
         ChangeExStyle(hwnd, 0, WS_EX_CONTROLPARENT);
         DestroyWindowMade(hwnd);
     }
     // A dialog that could not be destroyed (another thread's window) must not lead its
     // later messages to this wrapper.
-    if (!m_pPageWindow && IsWindow(hwnd) && GetWindowLongPtrW(hwnd, DWLP_USER) == lThis)
-        SetWindowLongPtrW(hwnd, DWLP_USER, 0);
+    if (!m_pPageWindow && WrapperOf(hwnd) == this)
+    {
+        DetachWrapper(hwnd);
+        ClearWrapperUserData(hwnd, this);
+    }
     m_hwndPage = nullptr;
 }
 
@@ -64,7 +97,12 @@ HRESULT STDMETHODCALLTYPE CPropPage::Activate(HWND hwndParent, LPCRECT pRect, BO
     PlugInResult(FALSE, [&] { return m_pPage->SetStatusAdvise(this); });
     PlugInResult(FALSE, [&] { return m_pPage->OnActivate(); });
     Move(pRect);
-    return Show(SW_SHOWNORMAL);
+    const HRESULT hr = Show(SW_SHOWNORMAL);
+    // A page object that refuses to be shown leaves no half-active page: its window and
+    // the status callback go as at a release while active, and a later Activate starts
+    // afresh.
+    if (FAILED(hr)) EndActiveWindow();
+    return hr;
 }
 
 HRESULT STDMETHODCALLTYPE CPropPage::Deactivate()
@@ -144,15 +182,26 @@ INT_PTR CALLBACK CPropPage::PageDialogProc(HWND hwnd, UINT uMsg, WPARAM wParam, 
 {
     if (uMsg == WM_INITDIALOG)
     {
-        SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
         if (!lParam) return TRUE;
+        AttachWrapper(hwnd, lParam);
     }
-    CPropPage* pWrapper = reinterpret_cast<CPropPage*>(GetWindowLongPtrW(hwnd, DWLP_USER));
-    if (!pWrapper) return TRUE;
+    CPropPage* pWrapper = static_cast<CPropPage*>(WrapperOf(hwnd));
+    // Unhandled: the dialog manager's own handling runs, which at WM_NCDESTROY frees the
+    // dialog's font and memory.
+    if (!pWrapper) return FALSE;
+    // The page object may drop the wrapper's last reference from inside its DialogProc
+    // (the wrapper then goes before the call returns): it is held until the call is over,
+    // and the wrapper is not touched after it.
+    IPlugInPage* pPage = pWrapper->m_pPage;
+    pPage->AddRef();
+    // At WM_NCDESTROY the window is no longer the wrapper's when the page object hears of
+    // it, so a release from inside that call does not destroy it once more.
+    if (uMsg == WM_NCDESTROY) DetachWrapper(hwnd);
     // No exception may unwind through the system's message dispatch: a throw counts as a
     // message the page did not handle.
-    const INT_PTR nResult = PlugInResult(
-        INT_PTR(0), [&] { return pWrapper->m_pPage->DialogProc(hwnd, uMsg, wParam, lParam); });
-    if (uMsg == WM_NCDESTROY) SetWindowLongPtrW(hwnd, DWLP_USER, 0);
+    const INT_PTR nResult =
+        PlugInResult(INT_PTR(0), [&] { return pPage->DialogProc(hwnd, uMsg, wParam, lParam); });
+    if (uMsg == WM_NCDESTROY) ClearWrapperUserData(hwnd, pWrapper);
+    pPage->Release();
     return nResult;
 }

@@ -186,7 +186,7 @@ TEST_F(PropPageTest, TheLastReleaseOfAnActiveDialogPageDestroysItsWindow)
     const size_t cMessages = m_object.m_messages.size();
     SendMessageW(hwnd, WM_APP + 1, 0, 0);
     SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDC_PAGE_LABEL, BN_CLICKED), 0);
-    EXPECT_EQ(TRUE, CPropPage::PageDialogProc(hwnd, WM_APP + 2, 0, 0));
+    EXPECT_EQ(FALSE, CPropPage::PageDialogProc(hwnd, WM_APP + 2, 0, 0));
     EXPECT_EQ(cMessages, m_object.m_messages.size());
 }
 

@@ -60,7 +60,13 @@ INT_PTR STDMETHODCALLTYPE CPageObjectDouble::DialogProc(HWND hwnd, UINT uMsg, WP
                                                         LPARAM lParam)
 {
     m_messages.push_back({hwnd, uMsg, lParam});
-    return uMsg == WM_INITDIALOG ? TRUE : FALSE;
+    if (uMsg == WM_INITDIALOG)
+    {
+        m_lUserDataAtInit = GetWindowLongPtrW(hwnd, DWLP_USER);
+        if (m_bWriteUserData) SetWindowLongPtrW(hwnd, DWLP_USER, m_lUserData);
+    }
+    const INT_PTR nAnswer = uMsg == WM_INITDIALOG ? TRUE : FALSE;
+    return m_onMessage ? m_onMessage(hwnd, uMsg, nAnswer) : nAnswer;
 }
 
 BOOL STDMETHODCALLTYPE CPageObjectDouble::OnActivate()

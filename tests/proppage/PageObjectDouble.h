@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <vector>
 
 #include "ActiveMovieManager.h"
@@ -65,6 +66,14 @@ public:
     BOOL m_bOnShow = TRUE;
     BOOL m_bApply = TRUE;
     BOOL m_bOnObjectSet = TRUE;
+    // DialogProc's answer: TRUE for WM_INITDIALOG and FALSE for others, or what
+    // m_onMessage makes of that answer when set (it runs inside the call).
+    std::function<INT_PTR(HWND hwnd, UINT uMsg, INT_PTR nAnswer)> m_onMessage;
+    // Written into the dialog's DWLP_USER at WM_INITDIALOG when m_bWriteUserData, as a
+    // page that keeps its own pointer there does; m_lUserDataAtInit is what it held then.
+    bool m_bWriteUserData = false;
+    LONG_PTR m_lUserData = 0;
+    LONG_PTR m_lUserDataAtInit = 0;
     // CreatePageWindow's window: this client size, or none when m_bFailWindow.
     int m_cxWindow = 240;
     int m_cyWindow = 120;

@@ -140,6 +140,57 @@ TEST_F(PropPageTest, ARefusedDeactivateKeepsThePageActiveWithItsWindow)
     EXPECT_FALSE(IsWindow(hwnd));
 }
 
+// A page object that refuses to be shown at activation: Activate fails, and the page is
+// as it was before it, on either road; the next Activate starts afresh.
+TEST_F(PropPageTest, AnActivateWhoseShowIsRefusedFailsAndLeavesNoWindowAndNoCallback)
+{
+    struct SRoadCase
+    {
+        const char* m_pLabel;
+        bool m_bPageWindow;
+        std::vector<int> m_calls;
+    };
+    const SRoadCase kCases[] = {
+        {"Dialog", false, {PageSetStatusAdvise, PageOnActivate, PageOnShow, PageSetStatusAdvise}},
+        {"PageWindow",
+         true,
+         {PageCreatePageWindow, PageSetStatusAdvise, PageOnActivate, PageOnShow,
+          PageSetStatusAdvise, PageDestroyPageWindow}},
+    };
+    for (const SRoadCase& c : kCases)
+    {
+        m_object.m_bOfferWindow = c.m_bPageWindow;
+        m_object.m_bOnShow = FALSE;
+        m_object.m_messages.clear();
+        MakePage();
+        ASSERT_EQ(S_OK, m_pPage->SetPageSite(&m_site)) << c.m_pLabel;
+        m_object.ClearCalls();
+        EXPECT_EQ(E_FAIL, Activate()) << c.m_pLabel;
+        EXPECT_EQ(c.m_calls, m_object.Calls()) << c.m_pLabel;
+        EXPECT_EQ(nullptr, m_object.m_pAdvise) << c.m_pLabel;
+        EXPECT_FALSE(IsWindow(PageWindow())) << c.m_pLabel;
+        if (c.m_bPageWindow)
+        {
+            EXPECT_EQ(nullptr, m_object.m_hwndLast) << c.m_pLabel;
+        }
+        EXPECT_EQ(E_UNEXPECTED, m_pPage->Show(SW_SHOW)) << c.m_pLabel;
+        EXPECT_EQ(E_UNEXPECTED, m_pPage->Apply()) << c.m_pLabel;
+        EXPECT_EQ(E_UNEXPECTED, m_pPage->Deactivate()) << c.m_pLabel;
+        EXPECT_EQ(1, m_site.m_cRef) << c.m_pLabel;
+        EXPECT_TRUE(m_site.m_statusChanges.empty()) << c.m_pLabel;
+        EXPECT_EQ(S_OK, m_pPage->IsPageDirty()) << c.m_pLabel;
+
+        m_object.m_bOnShow = TRUE;
+        m_object.m_messages.clear();
+        ASSERT_EQ(S_OK, Activate()) << c.m_pLabel;
+        const HWND hwnd = PageWindow();
+        EXPECT_TRUE(IsWindow(hwnd)) << c.m_pLabel;
+        EXPECT_EQ(S_OK, m_pPage->Deactivate()) << c.m_pLabel;
+        EXPECT_FALSE(IsWindow(hwnd)) << c.m_pLabel;
+        EXPECT_EQ(0u, ReleasePage()) << c.m_pLabel;
+    }
+}
+
 TEST_F(PropPageTest, ActivateWithoutATemplateFailsWithOutOfMemoryAndLeavesThePageInactive)
 {
     m_factory.m_nDialogId = IDD_PAGE_MISSING;
