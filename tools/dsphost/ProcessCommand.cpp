@@ -15,9 +15,9 @@
 #include "Console.h"
 #include "FatalExit.h"
 #include "FilterSource.h"
-#include "GainControl.h"
 #include "OutputFormat.h"
 #include "PendingOutput.h"
+#include "PlugInGainControl.h"
 #include "PlugInModule.h"
 #include "ProcessGraph.h"
 #include "ProgressBar.h"
@@ -110,8 +110,8 @@ EExitCode CheckOutput(const wchar_t* pInput, const wchar_t* pOutput)
 
 EExitCode ApplyGain(IBaseFilter* pFilter, double dGainDb)
 {
-    TComPtr<IGainControl> pGain;
-    if (FAILED(pFilter->QueryInterface(IID_IGainControl, pGain.OutVoid())))
+    TComPtr<IPlugInGainControl> pGain;
+    if (FAILED(pFilter->QueryInterface(IID_IPlugInGainControl, pGain.OutVoid())))
     {
         return Fail(kExitBadArguments, L"--gain-db: this plug-in has no gain control");
     }
@@ -145,7 +145,7 @@ void PrintProcessUsage()
         L"      --format asks the plug-in's output for that format (for example\n"
         L"      48000:2:float or 22050:1:16; encodings 16 or pcm, float), which converting\n"
         L"      plug-ins can produce; the output's format is printed either way.\n",
-        kGainDbMin, kGainDbMax, kDefaultTimeoutSeconds);
+        kPlugInGainDbMin, kPlugInGainDbMax, kDefaultTimeoutSeconds);
 }
 
 EExitCode RunProcessCommand(int argc, wchar_t** argv, int iFirst)
@@ -156,7 +156,8 @@ EExitCode RunProcessCommand(int argc, wchar_t** argv, int iFirst)
     CLSID clsid = {};
     double dGainDb = 0.0;
     long lTimeoutSeconds = kDefaultTimeoutSeconds;
-    if (eCode == kExitOk) eCode = args.GetDouble(L"--gain-db", kGainDbMin, kGainDbMax, &dGainDb);
+    if (eCode == kExitOk)
+        eCode = args.GetDouble(L"--gain-db", kPlugInGainDbMin, kPlugInGainDbMax, &dGainDb);
     if (eCode == kExitOk) eCode = args.GetInt(L"--timeout", 1, 86400, &lTimeoutSeconds);
     WAVEFORMATEX wfxWanted = {};
     if (eCode == kExitOk && args.Has(L"--format"))
