@@ -192,6 +192,21 @@ CProcessGraph::~CProcessGraph()
 EExitCode CProcessGraph::Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn,
                                const wchar_t* pOutputPath, const AM_MEDIA_TYPE* pOutputType)
 {
+    EExitCode eCode = CreateFilters();
+    if (eCode == kExitOk) eCode = OpenFiles(pInputPath, pOutputPath);
+    if (eCode == kExitOk) eCode = AddFilters(pPlugIn);
+    if (eCode == kExitOk) eCode = ConnectInput(pInputPath, pPlugIn);
+    if (eCode == kExitOk) eCode = ConnectOutput(pPlugIn, pOutputType);
+    if (eCode != kExitOk)
+    {
+        return eCode;
+    }
+    m_nSamplesPerSec = InputSampleRate(m_pWriterFilter.Get());
+    return kExitOk;
+}
+
+EExitCode CProcessGraph::CreateFilters()
+{
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_IGraphBuilder, m_pGraph.OutVoid());
     if (FAILED(hr))
@@ -221,9 +236,13 @@ EExitCode CProcessGraph::Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn,
         m_pWriter = nullptr;
         return Fail(kExitFailure, L"no WAV writer: %ls", DescribeError(hr));
     }
+    return kExitOk;
+}
 
+EExitCode CProcessGraph::OpenFiles(const wchar_t* pInputPath, const wchar_t* pOutputPath)
+{
     TComPtr<IFileSourceFilter> pFileSource;
-    hr = m_pSource->QueryInterface(IID_IFileSourceFilter, pFileSource.OutVoid());
+    HRESULT hr = m_pSource->QueryInterface(IID_IFileSourceFilter, pFileSource.OutVoid());
     if (SUCCEEDED(hr))
     {
         hr = pFileSource->Load(pInputPath, nullptr);
@@ -244,7 +263,11 @@ EExitCode CProcessGraph::Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn,
         return Fail(kExitOutputError, L"the WAV writer refuses '%ls': %ls", pOutputPath,
                     DescribeError(hr));
     }
+    return kExitOk;
+}
 
+EExitCode CProcessGraph::AddFilters(IBaseFilter* pPlugIn)
+{
     struct SNamedFilter
     {
         IBaseFilter* m_pFilter;
@@ -258,15 +281,19 @@ EExitCode CProcessGraph::Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn,
     };
     for (const SNamedFilter& filter : filters)
     {
-        hr = m_pGraph->AddFilter(filter.m_pFilter, filter.m_pName);
+        const HRESULT hr = m_pGraph->AddFilter(filter.m_pFilter, filter.m_pName);
         if (FAILED(hr))
         {
             return Fail(kExitFailure, L"the graph does not take the %ls filter: %ls",
                         filter.m_pName, DescribeError(hr));
         }
     }
+    return kExitOk;
+}
 
-    hr = ConnectFilters(m_pGraph.Get(), m_pSource.Get(), m_pParser.Get());
+EExitCode CProcessGraph::ConnectInput(const wchar_t* pInputPath, IBaseFilter* pPlugIn)
+{
+    HRESULT hr = ConnectFilters(m_pGraph.Get(), m_pSource.Get(), m_pParser.Get());
     if (FAILED(hr))
     {
         return Fail(kExitBadWav, L"the WAVE Parser cannot read '%ls': %ls", pInputPath,
@@ -286,9 +313,15 @@ EExitCode CProcessGraph::Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn,
         return Fail(kExitFormatRefused, L"the plug-in does not accept the input's format: %ls",
                     DescribeError(hr));
     }
-    hr = pOutputType != nullptr
-             ? ConnectFilters(m_pGraph.Get(), pPlugIn, m_pWriterFilter.Get(), pOutputType)
-             : ConnectKeepingFormat(m_pGraph.Get(), pPlugIn, m_pWriterFilter.Get());
+    return kExitOk;
+}
+
+EExitCode CProcessGraph::ConnectOutput(IBaseFilter* pPlugIn, const AM_MEDIA_TYPE* pOutputType)
+{
+    const HRESULT hr =
+        pOutputType != nullptr
+            ? ConnectFilters(m_pGraph.Get(), pPlugIn, m_pWriterFilter.Get(), pOutputType)
+            : ConnectKeepingFormat(m_pGraph.Get(), pPlugIn, m_pWriterFilter.Get());
     if (FAILED(hr) && pOutputType != nullptr)
     {
         return Fail(kExitFormatRefused, L"the plug-in does not produce %ls from this input: %ls",
@@ -310,7 +343,6 @@ EExitCode CProcessGraph::Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn,
                     L"the WAV writer does not accept the plug-in's output format: %ls",
                     DescribeError(hr));
     }
-    m_nSamplesPerSec = InputSampleRate(m_pWriterFilter.Get());
     return kExitOk;
 }
 
