@@ -7,6 +7,7 @@
 #include <mmreg.h>
 
 #include "Console.h"
+#include "GraphPins.h"
 #include "OutputFormat.h"
 #include "ProgressBar.h"
 #include "WavWriterFilter.h"
@@ -15,119 +16,6 @@
 
 namespace
 {
-// The first pin of the filter in that direction.
-HRESULT FindPin(IBaseFilter* pFilter, PIN_DIRECTION eDirection, IPin** ppPin)
-{
-    *ppPin = nullptr;
-    TComPtr<IEnumPins> pEnum;
-    HRESULT hr = pFilter->EnumPins(pEnum.Out());
-    if (FAILED(hr))
-    {
-        return hr;
-    }
-    IPin* pPin = nullptr;
-    while (pEnum->Next(1, &pPin, nullptr) == S_OK)
-    {
-        PIN_DIRECTION eThis = PINDIR_INPUT;
-        if (SUCCEEDED(pPin->QueryDirection(&eThis)) && eThis == eDirection)
-        {
-            *ppPin = pPin;
-            return S_OK;
-        }
-        pPin->Release();
-    }
-    return VFW_E_NOT_FOUND;
-}
-
-// Connects the first output pin of pFrom to the first input pin of pTo, with no filter
-// put between them; with pmt, with exactly that type.
-HRESULT ConnectFilters(IGraphBuilder* pGraph, IBaseFilter* pFrom, IBaseFilter* pTo,
-                       const AM_MEDIA_TYPE* pmt = nullptr)
-{
-    TComPtr<IPin> pOut;
-    TComPtr<IPin> pIn;
-    HRESULT hr = FindPin(pFrom, PINDIR_OUTPUT, pOut.Out());
-    if (SUCCEEDED(hr))
-    {
-        hr = FindPin(pTo, PINDIR_INPUT, pIn.Out());
-    }
-    if (SUCCEEDED(hr))
-    {
-        hr = pGraph->ConnectDirect(pOut.Get(), pIn.Get(), pmt);
-    }
-    return hr;
-}
-
-// Connects the plug-in's output to the writer in the plug-in's input format when the
-// plug-in can keep it (a converting plug-in would otherwise take its first offer), else
-// in any format the two agree on.
-HRESULT ConnectKeepingFormat(IGraphBuilder* pGraph, IBaseFilter* pPlugIn, IBaseFilter* pWriter)
-{
-    TComPtr<IPin> pIn;
-    AM_MEDIA_TYPE mt = {};
-    if (SUCCEEDED(FindPin(pPlugIn, PINDIR_INPUT, pIn.Out())) &&
-        SUCCEEDED(pIn->ConnectionMediaType(&mt)))
-    {
-        const HRESULT hr = ConnectFilters(pGraph, pPlugIn, pWriter, &mt);
-        CoTaskMemFree(mt.pbFormat);
-        if (mt.pUnk != nullptr)
-        {
-            mt.pUnk->Release();
-        }
-        if (SUCCEEDED(hr))
-        {
-            return hr;
-        }
-    }
-    return ConnectFilters(pGraph, pPlugIn, pWriter);
-}
-
-// The sample rate of the media type on the filter's first input pin, or 0.
-DWORD InputSampleRate(IBaseFilter* pFilter)
-{
-    TComPtr<IPin> pIn;
-    AM_MEDIA_TYPE mt = {};
-    if (FAILED(FindPin(pFilter, PINDIR_INPUT, pIn.Out())) || FAILED(pIn->ConnectionMediaType(&mt)))
-    {
-        return 0;
-    }
-    DWORD nRate = 0;
-    if (mt.pbFormat != nullptr && mt.cbFormat >= sizeof(WAVEFORMATEX))
-    {
-        nRate = reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat)->nSamplesPerSec;
-    }
-    CoTaskMemFree(mt.pbFormat);
-    if (mt.pUnk != nullptr)
-    {
-        mt.pUnk->Release();
-    }
-    return nRate;
-}
-
-// Whether the filter's first output pin enumerates at least one media type.
-bool OffersMediaType(IBaseFilter* pFilter)
-{
-    TComPtr<IPin> pOut;
-    TComPtr<IEnumMediaTypes> pEnum;
-    if (FAILED(FindPin(pFilter, PINDIR_OUTPUT, pOut.Out())) ||
-        FAILED(pOut->EnumMediaTypes(pEnum.Out())))
-    {
-        return false;
-    }
-    AM_MEDIA_TYPE* pmt = nullptr;
-    if (pEnum->Next(1, &pmt, nullptr) != S_OK || pmt == nullptr)
-    {
-        return false;
-    }
-    CoTaskMemFree(pmt->pbFormat);
-    if (pmt->pUnk != nullptr)
-    {
-        pmt->pUnk->Release();
-    }
-    CoTaskMemFree(pmt);
-    return true;
-}
-
 // The graph events that end a run as failed; m_bHasResult: the first parameter is the
 // failing HRESULT.
 struct SErrorEvent
