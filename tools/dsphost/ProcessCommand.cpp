@@ -288,11 +288,9 @@ EExitCode RunProcessCommand(int argc, wchar_t** argv, int iFirst)
     {
         return eCode;
     }
-    const wchar_t* pInput = args.Value(L"--in");
-    const wchar_t* pOutput = args.Value(L"--out");
     SWavInfo input;
-    eCode = CheckInput(pInput, &input);
-    if (eCode == kExitOk) eCode = CheckOutput(pInput, pOutput);
+    eCode = CheckInput(args.Value(L"--in"), &input);
+    if (eCode == kExitOk) eCode = CheckOutput(args.Value(L"--in"), args.Value(L"--out"));
     if (eCode != kExitOk)
     {
         return eCode;
@@ -314,7 +312,7 @@ EExitCode RunProcessCommand(int argc, wchar_t** argv, int iFirst)
     // output, the filter, and the DLL.
     CPlugInModule module;
     TComPtr<IBaseFilter> pFilter;
-    CPendingOutput output(pOutput);
+    CPendingOutput output(args.Value(L"--out"));
     CProcessGraph graph;
     eCode = PrepareRun(args, options, &watchdog, &module, &pFilter, output.PartialPath(), &graph);
     if (eCode != kExitOk)
