@@ -15,9 +15,9 @@
 #include "Console.h"
 #include "FatalExit.h"
 #include "FilterSource.h"
-#include "GainControl.h"
 #include "OutputFormat.h"
 #include "PendingOutput.h"
+#include "PlugInGainControl.h"
 #include "PlugInModule.h"
 #include "ProcessGraph.h"
 #include "ProgressBar.h"
@@ -110,8 +110,8 @@ EExitCode CheckOutput(const wchar_t* pInput, const wchar_t* pOutput)
 
 EExitCode ApplyGain(IBaseFilter* pFilter, double dGainDb)
 {
-    TComPtr<IGainControl> pGain;
-    if (FAILED(pFilter->QueryInterface(IID_IGainControl, pGain.OutVoid())))
+    TComPtr<IPlugInGainControl> pGain;
+    if (FAILED(pFilter->QueryInterface(IID_IPlugInGainControl, pGain.OutVoid())))
     {
         return Fail(kExitBadArguments, L"--gain-db: this plug-in has no gain control");
     }
@@ -122,6 +122,137 @@ EExitCode ApplyGain(IBaseFilter* pFilter, double dGainDb)
                     DescribeError(hr));
     }
     return kExitOk;
+}
+// The option values beyond the plain strings CArguments keeps.
+struct SProcessOptions
+{
+    double m_dGainDb = 0.0;
+    long m_lTimeoutSeconds = kDefaultTimeoutSeconds;
+    WAVEFORMATEX m_wfxWanted = {};  // read only when --format is given
+};
+
+EExitCode ParseProcessOptions(int argc, wchar_t** argv, int iFirst, CArguments* pArgs,
+                              SProcessOptions* pOptions)
+{
+    EExitCode eCode = pArgs->Parse(argc, argv, iFirst, kProcessOptions,
+                                   sizeof(kProcessOptions) / sizeof(kProcessOptions[0]));
+    if (eCode == kExitOk)
+    {
+        eCode = pArgs->GetDouble(L"--gain-db", kPlugInGainDbMin, kPlugInGainDbMax,
+                                 &pOptions->m_dGainDb);
+    }
+    if (eCode == kExitOk)
+        eCode = pArgs->GetInt(L"--timeout", 1, 86400, &pOptions->m_lTimeoutSeconds);
+    if (eCode == kExitOk && pArgs->Has(L"--format"))
+    {
+        eCode = ParseOutputFormat(pArgs->Value(L"--format"), &pOptions->m_wfxWanted);
+    }
+    return eCode;
+}
+
+// Makes the filter, restores its state and gain, and connects the graph from the input
+// through the filter to the partial output file.
+EExitCode PrepareRun(const CArguments& args, const SProcessOptions& options, CWatchdog* pWatchdog,
+                     CPlugInModule* pModule, TComPtr<IBaseFilter>* pFilter,
+                     const wchar_t* pPartialPath, CProcessGraph* pGraph)
+{
+    CLSID clsid = {};
+    pWatchdog->SetActivity(L"loading the plug-in and making its filter");
+    EExitCode eCode = CreateFilterFromOptions(args, pModule, pFilter->Out(), &clsid);
+    pWatchdog->SetActivity(L"loading the state");
+    if (eCode == kExitOk && args.Has(L"--load-state"))
+    {
+        eCode = LoadStateFile(pFilter->Get(), args.Value(L"--load-state"));
+    }
+    pWatchdog->SetActivity(L"setting the gain");
+    if (eCode == kExitOk && args.Has(L"--gain-db"))
+    {
+        eCode = ApplyGain(pFilter->Get(), options.m_dGainDb);
+    }
+    const bool bFormat = args.Has(L"--format");
+    AM_MEDIA_TYPE mtWanted = {};
+    if (eCode == kExitOk && bFormat && FAILED(MakeOutputType(options.m_wfxWanted, &mtWanted)))
+    {
+        eCode = Fail(kExitFailure, L"out of memory");
+    }
+    pWatchdog->SetActivity(L"connecting the graph");
+    if (eCode == kExitOk)
+    {
+        eCode = pGraph->Build(args.Value(L"--in"), pFilter->Get(), pPartialPath,
+                              bFormat ? &mtWanted : nullptr);
+    }
+    FreeOutputType(&mtWanted);
+    return eCode;
+}
+
+// The filter's load meter, enabled and reset; left null when the filter has none.
+void StartLoadMeter(IBaseFilter* pFilter, TComPtr<IPerformanceMonitor>* pMonitor)
+{
+    if (SUCCEEDED(pFilter->QueryInterface(IID_IPerformanceMonitor, pMonitor->OutVoid())))
+    {
+        (*pMonitor)->Enable(TRUE);
+        (*pMonitor)->Reset();
+    }
+}
+
+// Runs the connected graph to its end with the progress bar. After a failed start, the
+// process ends here without releasing the graph.
+EExitCode RunToEnd(const CArguments& args, const SWavInfo& input, CWatchdog* pWatchdog,
+                   CProcessGraph* pGraph)
+{
+    const wchar_t* pInput = args.Value(L"--in");
+    PrintOut(L"input %ls: %ls, %lld frames\n", pInput, input.Describe().c_str(), input.Frames());
+    PrintOut(L"output %ls: %ls\n", args.Value(L"--out"), pGraph->OutputFormat().c_str());
+    CProgressBar progress(!args.Has(L"--quiet"));
+    const double dInputSeconds =
+        static_cast<double>(input.Frames()) / input.m_Format.Format.nSamplesPerSec;
+    pWatchdog->SetActivity(L"processing");
+    const EExitCode eCode = pGraph->Run(dInputSeconds, &progress);
+    // The stopped writer has closed the partial file, which goes with the pending output.
+    if (eCode != kExitOk && !pGraph->CanBeReleased()) EndProcessNow(eCode);
+    return eCode;
+}
+
+// Saves the state, then commits the output: a run whose state cannot be saved leaves no
+// output either. The stopped writer has closed the file.
+EExitCode SaveAndCommit(const CArguments& args, IBaseFilter* pFilter, CWatchdog* pWatchdog,
+                        CPendingOutput* pOutput)
+{
+    pWatchdog->SetActivity(L"saving the state");
+    if (args.Has(L"--save-state"))
+    {
+        const EExitCode eCode = SaveStateFile(pFilter, args.Value(L"--save-state"));
+        if (eCode != kExitOk)
+        {
+            return eCode;
+        }
+    }
+    const HRESULT hr = pOutput->Commit();
+    if (FAILED(hr))
+    {
+        return Fail(kExitOutputError, L"output '%ls' cannot be written: %ls", args.Value(L"--out"),
+                    DescribeError(hr));
+    }
+    return kExitOk;
+}
+
+void PrintRunReport(const CArguments& args, LONGLONG llFrames, IPerformanceMonitor* pMonitor)
+{
+    PrintOut(L"processed %lld frames into %ls\n", llFrames, args.Value(L"--out"));
+    if (pMonitor)
+    {
+        float fLoad = pMonitor->GetLoad();
+        PrintOut(L"load %.6f (%.3f%% of real time)\n", static_cast<double>(fLoad),
+                 100.0 * static_cast<double>(fLoad));
+    }
+    else
+    {
+        PrintOut(L"load: the filter has no load meter\n");
+    }
+    if (args.Has(L"--save-state"))
+    {
+        PrintOut(L"state saved to %ls\n", args.Value(L"--save-state"));
+    }
 }
 }  // namespace
 
@@ -145,33 +276,21 @@ void PrintProcessUsage()
         L"      --format asks the plug-in's output for that format (for example\n"
         L"      48000:2:float or 22050:1:16; encodings 16 or pcm, float), which converting\n"
         L"      plug-ins can produce; the output's format is printed either way.\n",
-        kGainDbMin, kGainDbMax, kDefaultTimeoutSeconds);
+        kPlugInGainDbMin, kPlugInGainDbMax, kDefaultTimeoutSeconds);
 }
 
 EExitCode RunProcessCommand(int argc, wchar_t** argv, int iFirst)
 {
     CArguments args;
-    EExitCode eCode = args.Parse(argc, argv, iFirst, kProcessOptions,
-                                 sizeof(kProcessOptions) / sizeof(kProcessOptions[0]));
-    CLSID clsid = {};
-    double dGainDb = 0.0;
-    long lTimeoutSeconds = kDefaultTimeoutSeconds;
-    if (eCode == kExitOk) eCode = args.GetDouble(L"--gain-db", kGainDbMin, kGainDbMax, &dGainDb);
-    if (eCode == kExitOk) eCode = args.GetInt(L"--timeout", 1, 86400, &lTimeoutSeconds);
-    WAVEFORMATEX wfxWanted = {};
-    if (eCode == kExitOk && args.Has(L"--format"))
-    {
-        eCode = ParseOutputFormat(args.Value(L"--format"), &wfxWanted);
-    }
+    SProcessOptions options;
+    EExitCode eCode = ParseProcessOptions(argc, argv, iFirst, &args, &options);
     if (eCode != kExitOk)
     {
         return eCode;
     }
-    const wchar_t* pInput = args.Value(L"--in");
-    const wchar_t* pOutput = args.Value(L"--out");
     SWavInfo input;
-    eCode = CheckInput(pInput, &input);
-    if (eCode == kExitOk) eCode = CheckOutput(pInput, pOutput);
+    eCode = CheckInput(args.Value(L"--in"), &input);
+    if (eCode == kExitOk) eCode = CheckOutput(args.Value(L"--in"), args.Value(L"--out"));
     if (eCode != kExitOk)
     {
         return eCode;
@@ -180,7 +299,7 @@ EExitCode RunProcessCommand(int argc, wchar_t** argv, int iFirst)
     // The limit covers everything the plug-in can do: its loading, its filter, the run,
     // and the state saved afterwards.
     CWatchdog watchdog;
-    if (!watchdog.Start(lTimeoutSeconds))
+    if (!watchdog.Start(options.m_lTimeoutSeconds))
     {
         return Fail(kExitFailure, L"the time limit cannot be started");
     }
@@ -193,87 +312,21 @@ EExitCode RunProcessCommand(int argc, wchar_t** argv, int iFirst)
     // output, the filter, and the DLL.
     CPlugInModule module;
     TComPtr<IBaseFilter> pFilter;
-    CPendingOutput output(pOutput);
+    CPendingOutput output(args.Value(L"--out"));
     CProcessGraph graph;
-    watchdog.SetActivity(L"loading the plug-in and making its filter");
-    eCode = CreateFilterFromOptions(args, &module, pFilter.Out(), &clsid);
-    watchdog.SetActivity(L"loading the state");
-    if (eCode == kExitOk && args.Has(L"--load-state"))
-    {
-        eCode = LoadStateFile(pFilter.Get(), args.Value(L"--load-state"));
-    }
-    watchdog.SetActivity(L"setting the gain");
-    if (eCode == kExitOk && args.Has(L"--gain-db")) eCode = ApplyGain(pFilter.Get(), dGainDb);
-    AM_MEDIA_TYPE mtWanted = {};
-    if (eCode == kExitOk && args.Has(L"--format") && FAILED(MakeOutputType(wfxWanted, &mtWanted)))
-    {
-        eCode = Fail(kExitFailure, L"out of memory");
-    }
-    watchdog.SetActivity(L"connecting the graph");
-    if (eCode == kExitOk)
-    {
-        eCode = graph.Build(pInput, pFilter.Get(), output.PartialPath(),
-                            args.Has(L"--format") ? &mtWanted : nullptr);
-    }
-    FreeOutputType(&mtWanted);
+    eCode = PrepareRun(args, options, &watchdog, &module, &pFilter, output.PartialPath(), &graph);
     if (eCode != kExitOk)
     {
         return eCode;
     }
-
     TComPtr<IPerformanceMonitor> pMonitor;
-    if (SUCCEEDED(pFilter->QueryInterface(IID_IPerformanceMonitor, pMonitor.OutVoid())))
-    {
-        pMonitor->Enable(TRUE);
-        pMonitor->Reset();
-    }
-    PrintOut(L"input %ls: %ls, %lld frames\n", pInput, input.Describe().c_str(), input.Frames());
-    PrintOut(L"output %ls: %ls\n", pOutput, graph.OutputFormat().c_str());
-    CProgressBar progress(!args.Has(L"--quiet"));
-    const double dInputSeconds =
-        static_cast<double>(input.Frames()) / input.m_Format.Format.nSamplesPerSec;
-    watchdog.SetActivity(L"processing");
-    eCode = graph.Run(dInputSeconds, &progress);
+    StartLoadMeter(pFilter.Get(), &pMonitor);
+    eCode = RunToEnd(args, input, &watchdog, &graph);
+    if (eCode == kExitOk) eCode = SaveAndCommit(args, pFilter.Get(), &watchdog, &output);
     if (eCode != kExitOk)
     {
-        // The stopped writer has closed the partial file, which goes with `output`. After
-        // a failed start, the process ends without releasing the graph.
-        if (!graph.CanBeReleased()) EndProcessNow(eCode);
         return eCode;
     }
-    const LONGLONG llFrames = graph.FramesWritten();
-    // The state comes before the output is committed: a run whose state cannot be saved
-    // leaves no output either.
-    watchdog.SetActivity(L"saving the state");
-    if (args.Has(L"--save-state"))
-    {
-        eCode = SaveStateFile(pFilter.Get(), args.Value(L"--save-state"));
-        if (eCode != kExitOk)
-        {
-            return eCode;
-        }
-    }
-    // The stopped writer has closed the file.
-    const HRESULT hr = output.Commit();
-    if (FAILED(hr))
-    {
-        return Fail(kExitOutputError, L"output '%ls' cannot be written: %ls", pOutput,
-                    DescribeError(hr));
-    }
-    PrintOut(L"processed %lld frames into %ls\n", llFrames, pOutput);
-    if (pMonitor)
-    {
-        float fLoad = pMonitor->GetLoad();
-        PrintOut(L"load %.6f (%.3f%% of real time)\n", static_cast<double>(fLoad),
-                 100.0 * static_cast<double>(fLoad));
-    }
-    else
-    {
-        PrintOut(L"load: the filter has no load meter\n");
-    }
-    if (args.Has(L"--save-state"))
-    {
-        PrintOut(L"state saved to %ls\n", args.Value(L"--save-state"));
-    }
+    PrintRunReport(args, graph.FramesWritten(), pMonitor.Get());
     return kExitOk;
 }

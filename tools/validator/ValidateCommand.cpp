@@ -109,22 +109,38 @@ std::wstring LastLine(const std::wstring& text)
     return text.substr(iStart, iEnd - iStart + 1);
 }
 
-// One check in a child process; its verdict lines are relayed into the report.
-void RunCheckInChild(const std::wstring& plugIn, const CLSID& clsid, const SCheckInfo& check,
-                     long lStrictness, unsigned uSeed, long lTimeoutSeconds, CCheckReport* pReport)
+std::wstring ChildCommandLine(const std::wstring& plugIn, const CLSID& clsid,
+                              const SCheckInfo& check, long lStrictness, unsigned uSeed)
 {
-    const std::wstring command = Quoted(OwnPath()) + L" validate --plugin " + Quoted(plugIn) +
-                                 L" --clsid " + ClsidText(clsid) + L" --check " + check.m_pName +
-                                 L" --strictness " + std::to_wstring(lStrictness) + L" --seed " +
-                                 std::to_wstring(uSeed);
+    return Quoted(OwnPath()) + L" validate --plugin " + Quoted(plugIn) + L" --clsid " +
+           ClsidText(clsid) + L" --check " + check.m_pName + L" --strictness " +
+           std::to_wstring(lStrictness) + L" --seed " + std::to_wstring(uSeed);
+}
+
+// What a check's child process left: whether it ended within the limit, its exit code
+// and its output.
+struct SChildOutcome
+{
+    bool m_bFinished = false;
+    DWORD m_dwExit = 0;
+    std::wstring m_out;
+    std::wstring m_err;
+};
+
+// Starts the child with its standard output and error in temporary files, waits up to
+// lTimeoutSeconds (then ends it) and reads what it wrote. False, with the check failed in
+// the report, when the child cannot be started.
+bool RunChild(const std::wstring& command, const wchar_t* pCheck, long lTimeoutSeconds,
+              SChildOutcome* pOutcome, CCheckReport* pReport)
+{
     HANDLE hOut = TempFile();
     HANDLE hErr = TempFile();
     if (hOut == INVALID_HANDLE_VALUE || hErr == INVALID_HANDLE_VALUE)
     {
-        pReport->Fail(check.m_pName, L"no temporary file for the check's output");
+        pReport->Fail(pCheck, L"no temporary file for the check's output");
         if (hOut != INVALID_HANDLE_VALUE) CloseHandle(hOut);
         if (hErr != INVALID_HANDLE_VALUE) CloseHandle(hErr);
-        return;
+        return false;
     }
     STARTUPINFOW si = {};
     si.cb = sizeof(si);
@@ -138,34 +154,40 @@ void RunCheckInChild(const std::wstring& plugIn, const CLSID& clsid, const SChec
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
                         &pi))
     {
-        pReport->Fail(check.m_pName, L"the check's process cannot start: %ls",
+        pReport->Fail(pCheck, L"the check's process cannot start: %ls",
                       DescribeError(HRESULT_FROM_WIN32(GetLastError())));
         CloseHandle(hOut);
         CloseHandle(hErr);
-        return;
+        return false;
     }
     CloseHandle(pi.hThread);
     const DWORD dwWait =
         WaitForSingleObject(pi.hProcess, static_cast<DWORD>(lTimeoutSeconds) * 1000);
-    DWORD dwExit = 0;
-    if (dwWait != WAIT_OBJECT_0)
+    pOutcome->m_bFinished = dwWait == WAIT_OBJECT_0;
+    if (!pOutcome->m_bFinished)
     {
         TerminateProcess(pi.hProcess, kExitTimedOut);
         WaitForSingleObject(pi.hProcess, 5000);
-        dwExit = kExitTimedOut;
+        pOutcome->m_dwExit = kExitTimedOut;
     }
     else
     {
-        GetExitCodeProcess(pi.hProcess, &dwExit);
+        GetExitCodeProcess(pi.hProcess, &pOutcome->m_dwExit);
     }
     CloseHandle(pi.hProcess);
-    const std::wstring out = Widen(ReadAll(hOut));
-    const std::wstring err = Widen(ReadAll(hErr));
+    pOutcome->m_out = Widen(ReadAll(hOut));
+    pOutcome->m_err = Widen(ReadAll(hErr));
     CloseHandle(hOut);
     CloseHandle(hErr);
+    return true;
+}
 
-    // Relay the child's verdicts, counted here.
+// Relays the child's "PASS|FAIL|WARN <check>: detail" lines into the report; returns the
+// number of FAIL lines.
+int RelayVerdicts(const std::wstring& out, const wchar_t* pCheck, CCheckReport* pReport)
+{
     int cFailLines = 0;
+    const std::wstring prefix = std::wstring(pCheck) + L": ";
     size_t iStart = 0;
     while (iStart < out.size())
     {
@@ -174,7 +196,6 @@ void RunCheckInChild(const std::wstring& plugIn, const CLSID& clsid, const SChec
         std::wstring text = out.substr(iStart, iEnd - iStart);
         iStart = iEnd + 1;
         if (!text.empty() && text.back() == L'\r') text.pop_back();
-        const std::wstring prefix = std::wstring(check.m_pName) + L": ";
         for (const wchar_t* pVerdict : {L"PASS ", L"FAIL ", L"WARN "})
         {
             if (text.compare(0, 5, pVerdict) != 0 || text.compare(5, prefix.size(), prefix) != 0)
@@ -182,33 +203,52 @@ void RunCheckInChild(const std::wstring& plugIn, const CLSID& clsid, const SChec
                 continue;
             }
             const std::wstring detail = text.substr(5 + prefix.size());
-            if (pVerdict[0] == L'P') pReport->Pass(check.m_pName, L"%ls", detail.c_str());
+            if (pVerdict[0] == L'P') pReport->Pass(pCheck, L"%ls", detail.c_str());
             if (pVerdict[0] == L'F')
             {
-                pReport->Fail(check.m_pName, L"%ls", detail.c_str());
+                pReport->Fail(pCheck, L"%ls", detail.c_str());
                 ++cFailLines;
             }
-            if (pVerdict[0] == L'W') pReport->Warn(check.m_pName, L"%ls", detail.c_str());
+            if (pVerdict[0] == L'W') pReport->Warn(pCheck, L"%ls", detail.c_str());
         }
     }
-    if (dwWait != WAIT_OBJECT_0)
+    return cFailLines;
+}
+
+// Fails the check for a hang, a crash, or an exit code its verdict lines do not explain.
+void JudgeChildEnd(const SChildOutcome& outcome, int cFailLines, const wchar_t* pCheck,
+                   long lTimeoutSeconds, CCheckReport* pReport)
+{
+    const DWORD dwExit = outcome.m_dwExit;
+    if (!outcome.m_bFinished)
     {
-        pReport->Fail(check.m_pName,
+        pReport->Fail(pCheck,
                       L"did not finish within %ld s: the plug-in hangs (the check's "
                       L"process was ended)",
                       lTimeoutSeconds);
     }
     else if (dwExit == kExitPlugInCrashed || dwExit == kExitPlugInThrew)
     {
-        pReport->Fail(check.m_pName, L"the check's process ended with exit %lu: %ls",
-                      static_cast<unsigned long>(dwExit), LastLine(err).c_str());
+        pReport->Fail(pCheck, L"the check's process ended with exit %lu: %ls",
+                      static_cast<unsigned long>(dwExit), LastLine(outcome.m_err).c_str());
     }
     else if (dwExit != 0 && cFailLines == 0)
     {
-        pReport->Fail(check.m_pName, L"the check's process ended with exit %lu%ls%ls",
-                      static_cast<unsigned long>(dwExit), err.empty() ? L"" : L": ",
-                      LastLine(err).c_str());
+        pReport->Fail(pCheck, L"the check's process ended with exit %lu%ls%ls",
+                      static_cast<unsigned long>(dwExit), outcome.m_err.empty() ? L"" : L": ",
+                      LastLine(outcome.m_err).c_str());
     }
+}
+
+// One check in a child process; its verdict lines are relayed into the report.
+void RunCheckInChild(const std::wstring& plugIn, const CLSID& clsid, const SCheckInfo& check,
+                     long lStrictness, unsigned uSeed, long lTimeoutSeconds, CCheckReport* pReport)
+{
+    const std::wstring command = ChildCommandLine(plugIn, clsid, check, lStrictness, uSeed);
+    SChildOutcome outcome;
+    if (!RunChild(command, check.m_pName, lTimeoutSeconds, &outcome, pReport)) return;
+    const int cFailLines = RelayVerdicts(outcome.m_out, check.m_pName, pReport);
+    JudgeChildEnd(outcome, cFailLines, check.m_pName, lTimeoutSeconds, pReport);
 }
 
 // Child mode: one check on one class in this process.
@@ -287,66 +327,79 @@ void PrintValidateUsage()
     }
 }
 
-EExitCode RunValidateCommand(int argc, wchar_t** argv, int iFirst)
+namespace
 {
-    CArguments args;
-    EExitCode eCode = args.Parse(argc, argv, iFirst, kOptions,
-                                 static_cast<int>(sizeof(kOptions) / sizeof(kOptions[0])));
-    long lStrictness = 5;
-    long lSeed = -1;
-    long lTimeout = 120;
-    GUID clsid = GUID_NULL;
-    if (eCode == kExitOk) eCode = args.GetInt(L"--strictness", 1, 10, &lStrictness);
-    if (eCode == kExitOk) eCode = args.GetInt(L"--seed", 0, 0x7FFFFFFF, &lSeed);
-    if (eCode == kExitOk) eCode = args.GetInt(L"--timeout", 1, 3600, &lTimeout);
-    if (eCode == kExitOk) eCode = args.GetGuid(L"--clsid", &clsid);
-    if (eCode != kExitOk) return eCode;
-    const SCheckInfo* pOnly = nullptr;
-    if (args.Has(L"--check"))
+struct SValidateOptions
+{
+    long m_lStrictness = 5;
+    long m_lTimeout = 120;
+    GUID m_clsid = GUID_NULL;
+    unsigned m_uSeed = 0;
+    const SCheckInfo* m_pOnly = nullptr;   // --check: child mode
+    const wchar_t* m_pOnlyList = nullptr;  // --only, or null for every check
+};
+
+// Every name in the comma-separated --only list must be a check.
+EExitCode CheckOnlyList(const wchar_t* pOnlyList)
+{
+    std::wstring list = pOnlyList;
+    size_t iStart = 0;
+    while (iStart <= list.size())
     {
-        pOnly = FindCheck(args.Value(L"--check"));
-        if (pOnly == nullptr)
+        size_t iEnd = list.find(L',', iStart);
+        if (iEnd == std::wstring::npos) iEnd = list.size();
+        const std::wstring name = list.substr(iStart, iEnd - iStart);
+        if (FindCheck(name.c_str()) == nullptr)
+        {
+            return Fail(kExitBadArguments, L"--only: no check '%ls' (see dsphost --help)",
+                        name.c_str());
+        }
+        iStart = iEnd + 1;
+    }
+    return kExitOk;
+}
+
+EExitCode ParseValidateOptions(int argc, wchar_t** argv, int iFirst, CArguments* pArgs,
+                               SValidateOptions* pOptions)
+{
+    EExitCode eCode = pArgs->Parse(argc, argv, iFirst, kOptions,
+                                   static_cast<int>(sizeof(kOptions) / sizeof(kOptions[0])));
+    long lSeed = -1;
+    if (eCode == kExitOk) eCode = pArgs->GetInt(L"--strictness", 1, 10, &pOptions->m_lStrictness);
+    if (eCode == kExitOk) eCode = pArgs->GetInt(L"--seed", 0, 0x7FFFFFFF, &lSeed);
+    if (eCode == kExitOk) eCode = pArgs->GetInt(L"--timeout", 1, 3600, &pOptions->m_lTimeout);
+    if (eCode == kExitOk) eCode = pArgs->GetGuid(L"--clsid", &pOptions->m_clsid);
+    if (eCode != kExitOk) return eCode;
+    if (pArgs->Has(L"--check"))
+    {
+        pOptions->m_pOnly = FindCheck(pArgs->Value(L"--check"));
+        if (pOptions->m_pOnly == nullptr)
         {
             return Fail(kExitBadArguments, L"--check: no check '%ls' (see dsphost --help)",
-                        args.Value(L"--check"));
+                        pArgs->Value(L"--check"));
         }
-        if (!args.Has(L"--clsid"))
+        if (!pArgs->Has(L"--clsid"))
         {
             return Fail(kExitBadArguments, L"--check needs --clsid");
         }
     }
-    const wchar_t* pOnlyList = args.Value(L"--only");
-    if (pOnlyList != nullptr)
+    pOptions->m_pOnlyList = pArgs->Value(L"--only");
+    if (pOptions->m_pOnlyList != nullptr)
     {
-        // Every name must be a check.
-        std::wstring list = pOnlyList;
-        size_t iStart = 0;
-        while (iStart <= list.size())
-        {
-            size_t iEnd = list.find(L',', iStart);
-            if (iEnd == std::wstring::npos) iEnd = list.size();
-            const std::wstring name = list.substr(iStart, iEnd - iStart);
-            if (FindCheck(name.c_str()) == nullptr)
-            {
-                return Fail(kExitBadArguments, L"--only: no check '%ls' (see dsphost --help)",
-                            name.c_str());
-            }
-            iStart = iEnd + 1;
-        }
+        eCode = CheckOnlyList(pOptions->m_pOnlyList);
+        if (eCode != kExitOk) return eCode;
     }
-    const unsigned uSeed = lSeed >= 0 ? static_cast<unsigned>(lSeed)
-                                      : static_cast<unsigned>(GetTickCount() & 0x7FFFFFFF);
+    pOptions->m_uSeed = lSeed >= 0 ? static_cast<unsigned>(lSeed)
+                                   : static_cast<unsigned>(GetTickCount() & 0x7FFFFFFF);
+    return kExitOk;
+}
 
-    CPlugInModule module;
-    eCode = module.Load(args.Value(L"--plugin"));
-    if (eCode != kExitOk) return eCode;
-    if (pOnly != nullptr)
-    {
-        return RunOneCheck(module, clsid, *pOnly, lStrictness, uSeed);
-    }
-
-    std::vector<SServedClass> classes;
-    const HRESULT hrEnum = ReadServedClasses(&classes);
+// The classes to validate: the one --clsid names (probed when the library's enumeration
+// does not list it), else every class the DLL hands to the library.
+EExitCode SelectClasses(const CArguments& args, CPlugInModule& module, const GUID& clsid,
+                        std::vector<SServedClass>* pClasses)
+{
+    const HRESULT hrEnum = ReadServedClasses(pClasses);
     if (args.Has(L"--clsid"))
     {
         SServedClass entry;
@@ -361,7 +414,7 @@ EExitCode RunValidateCommand(int argc, wchar_t** argv, int iFirst)
                             args.Value(L"--plugin"), ClsidText(clsid).c_str());
             }
         }
-        classes.assign(1, entry);
+        pClasses->assign(1, entry);
     }
     else if (hrEnum != S_OK)
     {
@@ -370,49 +423,84 @@ EExitCode RunValidateCommand(int argc, wchar_t** argv, int iFirst)
                     L"one with --clsid",
                     static_cast<unsigned long>(hrEnum));
     }
-    if (classes.empty())
+    if (pClasses->empty())
     {
         return Fail(kExitNotAPlugIn, L"'%ls' hands no class to the library",
                     args.Value(L"--plugin"));
     }
+    return kExitOk;
+}
+
+// The loaded DLL's full path, which the children load; the given path when unknown.
+std::wstring LoadedPath(CPlugInModule& module, const wchar_t* pGiven)
+{
     wchar_t szFull[MAX_PATH];
     const DWORD cchFull = GetModuleFileNameW(module.Handle(), szFull, MAX_PATH);
-    const std::wstring plugIn =
-        cchFull != 0 && cchFull < MAX_PATH ? szFull : args.Value(L"--plugin");
+    return cchFull != 0 && cchFull < MAX_PATH ? szFull : pGiven;
+}
+
+// Every check that applies to the class's kind, each in a child; once create-release
+// fails, the rest are skipped with a warning.
+void ValidateClass(const std::wstring& plugIn, const SServedClass& served,
+                   const SValidateOptions& options, CCheckReport* pReport)
+{
+    PrintOut(L"class %ls \"%ls\" (%ls)\n", ClsidText(served.m_clsid).c_str(),
+             served.m_bNullName ? L"(null name)" : served.m_name.c_str(), KindWord(served.m_lKind));
+    if (served.m_lKind < 0 || served.m_lKind > kKindUnknownFilter)
+    {
+        pReport->Fail(L"class-name", L"the class is of no kind the library knows (%ld)",
+                      served.m_lKind);
+        return;
+    }
+    bool bCreates = true;
+    for (int i = 0; i < g_cChecks; ++i)
+    {
+        const SCheckInfo& check = g_Checks[i];
+        if ((check.m_uKinds & (1u << served.m_lKind)) == 0) continue;
+        if (options.m_pOnlyList != nullptr && !Listed(options.m_pOnlyList, check.m_pName)) continue;
+        if (!bCreates)
+        {
+            pReport->Warn(check.m_pName, L"skipped: no object of the class can be made");
+            continue;
+        }
+        const int cFailedBefore = pReport->Failed();
+        RunCheckInChild(plugIn, served.m_clsid, check, options.m_lStrictness,
+                        CheckSeed(options.m_uSeed, check.m_pName, served.m_clsid),
+                        options.m_lTimeout, pReport);
+        if (std::wcscmp(check.m_pName, L"create-release") == 0 &&
+            pReport->Failed() != cFailedBefore)
+        {
+            bCreates = false;
+        }
+    }
+}
+}  // namespace
+
+EExitCode RunValidateCommand(int argc, wchar_t** argv, int iFirst)
+{
+    CArguments args;
+    SValidateOptions options;
+    EExitCode eCode = ParseValidateOptions(argc, argv, iFirst, &args, &options);
+    if (eCode != kExitOk) return eCode;
+
+    CPlugInModule module;
+    eCode = module.Load(args.Value(L"--plugin"));
+    if (eCode != kExitOk) return eCode;
+    if (options.m_pOnly != nullptr)
+    {
+        return RunOneCheck(module, options.m_clsid, *options.m_pOnly, options.m_lStrictness,
+                           options.m_uSeed);
+    }
+    std::vector<SServedClass> classes;
+    eCode = SelectClasses(args, module, options.m_clsid, &classes);
+    if (eCode != kExitOk) return eCode;
+    const std::wstring plugIn = LoadedPath(module, args.Value(L"--plugin"));
     PrintOut(L"validating %ls: %u classes, strictness %ld, seed %u\n", plugIn.c_str(),
-             static_cast<unsigned>(classes.size()), lStrictness, uSeed);
+             static_cast<unsigned>(classes.size()), options.m_lStrictness, options.m_uSeed);
     CCheckReport report;
     for (const SServedClass& served : classes)
     {
-        PrintOut(L"class %ls \"%ls\" (%ls)\n", ClsidText(served.m_clsid).c_str(),
-                 served.m_bNullName ? L"(null name)" : served.m_name.c_str(),
-                 KindWord(served.m_lKind));
-        if (served.m_lKind < 0 || served.m_lKind > kKindUnknownFilter)
-        {
-            report.Fail(L"class-name", L"the class is of no kind the library knows (%ld)",
-                        served.m_lKind);
-            continue;
-        }
-        bool bCreates = true;
-        for (int i = 0; i < g_cChecks; ++i)
-        {
-            const SCheckInfo& check = g_Checks[i];
-            if ((check.m_uKinds & (1u << served.m_lKind)) == 0) continue;
-            if (pOnlyList != nullptr && !Listed(pOnlyList, check.m_pName)) continue;
-            if (!bCreates)
-            {
-                report.Warn(check.m_pName, L"skipped: no object of the class can be made");
-                continue;
-            }
-            const int cFailedBefore = report.Failed();
-            RunCheckInChild(plugIn, served.m_clsid, check, lStrictness,
-                            CheckSeed(uSeed, check.m_pName, served.m_clsid), lTimeout, &report);
-            if (std::wcscmp(check.m_pName, L"create-release") == 0 &&
-                report.Failed() != cFailedBefore)
-            {
-                bCreates = false;
-            }
-        }
+        ValidateClass(plugIn, served, options, &report);
     }
     PrintOut(L"%d passed, %d failed\n", report.Passed(), report.Failed());
     return report.Failed() == 0 ? kExitOk : kExitFailure;

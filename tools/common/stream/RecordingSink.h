@@ -1,4 +1,4 @@
-// Test renderer: one audio input pin that records every sample, end of stream, flush
+// Recording renderer: one audio input pin that records every sample, end of stream, flush
 // and new segment, checks sizes and times, and can hold a sample while paused.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The validator's streaming rig: the test push source -> the plug-in filter -> the
+// A streaming rig: the push source -> the plug-in filter -> the
 // recording sink in the platform's filter graph manager, with the graph's events read
 // for errors. Every wait is bounded; the caller's process watchdog covers the rest.
 #pragma once

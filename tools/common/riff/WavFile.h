@@ -1,5 +1,5 @@
-// RIFF WAVE files for tests: writes a canonical file with the header every writer of ours
-// shares, and reads one back with a parser of its own, independent of the filters under test.
+// RIFF WAVE files for checking: writes a canonical file with the header every writer of ours
+// shares, and reads one back with a parser of its own, independent of the filters it checks.
 #pragma once
 
 #include <windows.h>

@@ -7,6 +7,7 @@
 #include <mmreg.h>
 
 #include "Console.h"
+#include "GraphPins.h"
 #include "OutputFormat.h"
 #include "ProgressBar.h"
 #include "WavWriterFilter.h"
@@ -15,119 +16,6 @@
 
 namespace
 {
-// The first pin of the filter in that direction.
-HRESULT FindPin(IBaseFilter* pFilter, PIN_DIRECTION eDirection, IPin** ppPin)
-{
-    *ppPin = nullptr;
-    TComPtr<IEnumPins> pEnum;
-    HRESULT hr = pFilter->EnumPins(pEnum.Out());
-    if (FAILED(hr))
-    {
-        return hr;
-    }
-    IPin* pPin = nullptr;
-    while (pEnum->Next(1, &pPin, nullptr) == S_OK)
-    {
-        PIN_DIRECTION eThis = PINDIR_INPUT;
-        if (SUCCEEDED(pPin->QueryDirection(&eThis)) && eThis == eDirection)
-        {
-            *ppPin = pPin;
-            return S_OK;
-        }
-        pPin->Release();
-    }
-    return VFW_E_NOT_FOUND;
-}
-
-// Connects the first output pin of pFrom to the first input pin of pTo, with no filter
-// put between them; with pmt, with exactly that type.
-HRESULT ConnectFilters(IGraphBuilder* pGraph, IBaseFilter* pFrom, IBaseFilter* pTo,
-                       const AM_MEDIA_TYPE* pmt = nullptr)
-{
-    TComPtr<IPin> pOut;
-    TComPtr<IPin> pIn;
-    HRESULT hr = FindPin(pFrom, PINDIR_OUTPUT, pOut.Out());
-    if (SUCCEEDED(hr))
-    {
-        hr = FindPin(pTo, PINDIR_INPUT, pIn.Out());
-    }
-    if (SUCCEEDED(hr))
-    {
-        hr = pGraph->ConnectDirect(pOut.Get(), pIn.Get(), pmt);
-    }
-    return hr;
-}
-
-// Connects the plug-in's output to the writer in the plug-in's input format when the
-// plug-in can keep it (a converting plug-in would otherwise take its first offer), else
-// in any format the two agree on.
-HRESULT ConnectKeepingFormat(IGraphBuilder* pGraph, IBaseFilter* pPlugIn, IBaseFilter* pWriter)
-{
-    TComPtr<IPin> pIn;
-    AM_MEDIA_TYPE mt = {};
-    if (SUCCEEDED(FindPin(pPlugIn, PINDIR_INPUT, pIn.Out())) &&
-        SUCCEEDED(pIn->ConnectionMediaType(&mt)))
-    {
-        const HRESULT hr = ConnectFilters(pGraph, pPlugIn, pWriter, &mt);
-        CoTaskMemFree(mt.pbFormat);
-        if (mt.pUnk != nullptr)
-        {
-            mt.pUnk->Release();
-        }
-        if (SUCCEEDED(hr))
-        {
-            return hr;
-        }
-    }
-    return ConnectFilters(pGraph, pPlugIn, pWriter);
-}
-
-// The sample rate of the media type on the filter's first input pin, or 0.
-DWORD InputSampleRate(IBaseFilter* pFilter)
-{
-    TComPtr<IPin> pIn;
-    AM_MEDIA_TYPE mt = {};
-    if (FAILED(FindPin(pFilter, PINDIR_INPUT, pIn.Out())) || FAILED(pIn->ConnectionMediaType(&mt)))
-    {
-        return 0;
-    }
-    DWORD nRate = 0;
-    if (mt.pbFormat != nullptr && mt.cbFormat >= sizeof(WAVEFORMATEX))
-    {
-        nRate = reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat)->nSamplesPerSec;
-    }
-    CoTaskMemFree(mt.pbFormat);
-    if (mt.pUnk != nullptr)
-    {
-        mt.pUnk->Release();
-    }
-    return nRate;
-}
-
-// Whether the filter's first output pin enumerates at least one media type.
-bool OffersMediaType(IBaseFilter* pFilter)
-{
-    TComPtr<IPin> pOut;
-    TComPtr<IEnumMediaTypes> pEnum;
-    if (FAILED(FindPin(pFilter, PINDIR_OUTPUT, pOut.Out())) ||
-        FAILED(pOut->EnumMediaTypes(pEnum.Out())))
-    {
-        return false;
-    }
-    AM_MEDIA_TYPE* pmt = nullptr;
-    if (pEnum->Next(1, &pmt, nullptr) != S_OK || pmt == nullptr)
-    {
-        return false;
-    }
-    CoTaskMemFree(pmt->pbFormat);
-    if (pmt->pUnk != nullptr)
-    {
-        pmt->pUnk->Release();
-    }
-    CoTaskMemFree(pmt);
-    return true;
-}
-
 // The graph events that end a run as failed; m_bHasResult: the first parameter is the
 // failing HRESULT.
 struct SErrorEvent
@@ -192,6 +80,21 @@ CProcessGraph::~CProcessGraph()
 EExitCode CProcessGraph::Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn,
                                const wchar_t* pOutputPath, const AM_MEDIA_TYPE* pOutputType)
 {
+    EExitCode eCode = CreateFilters();
+    if (eCode == kExitOk) eCode = OpenFiles(pInputPath, pOutputPath);
+    if (eCode == kExitOk) eCode = AddFilters(pPlugIn);
+    if (eCode == kExitOk) eCode = ConnectInput(pInputPath, pPlugIn);
+    if (eCode == kExitOk) eCode = ConnectOutput(pPlugIn, pOutputType);
+    if (eCode != kExitOk)
+    {
+        return eCode;
+    }
+    m_nSamplesPerSec = InputSampleRate(m_pWriterFilter.Get());
+    return kExitOk;
+}
+
+EExitCode CProcessGraph::CreateFilters()
+{
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_IGraphBuilder, m_pGraph.OutVoid());
     if (FAILED(hr))
@@ -221,9 +124,13 @@ EExitCode CProcessGraph::Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn,
         m_pWriter = nullptr;
         return Fail(kExitFailure, L"no WAV writer: %ls", DescribeError(hr));
     }
+    return kExitOk;
+}
 
+EExitCode CProcessGraph::OpenFiles(const wchar_t* pInputPath, const wchar_t* pOutputPath)
+{
     TComPtr<IFileSourceFilter> pFileSource;
-    hr = m_pSource->QueryInterface(IID_IFileSourceFilter, pFileSource.OutVoid());
+    HRESULT hr = m_pSource->QueryInterface(IID_IFileSourceFilter, pFileSource.OutVoid());
     if (SUCCEEDED(hr))
     {
         hr = pFileSource->Load(pInputPath, nullptr);
@@ -244,7 +151,11 @@ EExitCode CProcessGraph::Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn,
         return Fail(kExitOutputError, L"the WAV writer refuses '%ls': %ls", pOutputPath,
                     DescribeError(hr));
     }
+    return kExitOk;
+}
 
+EExitCode CProcessGraph::AddFilters(IBaseFilter* pPlugIn)
+{
     struct SNamedFilter
     {
         IBaseFilter* m_pFilter;
@@ -258,15 +169,19 @@ EExitCode CProcessGraph::Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn,
     };
     for (const SNamedFilter& filter : filters)
     {
-        hr = m_pGraph->AddFilter(filter.m_pFilter, filter.m_pName);
+        const HRESULT hr = m_pGraph->AddFilter(filter.m_pFilter, filter.m_pName);
         if (FAILED(hr))
         {
             return Fail(kExitFailure, L"the graph does not take the %ls filter: %ls",
                         filter.m_pName, DescribeError(hr));
         }
     }
+    return kExitOk;
+}
 
-    hr = ConnectFilters(m_pGraph.Get(), m_pSource.Get(), m_pParser.Get());
+EExitCode CProcessGraph::ConnectInput(const wchar_t* pInputPath, IBaseFilter* pPlugIn)
+{
+    HRESULT hr = ConnectFilters(m_pGraph.Get(), m_pSource.Get(), m_pParser.Get());
     if (FAILED(hr))
     {
         return Fail(kExitBadWav, L"the WAVE Parser cannot read '%ls': %ls", pInputPath,
@@ -286,9 +201,15 @@ EExitCode CProcessGraph::Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn,
         return Fail(kExitFormatRefused, L"the plug-in does not accept the input's format: %ls",
                     DescribeError(hr));
     }
-    hr = pOutputType != nullptr
-             ? ConnectFilters(m_pGraph.Get(), pPlugIn, m_pWriterFilter.Get(), pOutputType)
-             : ConnectKeepingFormat(m_pGraph.Get(), pPlugIn, m_pWriterFilter.Get());
+    return kExitOk;
+}
+
+EExitCode CProcessGraph::ConnectOutput(IBaseFilter* pPlugIn, const AM_MEDIA_TYPE* pOutputType)
+{
+    const HRESULT hr =
+        pOutputType != nullptr
+            ? ConnectFilters(m_pGraph.Get(), pPlugIn, m_pWriterFilter.Get(), pOutputType)
+            : ConnectKeepingFormat(m_pGraph.Get(), pPlugIn, m_pWriterFilter.Get());
     if (FAILED(hr) && pOutputType != nullptr)
     {
         return Fail(kExitFormatRefused, L"the plug-in does not produce %ls from this input: %ls",
@@ -310,7 +231,6 @@ EExitCode CProcessGraph::Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn,
                     L"the WAV writer does not accept the plug-in's output format: %ls",
                     DescribeError(hr));
     }
-    m_nSamplesPerSec = InputSampleRate(m_pWriterFilter.Get());
     return kExitOk;
 }
 

@@ -1,4 +1,4 @@
-// Test source filter: one output pin that pushes a deterministic PCM signal from a
+// Signal source filter: one output pin that pushes a deterministic PCM signal from a
 // streaming thread of its own, with times, end of stream and seeking.
 #pragma once
 

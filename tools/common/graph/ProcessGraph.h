@@ -53,6 +53,16 @@ public:
     bool CanBeReleased() const { return !m_bStartFailed; }
 
 private:
+    // The steps of Build, each printing its reason and returning Build's exit code.
+    // The graph manager, File Source, WAVE Parser and WAV writer.
+    EExitCode CreateFilters();
+    // The input into the File Source, the output path into the writer.
+    EExitCode OpenFiles(const wchar_t* pInputPath, const wchar_t* pOutputPath);
+    EExitCode AddFilters(IBaseFilter* pPlugIn);
+    // File Source -> WAVE Parser -> plug-in.
+    EExitCode ConnectInput(const wchar_t* pInputPath, IBaseFilter* pPlugIn);
+    // Plug-in -> writer, in pOutputType when given, else keeping the format if it can.
+    EExitCode ConnectOutput(IBaseFilter* pPlugIn, const AM_MEDIA_TYPE* pOutputType);
     // Takes every queued event; S_OK when the stream is complete and no error came,
     // S_FALSE to go on, a failure with *pWhy on an error event.
     HRESULT DrainEvents(IMediaEventEx* pEvent, std::wstring* pWhy);
