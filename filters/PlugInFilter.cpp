@@ -23,7 +23,8 @@ CPlugInFilter::CPlugInFilter(IFilterFactory* pFactory, LPUNKNOWN pUnk, HRESULT* 
       m_bMonitorEnabled(FALSE),
       m_llFrequency(0),
       m_llTicks(0),
-      m_llFrames(0)
+      m_llFrames(0),
+      m_MediaParams(static_cast<ISpecifyPropertyPages*>(this))
 {
     IUnknown* pObject =
         pFactory ? PlugInResult<IUnknown*>(nullptr, [&] { return pFactory->CreateInstance(); })
@@ -41,6 +42,9 @@ CPlugInFilter::CPlugInFilter(IFilterFactory* pFactory, LPUNKNOWN pUnk, HRESULT* 
     pObject->Release();
     if (FAILED(hr)) m_pProcessor = nullptr;
     *phr = FAILED(hr) ? hr : (m_pProcessor ? S_OK : E_NOINTERFACE);
+    if (FAILED(*phr)) return;
+    const HRESULT hrParameters = m_MediaParams.Attach(m_pProcessor);
+    if (FAILED(hrParameters)) *phr = hrParameters;
 }
 
 CPlugInFilter::~CPlugInFilter()
@@ -87,6 +91,13 @@ HRESULT CPlugInFilter::RouteInterface(CBaseFilter* pFilter, REFIID riid, void** 
     if (riid == IID_IPersistStream) return GetInterface(static_cast<IPersistStream*>(this), ppv);
     if (riid == IID_IPerformanceMonitor)
         return GetInterface(static_cast<IPerformanceMonitor*>(this), ppv);
+    if (m_MediaParams.HasParameters())
+    {
+        if (riid == IID_IMediaParamInfo)
+            return GetInterface(static_cast<IMediaParamInfo*>(&m_MediaParams), ppv);
+        if (riid == IID_IMediaParams)
+            return GetInterface(static_cast<IMediaParams*>(&m_MediaParams), ppv);
+    }
     const HRESULT hr = pFilter->CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
     if (SUCCEEDED(hr) || !m_pProcessor) return hr;
     return m_pProcessor->QueryInterface(riid, ppv);
@@ -202,6 +213,7 @@ void CPlugInFilter::SetBlockAlign(LONG nBlockAlign)
 HRESULT CPlugInFilter::StartProcessor(CBaseFilter* pFilter)
 {
     _control87(_MCW_EM, _MCW_EM);
+    m_MediaParams.StartStream();
     const HRESULT hr = PlugInAnswer(E_FAIL, [&] { return m_pProcessor->StartProcessing(); });
     return ReportFailure(pFilter, hr);
 }
@@ -235,6 +247,7 @@ HRESULT CPlugInFilter::FlushBegin(CTransformFilter* pFilter)
 {
     const HRESULT hrDownstream = pFilter->CTransformFilter::BeginFlush();
     const HRESULT hrStop = StopStreaming();
+    m_MediaParams.FlushStream();
     if (FAILED(hrDownstream)) return ReportFailure(pFilter, hrDownstream);
     if (FAILED(hrStop)) return ReportFailure(pFilter, hrStop);
     return hrDownstream;
