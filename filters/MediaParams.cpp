@@ -13,10 +13,14 @@ MP_TYPE TypeOfKind(LONG lKind)
 {
     switch (lKind)
     {
-    case PPK_INTEGER: return MPT_INT;
-    case PPK_BOOLEAN: return MPT_BOOL;
-    case PPK_ENUMERATED: return MPT_ENUM;
-    default: return MPT_FLOAT;
+        case PPK_INTEGER:
+            return MPT_INT;
+        case PPK_BOOLEAN:
+            return MPT_BOOL;
+        case PPK_ENUMERATED:
+            return MPT_ENUM;
+        default:
+            return MPT_FLOAT;
     }
 }
 
@@ -61,12 +65,12 @@ HRESULT CMediaParams::Attach(IUnknown* pProcessor)
     {
         PlugInParameterInfo& info = m_Decl[i].m_Info;
         info = PlugInParameterInfo();
-        bSound = PlugInAnswer(E_FAIL, [&] { return pParameters->GetParameterInfo(i, &info); }) ==
-                     S_OK &&
-                 info.pName && info.lKind >= PPK_CONTINUOUS && info.lKind <= PPK_ENUMERATED &&
-                 std::isfinite(info.fMinimum) && std::isfinite(info.fMaximum) &&
-                 info.fMinimum <= info.fMaximum && info.fDefault >= info.fMinimum &&
-                 info.fDefault <= info.fMaximum;
+        bSound =
+            PlugInAnswer(E_FAIL, [&] { return pParameters->GetParameterInfo(i, &info); }) == S_OK &&
+            info.pName && info.lKind >= PPK_CONTINUOUS && info.lKind <= PPK_ENUMERATED &&
+            std::isfinite(info.fMinimum) && std::isfinite(info.fMaximum) &&
+            info.fMinimum <= info.fMaximum && info.fDefault >= info.fMinimum &&
+            info.fDefault <= info.fMaximum;
         m_Decl[i].m_eType = TypeOfKind(info.lKind);
     }
     if (bSound)
@@ -145,7 +149,10 @@ HRESULT STDMETHODCALLTYPE CMediaParams::GetParamText(DWORD dwParamIndex, WCHAR**
     const LONG lFirst = static_cast<LONG>(info.fMinimum);
     const LONG lLast = static_cast<LONG>(info.fMaximum);
     auto label = [&](LONG lValue)
-    { return PlugInResult<const WCHAR*>(nullptr, [&] { return m_pParameters->GetParameterLabel(nIndex, lValue); }); };
+    {
+        return PlugInResult<const WCHAR*>(
+            nullptr, [&] { return m_pParameters->GetParameterLabel(nIndex, lValue); });
+    };
 
     size_t cch = TextLength(info.pName) + 1 + TextLength(info.pUnit) + 1 + 1;
     if (bLabels)

@@ -124,11 +124,20 @@ float CParameterEnvelopes::CurveValue(const MP_ENVELOPE_SEGMENT& segment, double
     double dShape;
     switch (segment.iCurve)
     {
-    case MP_CURVE_LINEAR: dShape = dFraction; break;
-    case MP_CURVE_SQUARE: dShape = dFraction * dFraction; break;
-    case MP_CURVE_INVSQUARE: dShape = std::sqrt(dFraction); break;
-    case MP_CURVE_SINE: dShape = (std::sin(3.14159265358979323846 * (dFraction - 0.5)) + 1.0) / 2.0; break;
-    default: return segment.valEnd;
+        case MP_CURVE_LINEAR:
+            dShape = dFraction;
+            break;
+        case MP_CURVE_SQUARE:
+            dShape = dFraction * dFraction;
+            break;
+        case MP_CURVE_INVSQUARE:
+            dShape = std::sqrt(dFraction);
+            break;
+        case MP_CURVE_SINE:
+            dShape = (std::sin(3.14159265358979323846 * (dFraction - 0.5)) + 1.0) / 2.0;
+            break;
+        default:
+            return segment.valEnd;
     }
     return static_cast<float>(segment.valStart + (segment.valEnd - segment.valStart) * dShape);
 }
