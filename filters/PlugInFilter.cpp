@@ -65,9 +65,18 @@ HRESULT STDMETHODCALLTYPE CPlugInFilter::GetClassID(CLSID* pClsID)
     return S_OK;
 }
 
+// A processor with parameters that names no page gets the library's generic page.
 HRESULT STDMETHODCALLTYPE CPlugInFilter::GetPages(CAUUID* pPages)
 {
-    return PlugInResult(RPC_E_SERVERFAULT, [&] { return m_pProcessor->GetPages(pPages); });
+    const HRESULT hr =
+        PlugInResult(RPC_E_SERVERFAULT, [&] { return m_pProcessor->GetPages(pPages); });
+    if (FAILED(hr) || !pPages || pPages->cElems != 0 || !m_MediaParams.HasParameters()) return hr;
+    CoTaskMemFree(pPages->pElems);
+    pPages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
+    if (!pPages->pElems) return E_OUTOFMEMORY;
+    pPages->pElems[0] = CLSID_DspParameterPage;
+    pPages->cElems = 1;
+    return S_OK;
 }
 
 // None for a factory without a class identifier or a name: such a filter cannot be

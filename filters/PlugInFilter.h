@@ -70,7 +70,8 @@ public:
     // (always). Returns that failure, else the last delivery's result (S_OK if none).
     virtual HRESULT DeliverTail(CBaseOutputPin* pOutput);
 
-    // ISpecifyPropertyPages [any thread]: the plug-in's pages.
+    // ISpecifyPropertyPages [any thread]: the plug-in's pages; CLSID_DspParameterPage
+    // alone when a processor with parameters names none.
     HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pPages) override;
 
     // IPerformanceMonitor (PlugInFilterLoadMeter.cpp) [any thread, no lock].

@@ -36,9 +36,12 @@ long CActiveMovieManager::AddFactory(IPropPageFactory* pFactory)
     return AddFactoryEntry<IPropPageFactory>(pFactory, g_PropPageSlots, nullptr, FK_PROPPAGE);
 }
 
+// The plug-ins' classes first, then the library's own generic page.
 long CActiveMovieManager::GetClassObject(REFCLSID rclsid, REFIID riid, void** ppv)
 {
-    return DllGetClassObject(rclsid, riid, ppv);
+    const HRESULT hr = DllGetClassObject(rclsid, riid, ppv);
+    if (hr != CLASS_E_CLASSNOTAVAILABLE) return hr;
+    return GetParameterPageClassObject(rclsid, riid, ppv);
 }
 
 long CActiveMovieManager::CanUnloadNow()

@@ -308,6 +308,13 @@ struct IPlugInPageWindow : public IPlugInPage
 static const IID IID_IPlugInParameters = {
     0x3D0B7E52, 0x6C1A, 0x4F8E, {0x9B, 0x47, 0xA2, 0xE5, 0xD3, 0xC8, 0x1F, 0x06}};
 
+// The library's generic page: one control per parameter, for a plug-in with parameters
+// whose GetPages names no page; the filter's ISpecifyPropertyPages then names this
+// class, which every plug-in module serves (through GetClassObject) and registers.
+// {3D0B7E53-6C1A-4F8E-9B47-A2E5D3C81F06}
+static const CLSID CLSID_DspParameterPage = {
+    0x3D0B7E53, 0x6C1A, 0x4F8E, {0x9B, 0x47, 0xA2, 0xE5, 0xD3, 0xC8, 0x1F, 0x06}};
+
 // What a parameter's values mean (PlugInParameterInfo::lKind).
 enum PlugInParameterKind
 {

@@ -28,6 +28,9 @@ extern FactorySlotTable<IFilterFactory> g_InPlaceSlots;
 extern FactorySlotTable<IFilterFactory> g_BufToBufSlots;
 extern FactorySlotTable<IFilterFactory> g_AsyncSlots;
 extern FactorySlotTable<IPropPageFactory> g_PropPageSlots;
+// The class object of the library's generic parameter page (proppage/), served after
+// the plug-ins' classes.
+HRESULT GetParameterPageClassObject(REFCLSID rclsid, REFIID riid, void** ppv);
 
 // Adds pFactory as the next template and the next slot of table: S_OK; E_POINTER for a
 // null factory (checked first); E_UNEXPECTED when the template table or the slot table is
