@@ -23,9 +23,9 @@
 class CParameterEnvelopes
 {
 public:
-    static const LONG kMaxParameters = 64;
-    static const LONG kMaxSegments = 64;  // per parameter
-    static const LONG kRampStep = 32;
+    static constexpr LONG kMaxParameters = 64;
+    static constexpr LONG kMaxSegments = 64;  // per parameter
+    static constexpr LONG kRampStep = 32;
 
     // A value to hand the processor before the run Plan returns.
     struct Change
