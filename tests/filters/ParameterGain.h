@@ -10,6 +10,11 @@
 
 #include "ActiveMovieManager.h"
 
+// The class the factory below gives its filters.
+// {5E6A0C51-7D2B-4C1E-9F30-112233445577}
+static const CLSID kClsidParameterGain = {
+    0x5E6A0C51, 0x7D2B, 0x4C1E, {0x9F, 0x30, 0x11, 0x22, 0x33, 0x44, 0x55, 0x77}};
+
 // The declaration: index, then what PlugInParameterInfo says.
 enum ParameterGainIndex
 {
@@ -138,6 +143,6 @@ public:
     TProcessor* Last() const { return m_pLast; }
 
 private:
-    CLSID m_Clsid = {0x5E6A0C51, 0x7D2B, 0x4C1E, {0x9F, 0x30, 0x11, 0x22, 0x33, 0x44, 0x55, 0x77}};
+    CLSID m_Clsid = kClsidParameterGain;
     TProcessor* m_pLast = nullptr;
 };
