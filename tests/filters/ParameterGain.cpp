@@ -213,3 +213,53 @@ BOOL STDMETHODCALLTYPE CParameterGainBufToBuf::ProcessBuffers(const BYTE* pInput
     *pcFramesWritten = cInputFrames;
     return TRUE;
 }
+
+HRESULT STDMETHODCALLTYPE CParameterGainAsync::QueryInterface(REFIID riid, void** ppv)
+{
+    return QueryCommon(riid, static_cast<IAsyncProcessor*>(this), ppv);
+}
+
+HRESULT STDMETHODCALLTYPE CParameterGainAsync::GetPages(CAUUID* pPages)
+{
+    pPages->cElems = 0;
+    pPages->pElems = nullptr;
+    return S_OK;
+}
+
+BOOL STDMETHODCALLTYPE CParameterGainAsync::CheckInputFormat(const WAVEFORMATEX* pwfx)
+{
+    return IsPcm16(pwfx);
+}
+
+BOOL STDMETHODCALLTYPE CParameterGainAsync::SetInputFormat(const WAVEFORMATEX* pwfx)
+{
+    m_nChannels = pwfx->nChannels;
+    return TRUE;
+}
+
+BOOL STDMETHODCALLTYPE CParameterGainAsync::CheckOutputFormat(const WAVEFORMATEX* pwfxOut)
+{
+    return IsPcm16(pwfxOut);
+}
+
+BOOL STDMETHODCALLTYPE CParameterGainAsync::CheckFormatPair(const WAVEFORMATEX* pwfxIn,
+                                                            const WAVEFORMATEX* pwfxOut)
+{
+    return IsPcm16(pwfxIn) && IsPcm16(pwfxOut) && pwfxIn->nChannels == pwfxOut->nChannels &&
+           pwfxIn->nSamplesPerSec == pwfxOut->nSamplesPerSec;
+}
+
+BOOL STDMETHODCALLTYPE CParameterGainAsync::GetOutputBufferFrames(LONG cInputFrames,
+                                                                  LONG* pcOutputFrames)
+{
+    *pcOutputFrames = cInputFrames;
+    return TRUE;
+}
+
+BOOL STDMETHODCALLTYPE CParameterGainAsync::ProcessSample(IMediaSample* pSample)
+{
+    BYTE* pBuffer = nullptr;
+    pSample->GetPointer(&pBuffer);
+    Scale(pBuffer, pBuffer, pSample->GetActualDataLength() / (2 * m_nChannels));
+    return TRUE;
+}

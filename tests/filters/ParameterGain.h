@@ -117,6 +117,33 @@ public:
                                           LONG cOutputCapacity, LONG* pcFramesWritten) override;
 };
 
+// The asynchronous kind: each sample is recorded as one run with the gain at the call,
+// and nothing is delivered.
+class CParameterGainAsync : public CParameterGain, public IAsyncProcessor
+{
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return AddRefCommon(); }
+    ULONG STDMETHODCALLTYPE Release() override { return ReleaseCommon(); }
+    HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pPages) override;
+    LONG STDMETHODCALLTYPE GetStateSize() override { return 0; }
+    BOOL STDMETHODCALLTYPE GetState(BYTE*, LONG) override { return FALSE; }
+    BOOL STDMETHODCALLTYPE SetState(const BYTE*, LONG) override { return FALSE; }
+    BOOL STDMETHODCALLTYPE CheckInputFormat(const WAVEFORMATEX* pwfx) override;
+    BOOL STDMETHODCALLTYPE SetInputFormat(const WAVEFORMATEX* pwfx) override;
+    BOOL STDMETHODCALLTYPE StartProcessing() override { return TRUE; }
+    BOOL STDMETHODCALLTYPE RenderTail(BYTE*, LONG, LONG*) override { return FALSE; }
+    BOOL STDMETHODCALLTYPE StopProcessing() override { return TRUE; }
+    BOOL STDMETHODCALLTYPE CheckOutputFormat(const WAVEFORMATEX* pwfxOut) override;
+    BOOL STDMETHODCALLTYPE CheckFormatPair(const WAVEFORMATEX* pwfxIn,
+                                           const WAVEFORMATEX* pwfxOut) override;
+    BOOL STDMETHODCALLTYPE SetOutputFormat(const WAVEFORMATEX*) override { return TRUE; }
+    BOOL STDMETHODCALLTYPE GetOutputBufferFrames(LONG cInputFrames, LONG* pcOutputFrames) override;
+    HRESULT STDMETHODCALLTYPE SetOutputPin(CTransformOutputPin*) override { return S_OK; }
+    BOOL STDMETHODCALLTYPE ProcessSample(IMediaSample* pSample) override;
+    BOOL STDMETHODCALLTYPE NotifyEndOfStream() override { return TRUE; }
+};
+
 // Makes one processor of TProcessor per CreateInstance and keeps a reference to the
 // last, so a test can read its records; single-threaded, as factories are called.
 template <class TFactory, class TProcessor>
