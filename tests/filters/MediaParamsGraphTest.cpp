@@ -235,6 +235,60 @@ TYPED_TEST(MediaParamsGraphTest, ASeekFlushesTheEnvelopes)
     EXPECT_EQ(0.0f, value);
 }
 
+struct HammerArgs
+{
+    IMediaParams* m_pParams;
+    volatile LONG m_bDone;
+    LONG m_cCalls;
+    LONG m_cFailures;
+};
+
+// Values, envelopes and flushes from a thread of its own, as a host's automation would.
+unsigned __stdcall Hammer(void* pv)
+{
+    HammerArgs& args = *static_cast<HammerArgs*>(pv);
+    for (LONG i = 0; !args.m_bDone; ++i)
+    {
+        const float fGain = -60.0f + 72.0f * static_cast<float>(i % 101) / 100.0f;
+        MP_ENVELOPE_SEGMENT ramp = {(i % 50) * kSecond / 10,
+                                    (i % 50 + 3) * kSecond / 10,
+                                    fGain,
+                                    -fGain / 6.0f,
+                                    MP_CURVE_SINE,
+                                    0};
+        MP_DATA value = 0;
+        const bool bOk =
+            SUCCEEDED(args.m_pParams->SetParam(ParamGain, fGain)) &&
+            SUCCEEDED(args.m_pParams->AddEnvelope(ParamGain, 1, &ramp)) &&
+            (i % 7 != 0 || SUCCEEDED(args.m_pParams->FlushEnvelope(kAllParams, 0, 10 * kSecond))) &&
+            SUCCEEDED(args.m_pParams->GetParam(ParamGain, &value)) && value >= -60.0f &&
+            value <= 12.0f;
+        args.m_cFailures += bOk ? 0 : 1;
+        ++args.m_cCalls;
+        if (i % 16 == 0) Sleep(0);
+    }
+    return 0;
+}
+
+TYPED_TEST(MediaParamsGraphTest, ValuesAndEnvelopesChangedFromAnotherThreadWhileStreamingAreSafe)
+{
+    this->m_SourceConfig.m_llTotalFrames = 5 * 44100;
+    this->Build();
+    HammerArgs args = {this->m_pParams, 0, 0, 0};
+    HANDLE hThread =
+        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, Hammer, &args, 0, nullptr));
+    ASSERT_NE(nullptr, hThread);
+    this->RunToEnd();
+    InterlockedExchange(&args.m_bDone, 1);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hThread, kWaitMs));
+    CloseHandle(hThread);
+    EXPECT_LT(0, args.m_cCalls);
+    EXPECT_EQ(0, args.m_cFailures);
+    EXPECT_EQ(static_cast<size_t>(5 * 44100 * 4), this->m_pSink->Data().size());
+    for (const CParameterGain::Run& run : this->m_Factory.Last()->Runs())
+        ASSERT_TRUE(run.m_fGainDb >= -60.0f && run.m_fGainDb <= 12.0f) << run.m_fGainDb;
+}
+
 // Documented answers of IMediaParamInfo and IMediaParams, against the declaration.
 TYPED_TEST(MediaParamsGraphTest, ParamInfoMatchesTheDeclaration)
 {
