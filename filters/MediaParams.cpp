@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "MediaParamConstants.h"
 
@@ -33,6 +34,20 @@ void CopyField(WCHAR (&field)[32], const WCHAR* pText)
     field[n] = 0;
 }
 
+// The whole kinds have whole bounds and default; a boolean runs from 0 to 1; an
+// enumerated parameter has at most kMaxLabels values, since each gets a label.
+const float kMaxLabels = 256.0f;
+bool WholeKindInBounds(const PlugInParameterInfo& info)
+{
+    if (info.lKind == PPK_CONTINUOUS) return true;
+    if (info.fMinimum != std::floor(info.fMinimum) || info.fMaximum != std::floor(info.fMaximum) ||
+        info.fDefault != std::floor(info.fDefault))
+        return false;
+    if (info.lKind == PPK_BOOLEAN) return info.fMinimum == 0.0f && info.fMaximum == 1.0f;
+    if (info.lKind == PPK_ENUMERATED) return info.fMaximum - info.fMinimum < kMaxLabels;
+    return std::fabs(info.fMinimum) < 2147483648.0f && std::fabs(info.fMaximum) < 2147483648.0f;
+}
+
 size_t TextLength(const WCHAR* pText)
 {
     size_t n = 0;
@@ -43,13 +58,14 @@ size_t TextLength(const WCHAR* pText)
 }  // namespace
 
 CMediaParams::CMediaParams(IUnknown* pOwner)
-    : m_pOwner(pOwner), m_pParameters(nullptr), m_cParameters(0), m_Decl(), m_llNextFrame(0)
+    : m_pOwner(pOwner), m_pParameters(nullptr), m_cParameters(0), m_Decl(nullptr), m_llNextFrame(0)
 {
 }
 
 CMediaParams::~CMediaParams()
 {
     if (m_pParameters) m_pParameters->Release();
+    delete[] m_Decl;
 }
 
 HRESULT CMediaParams::Attach(IUnknown* pProcessor)
@@ -61,6 +77,15 @@ HRESULT CMediaParams::Attach(IUnknown* pProcessor)
         return S_FALSE;
     const LONG cParameters = PlugInResult(0L, [&] { return pParameters->GetParameterCount(); });
     bool bSound = cParameters > 0 && cParameters <= CParameterEnvelopes::kMaxParameters;
+    if (bSound)
+    {
+        m_Decl = new (std::nothrow) CParamDecl[cParameters];
+        if (!m_Decl)
+        {
+            pParameters->Release();
+            return E_OUTOFMEMORY;
+        }
+    }
     for (LONG i = 0; bSound && i < cParameters; ++i)
     {
         PlugInParameterInfo& info = m_Decl[i].m_Info;
@@ -70,7 +95,7 @@ HRESULT CMediaParams::Attach(IUnknown* pProcessor)
             info.pName && info.lKind >= PPK_CONTINUOUS && info.lKind <= PPK_ENUMERATED &&
             std::isfinite(info.fMinimum) && std::isfinite(info.fMaximum) &&
             info.fMinimum <= info.fMaximum && info.fDefault >= info.fMinimum &&
-            info.fDefault <= info.fMaximum;
+            info.fDefault <= info.fMaximum && WholeKindInBounds(info);
         m_Decl[i].m_eType = TypeOfKind(info.lKind);
     }
     if (bSound)
@@ -87,6 +112,8 @@ HRESULT CMediaParams::Attach(IUnknown* pProcessor)
     }
     if (!bSound)
     {
+        delete[] m_Decl;
+        m_Decl = nullptr;
         pParameters->Release();
         return S_FALSE;
     }

@@ -28,8 +28,9 @@ public:
     // [application thread, construction] Asks pProcessor for IID_IPlugInParameters and
     // reads its declaration: S_OK with parameters, S_FALSE without (no interface, or a
     // count of 0), E_OUTOFMEMORY. A declaration out of bounds (more than 64 parameters, a
-    // null name, a range upside down, a default outside it, an unknown kind) is taken as
-    // no parameters: S_FALSE.
+    // null name, a range upside down, a default outside it, an unknown kind, fractions in
+    // a whole kind's bounds, a boolean other than 0 to 1, more than 256 enumerated
+    // values) is taken as no parameters: S_FALSE.
     HRESULT Attach(IUnknown* pProcessor);
     bool HasParameters() const { return m_pParameters != nullptr; }
     // The processor's interface, borrowed; null without parameters.
@@ -120,7 +121,7 @@ private:
     IUnknown* const m_pOwner;
     IPlugInParameters* m_pParameters;  // counted, or null
     LONG m_cParameters;
-    CParamDecl m_Decl[CParameterEnvelopes::kMaxParameters];
+    CParamDecl* m_Decl;  // owned; m_cParameters entries, made in Attach
     CParameterEnvelopes m_Envelopes;
     LONGLONG m_llNextFrame;  // [streaming side] the frame after the last buffer
 };

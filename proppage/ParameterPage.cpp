@@ -221,10 +221,11 @@ void CParameterPage::CreateRow(int nRow)
                                 kControlWidth, 24, m_hwnd, id(ControlId(nRow)), hInstance, nullptr);
             if (hwndControl)
             {
-                const bool bSteps = info.mpType == MPT_INT;
-                const int nMax =
-                    bSteps ? static_cast<int>(info.mpdMaxValue - info.mpdMinValue) : kSliderSteps;
-                SendMessageW(hwndControl, TBM_SETRANGE, FALSE, MAKELPARAM(0, nMax));
+                const LPARAM nMax = IsStepped(nRow)
+                                        ? static_cast<LPARAM>(info.mpdMaxValue - info.mpdMinValue)
+                                        : kSliderSteps;
+                SendMessageW(hwndControl, TBM_SETRANGEMIN, FALSE, 0);
+                SendMessageW(hwndControl, TBM_SETRANGEMAX, FALSE, nMax);
             }
             CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT,
                             x + kControlWidth + 4, y + 4, kValueWidth, 18, m_hwnd,
@@ -233,10 +234,16 @@ void CParameterPage::CreateRow(int nRow)
     }
 }
 
+bool CParameterPage::IsStepped(int nRow) const
+{
+    const MP_PARAMINFO& info = m_Info[nRow];
+    return info.mpType == MPT_INT && info.mpdMaxValue - info.mpdMinValue <= kSliderSteps;
+}
+
 float CParameterPage::SliderValue(int nRow, int nPos) const
 {
     const MP_PARAMINFO& info = m_Info[nRow];
-    if (info.mpType == MPT_INT) return info.mpdMinValue + static_cast<float>(nPos);
+    if (IsStepped(nRow)) return info.mpdMinValue + static_cast<float>(nPos);
     const double dFraction = static_cast<double>(nPos) / kSliderSteps;
     double dValue =
         m_abLogarithmic[nRow]
@@ -248,14 +255,15 @@ float CParameterPage::SliderValue(int nRow, int nPos) const
     float fValue = static_cast<float>(dValue);
     if (fValue < info.mpdMinValue) fValue = info.mpdMinValue;
     if (fValue > info.mpdMaxValue) fValue = info.mpdMaxValue;
+    // A wide integer range is spread over the trackbar's steps; the value stays whole.
+    if (info.mpType == MPT_INT) fValue = std::floor(fValue + 0.5f);
     return fValue;
 }
 
 int CParameterPage::SliderPos(int nRow, float fValue) const
 {
     const MP_PARAMINFO& info = m_Info[nRow];
-    if (info.mpType == MPT_INT)
-        return static_cast<int>(std::floor(fValue - info.mpdMinValue + 0.5f));
+    if (IsStepped(nRow)) return static_cast<int>(std::floor(fValue - info.mpdMinValue + 0.5f));
     if (info.mpdMaxValue <= info.mpdMinValue) return 0;
     const double dFraction =
         m_abLogarithmic[nRow]

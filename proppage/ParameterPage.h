@@ -61,6 +61,9 @@ private:
     void ShowValue(int nRow);
     // Row nRow's control was moved: the value it shows is set.
     void ControlChanged(int nRow);
+    // An integer parameter of at most kSliderSteps steps has one trackbar position per
+    // value; every other trackbar spans the range in kSliderSteps steps.
+    bool IsStepped(int nRow) const;
     float SliderValue(int nRow, int nPos) const;
     int SliderPos(int nRow, float fValue) const;
     void ReleaseInterfaces();
