@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "FilterTestSupport.h"
 #include "MediaParamConstants.h"
@@ -287,6 +288,38 @@ TYPED_TEST(MediaParamsGraphTest, ValuesAndEnvelopesChangedFromAnotherThreadWhile
     EXPECT_EQ(static_cast<size_t>(5 * 44100 * 4), this->m_pSink->Data().size());
     for (const CParameterGain::Run& run : this->m_Factory.Last()->Runs())
         ASSERT_TRUE(run.m_fGainDb >= -60.0f && run.m_fGainDb <= 12.0f) << run.m_fGainDb;
+}
+
+// Parameter values belong to the plug-in's state as it defines it: this processor keeps
+// none, so the stream is the version header alone, whatever the values.
+TYPED_TEST(MediaParamsGraphTest, TheStoredStreamCarriesNothingTheLibraryAddsForParameters)
+{
+    IPersistStream* pPersist = nullptr;
+    ASSERT_EQ(S_OK, this->m_pFilter->Filter()->QueryInterface(IID_IPersistStream,
+                                                              reinterpret_cast<void**>(&pPersist)));
+    auto saved = [&]
+    {
+        IStream* pStream = nullptr;
+        EXPECT_EQ(S_OK, CreateStreamOnHGlobal(nullptr, TRUE, &pStream));
+        EXPECT_EQ(S_OK, pPersist->Save(pStream, FALSE));
+        STATSTG stat = {};
+        EXPECT_EQ(S_OK, pStream->Stat(&stat, STATFLAG_NONAME));
+        std::vector<BYTE> bytes(static_cast<size_t>(stat.cbSize.QuadPart));
+        LARGE_INTEGER zero = {};
+        pStream->Seek(zero, STREAM_SEEK_SET, nullptr);
+        ULONG cbRead = 0;
+        pStream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &cbRead);
+        pStream->Release();
+        return bytes;
+    };
+    const std::vector<BYTE> before = saved();
+    ULARGE_INTEGER cbMax = {};
+    EXPECT_EQ(S_OK, pPersist->GetSizeMax(&cbMax));
+    EXPECT_EQ(24u, cbMax.QuadPart);
+    EXPECT_EQ(24u, before.size());
+    ASSERT_EQ(S_OK, this->m_pParams->SetParam(ParamGain, -12.0f));
+    EXPECT_EQ(before, saved());
+    pPersist->Release();
 }
 
 // Documented answers of IMediaParamInfo and IMediaParams, against the declaration.
