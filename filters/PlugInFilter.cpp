@@ -24,6 +24,7 @@ CPlugInFilter::CPlugInFilter(IFilterFactory* pFactory, LPUNKNOWN pUnk, HRESULT* 
       m_llFrequency(0),
       m_llTicks(0),
       m_llFrames(0),
+      m_MediaParams(static_cast<ISpecifyPropertyPages*>(this)),
       m_pTransform(nullptr),
       m_pFilterLock(nullptr),
       m_pReceiveLock(nullptr)
@@ -44,6 +45,9 @@ CPlugInFilter::CPlugInFilter(IFilterFactory* pFactory, LPUNKNOWN pUnk, HRESULT* 
     pObject->Release();
     if (FAILED(hr)) m_pProcessor = nullptr;
     *phr = FAILED(hr) ? hr : (m_pProcessor ? S_OK : E_NOINTERFACE);
+    if (FAILED(*phr)) return;
+    const HRESULT hrParameters = m_MediaParams.Attach(m_pProcessor);
+    if (FAILED(hrParameters)) *phr = hrParameters;
 }
 
 CPlugInFilter::~CPlugInFilter()
@@ -64,9 +68,18 @@ HRESULT STDMETHODCALLTYPE CPlugInFilter::GetClassID(CLSID* pClsID)
     return S_OK;
 }
 
+// A processor with parameters that names no page gets the library's generic page.
 HRESULT STDMETHODCALLTYPE CPlugInFilter::GetPages(CAUUID* pPages)
 {
-    return PlugInResult(RPC_E_SERVERFAULT, [&] { return m_pProcessor->GetPages(pPages); });
+    const HRESULT hr =
+        PlugInResult(RPC_E_SERVERFAULT, [&] { return m_pProcessor->GetPages(pPages); });
+    if (FAILED(hr) || !pPages || pPages->cElems != 0 || !m_MediaParams.HasParameters()) return hr;
+    CoTaskMemFree(pPages->pElems);
+    pPages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
+    if (!pPages->pElems) return E_OUTOFMEMORY;
+    pPages->pElems[0] = CLSID_DspParameterPage;
+    pPages->cElems = 1;
+    return S_OK;
 }
 
 // None for a factory without a class identifier or a name: such a filter cannot be
@@ -98,6 +111,13 @@ HRESULT CPlugInFilter::RouteInterface(REFIID riid, void** ppv)
     if (riid == IID_IPersistStream) return GetInterface(static_cast<IPersistStream*>(this), ppv);
     if (riid == IID_IPerformanceMonitor)
         return GetInterface(static_cast<IPerformanceMonitor*>(this), ppv);
+    if (m_MediaParams.HasParameters())
+    {
+        if (riid == IID_IMediaParamInfo)
+            return GetInterface(static_cast<IMediaParamInfo*>(&m_MediaParams), ppv);
+        if (riid == IID_IMediaParams)
+            return GetInterface(static_cast<IMediaParams*>(&m_MediaParams), ppv);
+    }
     const HRESULT hr = m_pTransform->CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
     if (SUCCEEDED(hr) || !m_pProcessor) return hr;
     return m_pProcessor->QueryInterface(riid, ppv);
@@ -212,6 +232,7 @@ void CPlugInFilter::SetBlockAlign(LONG nBlockAlign)
 HRESULT CPlugInFilter::StartProcessor()
 {
     _control87(_MCW_EM, _MCW_EM);
+    m_MediaParams.StartStream();
     const HRESULT hr = PlugInAnswer(E_FAIL, [&] { return m_pProcessor->StartProcessing(); });
     return ReportFailure(hr);
 }
@@ -245,6 +266,7 @@ HRESULT CPlugInFilter::FlushDownstreamAndStop()
 {
     const HRESULT hrDownstream = m_pTransform->CTransformFilter::BeginFlush();
     const HRESULT hrStop = StopStreaming();
+    m_MediaParams.FlushStream();
     if (FAILED(hrDownstream)) return ReportFailure(hrDownstream);
     if (FAILED(hrStop)) return ReportFailure(hrStop);
     return hrDownstream;

@@ -299,6 +299,80 @@ struct IPlugInPageWindow : public IPlugInPage
 };
 
 // ---------------------------------------------------------------------------------------
+// Parameters. Optional for a processor of any kind: the library asks the processor's
+// QueryInterface for IID_IPlugInParameters once, when the filter is made, and keeps one
+// reference until the filter goes. With it the filter offers the platform's
+// IMediaParamInfo and IMediaParams (values, ranges, envelopes on the stream's timeline)
+// and, when the processor names no page of its own, the library's generic page.
+//
+// {3D0B7E52-6C1A-4F8E-9B47-A2E5D3C81F06}
+static const IID IID_IPlugInParameters = {
+    0x3D0B7E52, 0x6C1A, 0x4F8E, {0x9B, 0x47, 0xA2, 0xE5, 0xD3, 0xC8, 0x1F, 0x06}};
+
+// The library's generic page: one control per parameter, for a plug-in with parameters
+// whose GetPages names no page; the filter's ISpecifyPropertyPages then names this
+// class, which every plug-in module serves (through GetClassObject) and registers.
+// {3D0B7E53-6C1A-4F8E-9B47-A2E5D3C81F06}
+static const CLSID CLSID_DspParameterPage = {
+    0x3D0B7E53, 0x6C1A, 0x4F8E, {0x9B, 0x47, 0xA2, 0xE5, 0xD3, 0xC8, 0x1F, 0x06}};
+
+// What a parameter's values mean (PlugInParameterInfo::lKind).
+enum PlugInParameterKind
+{
+    PPK_CONTINUOUS = 0,  // any value from fMinimum to fMaximum
+    PPK_INTEGER = 1,     // whole numbers from fMinimum to fMaximum
+    PPK_BOOLEAN = 2,     // 0 (off) or 1 (on); fMinimum 0, fMaximum 1
+    PPK_ENUMERATED = 3,  // whole numbers from fMinimum to fMaximum, each with a label
+};
+// PlugInParameterInfo::lFlags.
+enum PlugInParameterFlag
+{
+    PPF_LOGARITHMIC = 0x1,  // an editor spaces values logarithmically (fMinimum > 0)
+};
+
+// One parameter's declaration. The strings are the plug-in's own, valid as long as its
+// DLL stays loaded; the library copies what it hands on.
+struct PlugInParameterInfo
+{
+    const WCHAR* pName;  // non-null; shown by editors and hosts; up to 31 characters kept
+    const WCHAR* pUnit;  // the unit's text ("dB", "Hz"), or null for none
+    float fMinimum;      // the lowest value, fMinimum <= fMaximum
+    float fMaximum;      // the highest value
+    float fDefault;      // the value of a new processor, within the range
+    LONG lKind;          // a PlugInParameterKind
+    LONG lFlags;         // PlugInParameterFlag bits
+};
+
+// Values cross this interface as 32-bit floats in the declared unit. The declaration
+// (count, info, labels) never changes over a processor's life.
+//
+// Threads: GetParameter and SetParameter come from any thread, while processing runs
+// too: from the host, the generic page, and the streaming thread applying envelopes
+// right before a processing call. The processor keeps each value in a variable read and
+// written whole (an aligned 32-bit float or std::atomic<float>), reads the values it
+// needs at the start of each processing call, and never holds a lock across its
+// processing that SetParameter would wait for. A value set before a processing call
+// takes effect from that call's first frame.
+struct IPlugInParameters : public IUnknown
+{
+    // 3: how many parameters, 0 to 64; indices run from 0 to the count less 1.
+    // [any thread]
+    virtual LONG STDMETHODCALLTYPE GetParameterCount() = 0;
+    // 4: fills *pInfo for parameter nIndex. BOOL; zero for an index out of range.
+    // [any thread]
+    virtual BOOL STDMETHODCALLTYPE GetParameterInfo(LONG nIndex, PlugInParameterInfo* pInfo) = 0;
+    // 5: the label of value lValue of an enumerated parameter (fMinimum to fMaximum), or
+    // null; valid as the info strings are. Asked only for PPK_ENUMERATED. [any thread]
+    virtual const WCHAR* STDMETHODCALLTYPE GetParameterLabel(LONG nIndex, LONG lValue) = 0;
+    // 6: the current value of parameter nIndex. [any thread, may overlap processing]
+    virtual float STDMETHODCALLTYPE GetParameter(LONG nIndex) = 0;
+    // 7: the new value of parameter nIndex. The library passes only values within the
+    // declared range, whole for the integer, boolean and enumerated kinds. BOOL; zero
+    // refuses the value and keeps the old one. [any thread, may overlap processing]
+    virtual BOOL STDMETHODCALLTYPE SetParameter(LONG nIndex, float fValue) = 0;
+};
+
+// ---------------------------------------------------------------------------------------
 // What every filter offers a host besides DirectShow's interfaces: the processing load.
 // [any thread]; no lock is taken.
 struct IPerformanceMonitor : public IUnknown

@@ -38,11 +38,15 @@ TEST_P(PlugInConstructionTest, ConstructionKeepsOnlyTheReferenceTheProcessorQuer
     CProcessorDouble* pProcessor = factory.Last();
 
     const std::vector<ProcessorCall> calls = pProcessor->Calls();
-    ASSERT_EQ(3u, calls.size());
+    ASSERT_EQ(4u, calls.size());
     EXPECT_EQ(SlotAddRef, calls[0].m_nSlot);
     EXPECT_EQ(SlotQueryInterface, calls[1].m_nSlot);
     EXPECT_TRUE(calls[1].m_iid == IID_IPlugInProcessor);
     EXPECT_EQ(SlotRelease, calls[2].m_nSlot);
+    // The optional parameters, asked once; the double declares none.
+    EXPECT_EQ(SlotQueryInterface, calls[3].m_nSlot);
+    EXPECT_TRUE(calls[3].m_iid == IID_IPlugInParameters);
+    EXPECT_EQ(E_NOINTERFACE, calls[3].m_hr);
     EXPECT_EQ(2, pProcessor->RefCount());  // the factory's and the filter's
     EXPECT_EQ(static_cast<void*>(pProcessor->Identity()), pProbe->Processor());
     EXPECT_EQ((std::vector<FactoryCall>{CallCreateInstance, CallGetClsid}), factory.m_Calls);
