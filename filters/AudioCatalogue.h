@@ -52,6 +52,11 @@ public:
         return MediaTypeAt(iPosition, pmt);
     }
 
+    // [after the probe] TRUE when pwfx (a block of cbFormat bytes) is the format of an
+    // accepted position: the same encoding (a PCM or float tag, or an extensible block
+    // of that subformat), channels, rate and bits per sample.
+    BOOL Accepts(const WAVEFORMATEX* pwfx, ULONG cbFormat) const;
+
     // The map: accepted positions in ascending order, then -1.
     int MapEntry(int i) const { return m_anMap[i]; }
     BOOL Probed() const { return m_bProbed; }
