@@ -233,6 +233,39 @@ TEST_P(ConvertingHazardsTest, AnInputFormatTheProcessorDoesNotOfferIsNotOfferedF
     FreeMediaType(outputType);
 }
 
+TEST_P(ConvertingHazardsTest, TheInputProposesItsCurrentTypeOnlyWhileTheOutputIsConnected)
+{
+    CDirectChain chain(m_pFilter, CPushSource::Config(), CRecordingSink::Config());
+    IPin* pInput = chain.FilterInput();
+    const auto FirstProposal = [&](CMediaType* pmt)
+    {
+        IEnumMediaTypes* pEnum = nullptr;
+        EXPECT_EQ(S_OK, pInput->EnumMediaTypes(&pEnum));
+        if (!pEnum) return E_POINTER;
+        AM_MEDIA_TYPE* pFirst = nullptr;
+        ULONG cFetched = 0;
+        const HRESULT hr = pEnum->Next(1, &pFirst, &cFetched);
+        if (hr == S_OK && pFirst)
+        {
+            pmt->Set(*pFirst);
+            DeleteMediaType(pFirst);
+        }
+        pEnum->Release();
+        return hr;
+    };
+    CMediaType proposed;
+    EXPECT_EQ(S_FALSE, FirstProposal(&proposed));  // nothing before any connection
+    ASSERT_EQ(S_OK, chain.Connect());
+    AM_MEDIA_TYPE connected = {};
+    ASSERT_EQ(S_OK, pInput->ConnectionMediaType(&connected));
+    // What a reconnection of the input under the connected output is offered first.
+    ASSERT_EQ(S_OK, FirstProposal(&proposed));
+    EXPECT_TRUE(proposed == CMediaType(connected));
+    FreeMediaType(connected);
+    ASSERT_EQ(S_OK, chain.FilterOutput()->Disconnect());
+    EXPECT_EQ(S_FALSE, FirstProposal(&proposed));
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, ConvertingHazardsTest, ::testing::ValuesIn(kConvertingKinds),
                          KindName);
 }  // namespace

@@ -231,6 +231,15 @@ TEST_F(ConvertingFormatKeepingTest, AChainConnectedLinkByLinkKeepsEveryLinkTypeA
     for (size_t i = 0; i + 1 < chain.size(); ++i)
         ASSERT_EQ(S_OK, Link(chain[i], chain[i + 1], links[i])) << "link " << i;
 
+    // The graph reconnects each converter's input, as it does for a filter that asks:
+    // every link is connected again with the type its host chose.
+    for (size_t i = 1; i + 1 < chain.size(); ++i)
+    {
+        IPin* pIn = FindPinByDirection(chain[i], PINDIR_INPUT);
+        ASSERT_NE(nullptr, pIn);
+        EXPECT_EQ(S_OK, m_pGraph->Reconnect(pIn)) << "converter " << i;
+        pIn->Release();
+    }
     for (size_t i = 0; i + 1 < chain.size(); ++i)
     {
         SCOPED_TRACE("link " + std::to_string(i));
