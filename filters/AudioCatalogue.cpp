@@ -56,19 +56,18 @@ HRESULT CAudioCatalogue::MediaTypeAt(int iPosition, CMediaType* pmt) const
     return S_OK;
 }
 
-BOOL CAudioCatalogue::Accepts(const WAVEFORMATEX* pwfx, ULONG cbFormat) const
+int CAudioCatalogue::IndexOf(const WAVEFORMATEX* pwfx, ULONG cbFormat) const
 {
-    if (!pwfx || cbFormat < 16) return FALSE;
+    if (!pwfx || cbFormat < 16) return -1;
     const WORD wEncoding = EncodingOf(pwfx, cbFormat);
-    for (const int nPosition : m_anMap)
+    for (int i = 0; i < ENTRIES && m_anMap[i] >= 0; ++i)
     {
-        if (nPosition < 0) break;
         WAVEFORMATEX entry;
-        Entry(nPosition, &entry);
+        Entry(m_anMap[i], &entry);
         if (entry.wFormatTag == wEncoding && entry.nChannels == pwfx->nChannels &&
             entry.nSamplesPerSec == pwfx->nSamplesPerSec &&
             entry.wBitsPerSample == pwfx->wBitsPerSample)
-            return TRUE;
+            return i;
     }
-    return FALSE;
+    return -1;
 }

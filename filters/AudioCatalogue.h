@@ -52,10 +52,11 @@ public:
         return MediaTypeAt(iPosition, pmt);
     }
 
-    // [after the probe] TRUE when pwfx (a block of cbFormat bytes) is the format of an
-    // accepted position: the same encoding (a PCM or float tag, or an extensible block
-    // of that subformat), channels, rate and bits per sample.
-    BOOL Accepts(const WAVEFORMATEX* pwfx, ULONG cbFormat) const;
+    // [after the probe] The index in the map of the accepted position whose format
+    // pwfx (a block of cbFormat bytes) is: the same encoding (a PCM or float tag, or an
+    // extensible block of that subformat), channels, rate and bits per sample. -1 when
+    // none is.
+    int IndexOf(const WAVEFORMATEX* pwfx, ULONG cbFormat) const;
 
     // The map: accepted positions in ascending order, then -1.
     int MapEntry(int i) const { return m_anMap[i]; }

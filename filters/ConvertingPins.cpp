@@ -47,14 +47,14 @@ CConvertingOutputPin::CConvertingOutputPin(CTransformFilter* pFilter,
 {
 }
 
-bool CConvertingOutputPin::OffersInput(const CMediaType& mtInput)
+int CConvertingOutputPin::InputIndex(const CMediaType& mtInput)
 {
     CMediaType mtFirst;
     m_pTransformFilter->GetMediaType(0, &mtFirst);  // the probe, once per filter
-    if (!m_pCatalogue->Accepts(reinterpret_cast<const WAVEFORMATEX*>(mtInput.Format()),
-                               mtInput.FormatLength()))
-        return false;
-    return m_pTransformFilter->CheckTransform(&mtInput, &mtInput) == S_OK;
+    const int nIndex = m_pCatalogue->IndexOf(
+        reinterpret_cast<const WAVEFORMATEX*>(mtInput.Format()), mtInput.FormatLength());
+    if (nIndex < 0) return -1;
+    return m_pTransformFilter->CheckTransform(&mtInput, &mtInput) == S_OK ? nIndex : -1;
 }
 
 HRESULT CConvertingOutputPin::GetMediaType(int iPosition, CMediaType* pmt)
@@ -63,7 +63,8 @@ HRESULT CConvertingOutputPin::GetMediaType(int iPosition, CMediaType* pmt)
     CTransformInputPin* pInput = static_cast<CTransformInputPin*>(m_pTransformFilter->GetPin(0));
     if (!pInput || !pInput->IsConnected()) return VFW_S_NO_MORE_ITEMS;
     const CMediaType& mtInput = pInput->CurrentMediaType();
-    if (!OffersInput(mtInput)) return m_pTransformFilter->GetMediaType(iPosition, pmt);
+    const int nInput = InputIndex(mtInput);
+    if (nInput < 0 || iPosition > nInput) return m_pTransformFilter->GetMediaType(iPosition, pmt);
     if (iPosition == 0) return pmt->Set(mtInput);
     return m_pTransformFilter->GetMediaType(iPosition - 1, pmt);
 }

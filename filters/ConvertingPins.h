@@ -39,21 +39,22 @@ public:
     CConvertingOutputPin(CTransformFilter* pFilter, const CAudioCatalogue* pCatalogue,
                          HRESULT* phr);
 
-    // [application thread, stopped] With the input connected, its format one that the
-    // processor can produce (an accepted catalogue format) and its type paired with
-    // itself by CheckTransform, position 0 is the input's own type and the filter's
-    // GetMediaType (the catalogue, in its order) follows from position 1; otherwise the
-    // filter's GetMediaType alone. A converter put into a graph that the platform builds
-    // thus keeps the input's format where its processor can, instead of the first
-    // catalogue format it accepts.
+    // [application thread, stopped] The filter's GetMediaType (the accepted catalogue
+    // formats in catalogue order), with one change: while the input is connected with a
+    // format that is one of them and that CheckTransform pairs with itself, that format
+    // comes first, as the input's own type, and is left out further on. The offers are
+    // thus the same formats, as many, and a converter put into a graph that the platform
+    // builds keeps the input's format where its processor can produce it, instead of
+    // taking the first catalogue format it accepts.
     HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;
     // [application thread, stopped] Sizes the allocator in use again through
     // DecideBufferSize, keeping its alignment and prefix. S_OK while unconnected.
     HRESULT ResizeBuffers();
 
 private:
-    // Whether position 0 is the input's type (above); runs the catalogue's probe first.
-    bool OffersInput(const CMediaType& mtInput);
+    // The catalogue index brought forward as the input's type (above), or -1; runs the
+    // catalogue's probe first.
+    int InputIndex(const CMediaType& mtInput);
 
     const CAudioCatalogue* const m_pCatalogue;
 };

@@ -207,14 +207,16 @@ TEST_P(ConvertingHazardsTest, TheOutputOffersTheInputsOwnFormatFirstWhereTheProc
         DeleteMediaType(pmt);
     }
     pEnum->Release();
-    // The input's type, then the whole catalogue in its order.
-    ASSERT_EQ(17u, offered.size());
+    // The input's type (catalogue position 2, stereo 16-bit at 44100 Hz), then the rest
+    // of the catalogue in its order: the same 16 formats.
+    ASSERT_EQ(16u, offered.size());
     EXPECT_TRUE(offered[0] == CMediaType(inputType));
-    for (int n = 0; n < 16; ++n)
+    for (int n = 0, i = 1; n < 16; ++n)
     {
+        if (n == 2) continue;
         CMediaType entry;
         ASSERT_EQ(S_OK, m_pFilter->GetMediaType(n, &entry));
-        EXPECT_TRUE(offered[n + 1] == entry) << n;
+        EXPECT_TRUE(offered[i++] == entry) << n;
     }
     FreeMediaType(inputType);
     FreeMediaType(outputType);
