@@ -62,22 +62,15 @@ void CAsyncOutputPin::SetFlushing(bool bFlushing)
 
 // m_Connected is released after BreakConnect, so while m_pInputPin is set under
 // m_csPeer the peer is still held by the pin.
-HRESULT CAsyncOutputPin::HoldPeer(HRESULT hrStopped, IPin** ppPeer, IMemInputPin** ppInput,
-                                  IMemAllocator** ppAllocator)
+template <class T>
+HRESULT CAsyncOutputPin::Hold(HRESULT hrStopped, T* const* ppMember, T** ppHeld)
 {
     CAutoLock lock(&m_csPeer);
     const HRESULT hr = Gate(hrStopped);
     if (hr != S_OK) return hr;
-    if (!m_Connected || !m_pInputPin || (ppAllocator && !m_pAllocator)) return VFW_E_NOT_CONNECTED;
-    *ppPeer = m_Connected;
-    (*ppPeer)->AddRef();
-    *ppInput = m_pInputPin;
-    (*ppInput)->AddRef();
-    if (ppAllocator)
-    {
-        *ppAllocator = m_pAllocator;
-        (*ppAllocator)->AddRef();
-    }
+    if (!m_Connected || !m_pInputPin || !*ppMember) return VFW_E_NOT_CONNECTED;
+    *ppHeld = *ppMember;
+    (*ppHeld)->AddRef();
     return S_OK;
 }
 
@@ -86,39 +79,31 @@ HRESULT CAsyncOutputPin::GetDeliveryBuffer(IMediaSample** ppSample, REFERENCE_TI
 {
     if (!ppSample) return E_POINTER;
     *ppSample = nullptr;
-    IPin* pPeer = nullptr;
-    IMemInputPin* pInput = nullptr;
     IMemAllocator* pAllocator = nullptr;
-    HRESULT hr = HoldPeer(VFW_E_NOT_COMMITTED, &pPeer, &pInput, &pAllocator);
+    HRESULT hr = Hold(VFW_E_NOT_COMMITTED, &m_pAllocator, &pAllocator);
     if (hr != S_OK) return hr == S_FALSE ? VFW_E_WRONG_STATE : hr;
     hr = pAllocator->GetBuffer(ppSample, pStartTime, pEndTime, dwFlags);
     pAllocator->Release();
-    pInput->Release();
-    pPeer->Release();
     return hr;
 }
 
 HRESULT CAsyncOutputPin::Deliver(IMediaSample* pSample)
 {
     if (!pSample) return E_POINTER;
-    IPin* pPeer = nullptr;
     IMemInputPin* pInput = nullptr;
-    HRESULT hr = HoldPeer(VFW_E_WRONG_STATE, &pPeer, &pInput, nullptr);
+    HRESULT hr = Hold(VFW_E_WRONG_STATE, &m_pInputPin, &pInput);
     if (hr != S_OK) return hr;
     hr = pInput->Receive(pSample);
     pInput->Release();
-    pPeer->Release();
     return hr;
 }
 
 HRESULT CAsyncOutputPin::DeliverEndOfStream()
 {
     IPin* pPeer = nullptr;
-    IMemInputPin* pInput = nullptr;
-    HRESULT hr = HoldPeer(VFW_E_WRONG_STATE, &pPeer, &pInput, nullptr);
+    HRESULT hr = Hold(VFW_E_WRONG_STATE, &m_Connected, &pPeer);
     if (hr != S_OK) return hr;
     hr = pPeer->EndOfStream();
-    pInput->Release();
     pPeer->Release();
     return hr;
 }
@@ -126,11 +111,9 @@ HRESULT CAsyncOutputPin::DeliverEndOfStream()
 HRESULT CAsyncOutputPin::ProcessorBeginFlush()
 {
     IPin* pPeer = nullptr;
-    IMemInputPin* pInput = nullptr;
-    HRESULT hr = HoldPeer(VFW_E_WRONG_STATE, &pPeer, &pInput, nullptr);
+    HRESULT hr = Hold(VFW_E_WRONG_STATE, &m_Connected, &pPeer);
     if (hr != S_OK) return hr;
     hr = pPeer->BeginFlush();
-    pInput->Release();
     pPeer->Release();
     return hr;
 }
@@ -138,11 +121,9 @@ HRESULT CAsyncOutputPin::ProcessorBeginFlush()
 HRESULT CAsyncOutputPin::ProcessorEndFlush()
 {
     IPin* pPeer = nullptr;
-    IMemInputPin* pInput = nullptr;
-    HRESULT hr = HoldPeer(VFW_E_WRONG_STATE, &pPeer, &pInput, nullptr);
+    HRESULT hr = Hold(VFW_E_WRONG_STATE, &m_Connected, &pPeer);
     if (hr != S_OK) return hr;
     hr = pPeer->EndFlush();
-    pInput->Release();
     pPeer->Release();
     return hr;
 }
@@ -151,11 +132,9 @@ HRESULT CAsyncOutputPin::ProcessorNewSegment(REFERENCE_TIME tStart, REFERENCE_TI
                                              double dRate)
 {
     IPin* pPeer = nullptr;
-    IMemInputPin* pInput = nullptr;
-    HRESULT hr = HoldPeer(VFW_E_WRONG_STATE, &pPeer, &pInput, nullptr);
+    HRESULT hr = Hold(VFW_E_WRONG_STATE, &m_Connected, &pPeer);
     if (hr != S_OK) return hr;
     hr = pPeer->NewSegment(tStart, tStop, dRate);
-    pInput->Release();
     pPeer->Release();
     return hr;
 }

@@ -55,11 +55,11 @@ private:
     // S_OK when open, else what a call outside streaming returns (hrStopped or S_FALSE).
     HRESULT Gate(HRESULT hrStopped) const;
     void SetGate(LONG lBit, bool bSet);
-    // With the gate open and the pin connected, counted references to the downstream
-    // pin and, when ppAllocator is given, the allocator, which the caller releases.
-    // Otherwise the gate's answer, or VFW_E_NOT_CONNECTED, and nothing is held.
-    HRESULT HoldPeer(HRESULT hrStopped, IPin** ppPeer, IMemInputPin** ppInput,
-                     IMemAllocator** ppAllocator);
+    // With the gate open and the pin connected, a counted reference to *ppMember (the
+    // downstream pin, its IMemInputPin or the allocator) in *ppHeld, which the caller
+    // releases. Otherwise the gate's answer, or VFW_E_NOT_CONNECTED, and nothing is held.
+    template <class T>
+    HRESULT Hold(HRESULT hrStopped, T* const* ppMember, T** ppHeld);
 
     volatile LONG m_lGate;  // GATE_ACTIVE | GATE_FLUSHING bits
     CCritSec m_csPeer;      // taken only around the references above; nothing nests in it
