@@ -15,7 +15,7 @@ CAsyncFilter::CAsyncFilter(IFilterFactory* pFactory, LPUNKNOWN pUnkOuter, HRESUL
 
 CTransformOutputPin* CAsyncFilter::CreateOutputPin(HRESULT* phr)
 {
-    return new (std::nothrow) CAsyncOutputPin(this, phr);
+    return new (std::nothrow) CAsyncOutputPin(this, &m_Catalogue, phr);
 }
 
 CAsyncOutputPin* CAsyncFilter::OutputPin() const

@@ -7,10 +7,9 @@
 #include <mmreg.h>
 #include <uuids.h>
 
-#include <cstring>
-
 #include "FilterSetup.h"
 #include "PlugInCall.h"
+#include "WaveFormatBlock.h"
 #include "transforminputpin.h"
 
 CPlugInFilter::CPlugInFilter(IFilterFactory* pFactory, LPUNKNOWN pUnk, HRESULT* phr)
@@ -122,63 +121,6 @@ HRESULT CPlugInFilter::RouteInterface(REFIID riid, void** ppv)
     if (SUCCEEDED(hr) || !m_pProcessor) return hr;
     return m_pProcessor->QueryInterface(riid, ppv);
 }
-
-namespace
-{
-// The format block as the plug-in sees it: a block of at least 18 bytes is handed over
-// as it is; a 16- or 17-byte block (a PCMWAVEFORMAT) is copied into a whole
-// WAVEFORMATEX with cbSize 0, so that a plug-in reading cbSize reads no byte past it.
-// Valid while the object lives.
-class CPlugInFormat
-{
-public:
-    explicit CPlugInFormat(const CMediaType* pmt) : m_Padded()
-    {
-        const BYTE* pFormat = pmt->Format();
-        const ULONG cbFormat = pmt->FormatLength();
-        if (!pFormat || cbFormat < 16)
-            m_pwfx = nullptr;
-        else if (cbFormat >= sizeof(WAVEFORMATEX))
-            m_pwfx = reinterpret_cast<const WAVEFORMATEX*>(pFormat);
-        else
-        {
-            memcpy(&m_Padded, pFormat, 16);
-            m_Padded.cbSize = 0;
-            m_pwfx = &m_Padded;
-        }
-    }
-    const WAVEFORMATEX* Get() const { return m_pwfx; }
-
-private:
-    WAVEFORMATEX m_Padded;
-    const WAVEFORMATEX* m_pwfx;
-};
-
-// S_OK for a block that holds what it claims: cbSize within the block, an extensible
-// format with its 22 extension bytes, and for PCM, float and extensible formats a
-// nonzero frame of whole bytes that nBlockAlign matches, since frame counts divide by
-// nBlockAlign and a plug-in walks nChannels samples of wBitsPerSample per frame.
-HRESULT CheckWaveBlock(const CMediaType* pmt, const WAVEFORMATEX* pwfx)
-{
-    if (!pwfx) return E_INVALIDARG;
-    if (pwfx->nBlockAlign == 0) return E_INVALIDARG;
-    const ULONG cbFormat = pmt->FormatLength();
-    if (cbFormat >= sizeof(WAVEFORMATEX) && pwfx->cbSize > cbFormat - sizeof(WAVEFORMATEX))
-        return E_INVALIDARG;
-    const WORD wTag = pwfx->wFormatTag;
-    if (wTag == WAVE_FORMAT_EXTENSIBLE &&
-        (cbFormat < sizeof(WAVEFORMATEXTENSIBLE) ||
-         pwfx->cbSize < sizeof(WAVEFORMATEXTENSIBLE) - sizeof(WAVEFORMATEX)))
-        return E_INVALIDARG;
-    if (wTag == WAVE_FORMAT_PCM || wTag == WAVE_FORMAT_IEEE_FLOAT || wTag == WAVE_FORMAT_EXTENSIBLE)
-    {
-        if (pwfx->nChannels == 0 || pwfx->wBitsPerSample == 0 || pwfx->wBitsPerSample % 8 != 0)
-            return E_INVALIDARG;
-        if (pwfx->nBlockAlign != pwfx->nChannels * (pwfx->wBitsPerSample / 8)) return E_INVALIDARG;
-    }
-    return S_OK;
-}
-}  // namespace
 
 HRESULT CPlugInFilter::CheckInputType(const CMediaType* pmt)
 {
@@ -317,11 +259,16 @@ HRESULT CPlugInFilter::DeliverTail(CBaseOutputPin* pOutput)
             hr = hrTail;
             ReportFailure(hrTail);
         }
+        if (bMore && (cFrames < 0 || cFrames > cCapacity))
+        {
+            // A count outside what was offered is a failed call, as it is in Transform:
+            // the buffer may hold anything, so it is not delivered and the tail ends.
+            hr = E_FAIL;
+            ReportFailure(E_FAIL);
+            bMore = FALSE;
+        }
         if (bMore)
         {
-            // A count outside what was offered is held to the buffer's bounds, so the
-            // sample never claims bytes it does not have.
-            cFrames = cFrames < 0 ? 0 : (cFrames > cCapacity ? cCapacity : cFrames);
             pSample->SetActualDataLength(cFrames * m_nBlockAlign);
             hr = pOutput->Deliver(pSample);
         }

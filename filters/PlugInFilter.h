@@ -66,8 +66,9 @@ public:
     virtual HRESULT OnSetMediaType(PIN_DIRECTION dir, const CMediaType* pmt);
     // [streaming thread, receive lock held] Delivers RenderTail's buffers until it
     // answers zero or a buffer request or delivery fails, then the end of stream
-    // (always). Returns that failure, else the last delivery's result (S_OK if none).
-    // A failing RenderTail is reported with EC_ERRORABORT through the wrapper.
+    // (always). A count below 0 or beyond the buffer's frames fails the call (E_FAIL,
+    // reported with EC_ERRORABORT) and that buffer is not delivered. Returns the
+    // failure, else the last delivery's result (S_OK if none).
     virtual HRESULT DeliverTail(CBaseOutputPin* pOutput);
 
     // ISpecifyPropertyPages [any thread]: the plug-in's pages; CLSID_DspParameterPage

@@ -424,7 +424,7 @@ TEST_P(PlugInFilterTest, SettingATypeRecordsItsBlockAlignAndRateAndTellsThePlugI
     EXPECT_EQ(IsConverting() ? 44100 : 22050, m_pProbe->SamplesPerSec());
 }
 
-TEST_P(PlugInFilterTest, AnOutputTypeUnlikeTheInputsMakesTheGraphReconnectTheInputPin)
+TEST_P(PlugInFilterTest, AnOutputTypeTheInputCannotTakeMakesTheGraphReconnectTheInputPin)
 {
     CDirectChain chain(m_pFilter, CPushSource::Config(), CRecordingSink::Config());
     ASSERT_EQ(S_OK, chain.Connect());
@@ -439,6 +439,14 @@ TEST_P(PlugInFilterTest, AnOutputTypeUnlikeTheInputsMakesTheGraphReconnectTheInp
     EXPECT_EQ(cReconnectsBefore, chain.Graph().Reconnects().size());
 
     const CMediaType other = AudioType(PcmFormat(2, 48000, 16));
+    if (IsConverting())
+    {
+        // A converting filter's input still pairs with the new output type: the input
+        // stays as the host connected it.
+        EXPECT_EQ(S_OK, m_pFilter->SetMediaType(PINDIR_OUTPUT, &other));
+        EXPECT_EQ(cReconnectsBefore, chain.Graph().Reconnects().size());
+        m_pProcessor->SetAnswer(SlotCheckFormatPair, FALSE);
+    }
     EXPECT_EQ(S_OK, m_pFilter->SetMediaType(PINDIR_OUTPUT, &other));
     const std::vector<IPin*> reconnects = chain.Graph().Reconnects();
     ASSERT_EQ(cReconnectsBefore + 1, reconnects.size());
