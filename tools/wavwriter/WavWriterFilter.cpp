@@ -307,6 +307,7 @@ HRESULT CWavWriterFilter::ChooseFileFormat(const WAVEFORMATEX* pwfx, ULONG cbFor
         return S_OK;
     }
     m_eWritten = received.m_eType;
+    if (!received.m_bExtensible) return BuildAudioFormat(received, pFile, pcbFile);
     const SAudioFormat file =
         FileFormatFor(received.m_eType, received.m_nChannels, received.m_nSamplesPerSec,
                       received.m_dwChannelMask, received.m_wValidBits);

@@ -18,10 +18,11 @@ class CWavWriterPin;
 // {26E71E20-0E40-40DB-9967-2CADA962780A}
 extern const CLSID CLSID_DspWavWriter;
 
-// File format: by default the connection's encoding, written plainly (WAVE_FORMAT_PCM or
-// WAVE_FORMAT_IEEE_FLOAT) where the layout is the default one (one or two channels, the
-// default mask, every bit valid), else as WAVE_FORMAT_EXTENSIBLE with the connection's
-// mask and valid bits. SetOutputFormat names another encoding; each sample is then
+// File format: by default the connection's encoding. A plain connection block is
+// written plainly; an extensible one is written plainly (WAVE_FORMAT_PCM or
+// WAVE_FORMAT_IEEE_FLOAT) where its layout is the default one (one or two channels, the
+// default mask, every bit valid), else as WAVE_FORMAT_EXTENSIBLE with its mask and valid
+// bits. SetOutputFormat names another encoding; each sample is then
 // converted as it arrives (ConvertSamples: rounding, saturation, and TPDF dither on
 // reductions to 8 or 16 bits unless SetDither turns it off; the dither restarts from the
 // same seed with each file). A connection format the writer cannot read is written as
