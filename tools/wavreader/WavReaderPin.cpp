@@ -107,10 +107,11 @@ HRESULT CWavReaderPin::GetMediaType(int iPosition, CMediaType* pmt)
     return S_OK;
 }
 
+// Takes no lock: a downstream pin may ask (QueryAccept) on the streaming thread, which
+// Stop joins under the filter lock. The file's layout changes only while unconnected.
 HRESULT CWavReaderPin::CheckMediaType(const CMediaType* pmt)
 {
     if (!pmt) return E_POINTER;
-    CAutoLock lock(m_pLock);
     if (!m_pReader->m_pFileName) return VFW_E_TYPE_NOT_ACCEPTED;
     if (pmt->majortype != MEDIATYPE_Audio || pmt->formattype != FORMAT_WaveFormatEx)
     {
