@@ -76,8 +76,9 @@ public:
 
     // [application thread, stopped] The file's format: pwfx (cbFormat bytes) must be
     // readable by ReadAudioFormat, and its channels and rate must be the connection's when
-    // the file opens (else Pause fails with VFW_E_TYPE_NOT_ACCEPTED); the block is kept as
-    // given. Null goes back to the connection's encoding. E_INVALIDARG for a block
+    // the file opens (else Pause fails with VFW_E_TYPE_NOT_ACCEPTED). The file gets the
+    // block BuildAudioFormat makes of it: plain stays plain, extensible keeps its mask and
+    // valid bits. Null goes back to the connection's encoding. E_INVALIDARG for a block
     // ReadAudioFormat refuses, VFW_E_NOT_STOPPED unless stopped.
     HRESULT SetOutputFormat(const WAVEFORMATEX* pwfx, ULONG cbFormat);
     // [application thread, stopped] TPDF dither on reductions to 8 or 16 bits; on by default.
