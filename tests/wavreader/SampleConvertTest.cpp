@@ -288,6 +288,36 @@ TEST(SampleConvert, TpdfDitherTo16BitsHasTheExpectedNoiseFloor)
               Convert<int16_t>(SampleFloat64, signal.data(), SamplePcm16, signal.size(), &again));
 }
 
+TEST(SampleConvert, FewerValidBitsRoundAtTheirStepAndLeaveTheLowBitsZero)
+{
+    const double aIn[] = {0.3 / 524288, 0.6 / 524288, -1.0, 1.0, 0.123456789, -0.5 / 524288};
+    const size_t cIn = sizeof(aIn) / sizeof(aIn[0]);
+    std::vector<BYTE> out(cIn * 3);
+    ASSERT_TRUE(
+        ConvertSamplesToValidBits(SampleFloat64, aIn, SamplePcm24, 20, out.data(), cIn, nullptr));
+    for (size_t i = 0; i < cIn; ++i)
+    {
+        SCOPED_TRACE(aIn[i]);
+        const int32_t v = Int24(&out[i * 3]);
+        EXPECT_EQ(0, v & 0xF);
+        const double dStep = std::round(aIn[i] * 524288.0);
+        const int32_t expected =
+            static_cast<int32_t>(std::min(524287.0, std::max(-524288.0, dStep)));
+        EXPECT_EQ(expected * 16, v);
+    }
+    // 16 valid bits in a 32-bit container are the 16-bit result in the top half, dithered
+    // as 16-bit output is.
+    const std::vector<double> signal = OffStepSine(1000);
+    std::vector<int32_t> wide(signal.size());
+    SDither a(5);
+    SDither b(5);
+    ASSERT_TRUE(ConvertSamplesToValidBits(SampleFloat64, signal.data(), SamplePcm32, 16,
+                                          wide.data(), signal.size(), &a));
+    const std::vector<int16_t> narrow =
+        Convert<int16_t>(SampleFloat64, signal.data(), SamplePcm16, signal.size(), &b);
+    for (size_t i = 0; i < signal.size(); ++i) ASSERT_EQ(int32_t(narrow[i]) * 65536, wide[i]) << i;
+}
+
 TEST(SampleConvert, AdaptedTypesPreferLosslessForms)
 {
     struct SCase

@@ -8,7 +8,9 @@
 #include <mmreg.h>
 #include <vfwmsgs.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -217,6 +219,30 @@ TEST_F(ReaderToWriter, SixteenBitsFromFloatRoundExactlyWithoutDitherAndCarryItsN
     SWritten again;
     ASSERT_EQ(S_OK, Process(in.Path(), &out16, true, &again));
     EXPECT_EQ(dithered.m_Data, again.m_Data);
+}
+
+TEST_F(ReaderToWriter, An20BitOutputInA24BitContainerKeepsItsLowBitsZero)
+{
+    const std::vector<BYTE> data = SignalBytes(SampleFloat32, 2 * 4000, 6);
+    CTempWav in(SimpleWav(MakeFormat(SampleFloat32, 2, 96000), data));
+    const SAudioFormat out20 = FileFormatFor(SamplePcm24, 2, 96000, 3, 20);
+    SWritten out;
+    ASSERT_EQ(S_OK, Process(in.Path(), &out20, true, &out));
+    EXPECT_EQ(WAVE_FORMAT_EXTENSIBLE, out.m_wTag);
+    EXPECT_EQ(20, out.m_Layout.m_Format.m_wValidBits);
+    ASSERT_EQ(data.size() / 4 * 3, out.m_Data.size());
+    for (size_t i = 0; i < data.size() / 4; ++i)
+    {
+        float f = 0;
+        std::memcpy(&f, &data[i * 4], 4);
+        const BYTE* p = &out.m_Data[i * 3];
+        const int32_t v =
+            static_cast<int32_t>((uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16))
+                                 << 8) >>
+            8;
+        const double dStep = std::min(524287.0, std::round(double(f) * 524288.0));
+        ASSERT_EQ(static_cast<int32_t>(dStep) * 16, v) << i;
+    }
 }
 
 TEST_F(ReaderToWriter, AnOutputFormatOfOtherChannelsIsRefusedWhenTheFileOpens)

@@ -68,7 +68,9 @@ int64_t RoundSaturate(double x, int64_t lo, int64_t hi)
     return static_cast<int64_t>(std::round(x));
 }
 
-void Encode(ESampleType eType, double dValue, BYTE* p, SDither* pDither)
+// nValidBits (1 to the container's) sets the step: the value is rounded and saturated at
+// that width and then shifted into the container's top bits, the low bits zero.
+void Encode(ESampleType eType, double dValue, BYTE* p, SDither* pDither, int nValidBits)
 {
     if (eType == SampleFloat32)
     {
@@ -80,7 +82,8 @@ void Encode(ESampleType eType, double dValue, BYTE* p, SDither* pDither)
         Store<double>(p, dValue);
         return;
     }
-    const int nBits = SampleBytes(eType) * 8;
+    const int nContainer = SampleBytes(eType) * 8;
+    const int nBits = nValidBits > 0 && nValidBits < nContainer ? nValidBits : nContainer;
     const double dScale = std::ldexp(1.0, nBits - 1);
     const int64_t hi = (int64_t(1) << (nBits - 1)) - 1;
     const int64_t lo = -(int64_t(1) << (nBits - 1));
@@ -89,7 +92,7 @@ void Encode(ESampleType eType, double dValue, BYTE* p, SDither* pDither)
     {
         x += pDither->NextUniform() + pDither->NextUniform() - 1.0;
     }
-    const int64_t v = RoundSaturate(x, lo, hi);
+    const int64_t v = RoundSaturate(x, lo, hi) * (int64_t(1) << (nContainer - nBits));
     switch (eType)
     {
         case SamplePcm8:
@@ -111,38 +114,39 @@ void Encode(ESampleType eType, double dValue, BYTE* p, SDither* pDither)
 
 // One loop per pair of types, so that the switches leave the inner loop.
 template <ESampleType eFrom, ESampleType eTo>
-void ConvertRun(const BYTE* pSrc, BYTE* pDst, size_t cSamples, SDither* pDither)
+void ConvertRun(const BYTE* pSrc, BYTE* pDst, size_t cSamples, SDither* pDither, int nValidBits)
 {
     const size_t cbFrom = SampleBytes(eFrom);
     const size_t cbTo = SampleBytes(eTo);
     for (size_t i = 0; i < cSamples; ++i)
     {
-        Encode(eTo, Decode(eFrom, pSrc + i * cbFrom), pDst + i * cbTo, pDither);
+        Encode(eTo, Decode(eFrom, pSrc + i * cbFrom), pDst + i * cbTo, pDither, nValidBits);
     }
 }
 
 template <ESampleType eFrom>
-void ConvertFrom(ESampleType eTo, const BYTE* pSrc, BYTE* pDst, size_t cSamples, SDither* pDither)
+void ConvertFrom(ESampleType eTo, const BYTE* pSrc, BYTE* pDst, size_t cSamples, SDither* pDither,
+                 int nValidBits)
 {
     switch (eTo)
     {
         case SamplePcm8:
-            ConvertRun<eFrom, SamplePcm8>(pSrc, pDst, cSamples, pDither);
+            ConvertRun<eFrom, SamplePcm8>(pSrc, pDst, cSamples, pDither, nValidBits);
             break;
         case SamplePcm16:
-            ConvertRun<eFrom, SamplePcm16>(pSrc, pDst, cSamples, pDither);
+            ConvertRun<eFrom, SamplePcm16>(pSrc, pDst, cSamples, pDither, nValidBits);
             break;
         case SamplePcm24:
-            ConvertRun<eFrom, SamplePcm24>(pSrc, pDst, cSamples, pDither);
+            ConvertRun<eFrom, SamplePcm24>(pSrc, pDst, cSamples, pDither, nValidBits);
             break;
         case SamplePcm32:
-            ConvertRun<eFrom, SamplePcm32>(pSrc, pDst, cSamples, pDither);
+            ConvertRun<eFrom, SamplePcm32>(pSrc, pDst, cSamples, pDither, nValidBits);
             break;
         case SampleFloat32:
-            ConvertRun<eFrom, SampleFloat32>(pSrc, pDst, cSamples, pDither);
+            ConvertRun<eFrom, SampleFloat32>(pSrc, pDst, cSamples, pDither, nValidBits);
             break;
         case SampleFloat64:
-            ConvertRun<eFrom, SampleFloat64>(pSrc, pDst, cSamples, pDither);
+            ConvertRun<eFrom, SampleFloat64>(pSrc, pDst, cSamples, pDither, nValidBits);
             break;
         default:
             break;
@@ -214,6 +218,13 @@ bool IsLosslessConversion(ESampleType eFrom, ESampleType eTo)
 bool ConvertSamples(ESampleType eFrom, const void* pSrc, ESampleType eTo, void* pDst,
                     size_t cSamples, SDither* pDither)
 {
+    return ConvertSamplesToValidBits(eFrom, pSrc, eTo, 0, pDst, cSamples, pDither);
+}
+
+bool ConvertSamplesToValidBits(ESampleType eFrom, const void* pSrc, ESampleType eTo,
+                               WORD wValidBits, void* pDst, size_t cSamples, SDither* pDither)
+{
+    const int nValidBits = wValidBits;
     if (eFrom == SampleNone || eTo == SampleNone) return false;
     const BYTE* pIn = static_cast<const BYTE*>(pSrc);
     BYTE* pOut = static_cast<BYTE*>(pDst);
@@ -225,22 +236,22 @@ bool ConvertSamples(ESampleType eFrom, const void* pSrc, ESampleType eTo, void* 
     switch (eFrom)
     {
         case SamplePcm8:
-            ConvertFrom<SamplePcm8>(eTo, pIn, pOut, cSamples, pDither);
+            ConvertFrom<SamplePcm8>(eTo, pIn, pOut, cSamples, pDither, nValidBits);
             break;
         case SamplePcm16:
-            ConvertFrom<SamplePcm16>(eTo, pIn, pOut, cSamples, pDither);
+            ConvertFrom<SamplePcm16>(eTo, pIn, pOut, cSamples, pDither, nValidBits);
             break;
         case SamplePcm24:
-            ConvertFrom<SamplePcm24>(eTo, pIn, pOut, cSamples, pDither);
+            ConvertFrom<SamplePcm24>(eTo, pIn, pOut, cSamples, pDither, nValidBits);
             break;
         case SamplePcm32:
-            ConvertFrom<SamplePcm32>(eTo, pIn, pOut, cSamples, pDither);
+            ConvertFrom<SamplePcm32>(eTo, pIn, pOut, cSamples, pDither, nValidBits);
             break;
         case SampleFloat32:
-            ConvertFrom<SampleFloat32>(eTo, pIn, pOut, cSamples, pDither);
+            ConvertFrom<SampleFloat32>(eTo, pIn, pOut, cSamples, pDither, nValidBits);
             break;
         case SampleFloat64:
-            ConvertFrom<SampleFloat64>(eTo, pIn, pOut, cSamples, pDither);
+            ConvertFrom<SampleFloat64>(eTo, pIn, pOut, cSamples, pDither, nValidBits);
             break;
         default:
             return false;

@@ -41,3 +41,9 @@ bool IsLosslessConversion(ESampleType eFrom, ESampleType eTo);
 // writes nothing) when either type is SampleNone.
 bool ConvertSamples(ESampleType eFrom, const void* pSrc, ESampleType eTo, void* pDst,
                     size_t cSamples, SDither* pDither);
+
+// As ConvertSamples, to an integer encoding whose samples carry wValidBits (0: all) in
+// the container's top bits: rounded, saturated and dithered at that width, the low bits
+// zero. Equal types are copied unchanged.
+bool ConvertSamplesToValidBits(ESampleType eFrom, const void* pSrc, ESampleType eTo,
+                               WORD wValidBits, void* pDst, size_t cSamples, SDither* pDither);

@@ -79,6 +79,7 @@ CWavWriterFilter::CWavWriterFilter(LPUNKNOWN pUnkOuter, HRESULT* phr)
       m_eWritten(SampleNone),
       m_nReceivedAlign(0),
       m_nChannels(0),
+      m_wWrittenValidBits(0),
       m_llFramesWritten(0),
       m_OutputFormat(),
       m_cbOutputFormat(0),
@@ -289,6 +290,7 @@ HRESULT CWavWriterFilter::ChooseFileFormat(const WAVEFORMATEX* pwfx, ULONG cbFor
         return S_OK;
     }
     m_eReceived = received.m_eType;
+    m_wWrittenValidBits = 0;
     m_nReceivedAlign = received.BlockAlign();
     m_nChannels = received.m_nChannels;
     if (m_cbOutputFormat)
@@ -302,6 +304,7 @@ HRESULT CWavWriterFilter::ChooseFileFormat(const WAVEFORMATEX* pwfx, ULONG cbFor
             return VFW_E_TYPE_NOT_ACCEPTED;
         }
         m_eWritten = written.m_eType;
+        m_wWrittenValidBits = written.m_wValidBits;
         *pFile = m_OutputFormat;
         *pcbFile = m_cbOutputFormat;
         return S_OK;
@@ -396,7 +399,8 @@ HRESULT CWavWriterFilter::AppendConverted(const BYTE* pData, DWORD cbData)
             continue;
         }
         const size_t cNow = std::min(cFit, cSamples);
-        ConvertSamples(m_eReceived, pData, m_eWritten, m_pBlock + m_cbBlock, cNow, pDither);
+        ConvertSamplesToValidBits(m_eReceived, pData, m_eWritten, m_wWrittenValidBits,
+                                  m_pBlock + m_cbBlock, cNow, pDither);
         const DWORD cbOut = static_cast<DWORD>(cNow * cbSampleOut);
         m_cbBlock += cbOut;
         m_cbData += cbOut;

@@ -150,6 +150,7 @@ private:
     ESampleType m_eWritten;
     WORD m_nReceivedAlign;
     WORD m_nChannels;
+    WORD m_wWrittenValidBits;  // 0: every bit of the container
     SDither m_Dither;
     volatile LONGLONG m_llFramesWritten;  // written under m_csReceive, read interlocked
 
