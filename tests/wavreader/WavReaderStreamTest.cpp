@@ -228,3 +228,41 @@ TEST_F(ReaderToSink, BuffersHoldTheFramesAskedForAndTheirNumberIsFixed)
 }
 
 }  // namespace
+
+namespace
+{
+
+TEST_F(ReaderToSink, StopEndsAStreamingThreadWaitingForABufferTheSinkKeeps)
+{
+    CTempWav file(
+        SimpleWav(MakeFormat(SamplePcm16, 2, 44100), SignalBytes(SamplePcm16, 2 * 50000, 3)));
+    CRecordingSink::Config sink = RecordingConfig();
+    sink.m_bRetainSamples = true;  // every buffer stays out: the reader starves
+    ASSERT_EQ(S_OK, Connect(file.Path(), sink, 1000));
+    Run();
+    ASSERT_EQ(S_OK, m_pSink->WaitForSamples(CWavReaderPin::kBuffers, kWaitMs));
+    Sleep(50);
+    EXPECT_EQ(CWavReaderPin::kBuffers, m_pSink->Count(CRecordingSink::EventSample));
+
+    // The reader stops first, with its buffers still held downstream.
+    const ULONGLONG ullStart = GetTickCount64();
+    EXPECT_EQ(S_OK, m_pReader->Stop());
+    EXPECT_LT(GetTickCount64() - ullStart, 2000u);
+    EXPECT_EQ(VFW_E_ALREADY_CONNECTED, m_pReader->Load(file.Path(), nullptr));
+    EXPECT_EQ(S_OK, m_pSink->Stop());
+    m_pSink->ReleaseRetainedSamples();
+}
+
+TEST_F(ReaderToSink, LoadIsRefusedWhileRunning)
+{
+    CTempWav file(
+        SimpleWav(MakeFormat(SamplePcm16, 2, 44100), SignalBytes(SamplePcm16, 2 * 500, 3)));
+    CRecordingSink::Config sink = RecordingConfig();
+    sink.m_bHoldWhilePaused = true;
+    ASSERT_EQ(S_OK, Connect(file.Path(), sink));
+    Pause();
+    EXPECT_EQ(VFW_E_NOT_STOPPED, m_pReader->Load(file.Path(), nullptr));
+    EXPECT_EQ(VFW_E_ALREADY_CONNECTED, m_pReader->SetFramesPerBuffer(10));
+}
+
+}  // namespace
