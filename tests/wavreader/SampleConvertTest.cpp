@@ -384,4 +384,36 @@ TEST(SampleFormat, PlainWhereTheLayoutIsTheDefaultOneElseExtensibleWithItsMask)
     }
 }
 
+TEST(SampleFormat, CommandLineNamesGiveTheirEncodingsAndNothingElseDoes)
+{
+    EXPECT_EQ(SamplePcm8, SampleTypeFromName(L"8"));
+    EXPECT_EQ(SamplePcm16, SampleTypeFromName(L"16"));
+    EXPECT_EQ(SamplePcm24, SampleTypeFromName(L"24"));
+    EXPECT_EQ(SamplePcm32, SampleTypeFromName(L"32"));
+    EXPECT_EQ(SampleFloat32, SampleTypeFromName(L"float"));
+    EXPECT_EQ(SampleFloat64, SampleTypeFromName(L"float64"));
+    for (const wchar_t* pBad : {L"", L"12", L"Float", L"16 ", L"pcm16", L"double"})
+    {
+        EXPECT_EQ(SampleNone, SampleTypeFromName(pBad)) << pBad;
+    }
+    EXPECT_EQ(SampleNone, SampleTypeFromName(nullptr));
+}
+
+TEST(SampleFormat, TheOutputKeepsTheInputsFormWhenItsEncodingIsKept)
+{
+    const SAudioFormat surround = FileFormatFor(SamplePcm24, 6, 48000, 0x3F, 20);
+    const SAudioFormat same = OutputFormatFor(surround, SamplePcm24);
+    EXPECT_EQ(20, same.m_wValidBits);
+    EXPECT_TRUE(same.m_bExtensible);
+    const SAudioFormat asFloat = OutputFormatFor(surround, SampleFloat32);
+    EXPECT_EQ(SampleFloat32, asFloat.m_eType);
+    EXPECT_EQ(0x3Fu, asFloat.m_dwChannelMask);
+    EXPECT_EQ(32, asFloat.m_wValidBits);
+    EXPECT_TRUE(asFloat.m_bExtensible);
+    // Plain stereo float to 16 bits stays plain.
+    const SAudioFormat plain = OutputFormatFor(MakeFormat(SampleFloat32, 2, 44100), SamplePcm16);
+    EXPECT_FALSE(plain.m_bExtensible);
+    EXPECT_EQ(6, surround.m_nChannels);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vfwmsgs.h>
 
 #include <cstring>
+#include <cwchar>
 
 namespace
 {
@@ -88,6 +89,25 @@ const wchar_t* SampleTypeName(ESampleType eType)
         default:
             return L"unsupported encoding";
     }
+}
+
+ESampleType SampleTypeFromName(const wchar_t* pName)
+{
+    if (!pName) return SampleNone;
+    struct SName
+    {
+        const wchar_t* m_pName;
+        ESampleType m_eType;
+    };
+    static const SName kNames[] = {
+        {L"8", SamplePcm8},   {L"16", SamplePcm16},      {L"24", SamplePcm24},
+        {L"32", SamplePcm32}, {L"float", SampleFloat32}, {L"float64", SampleFloat64},
+    };
+    for (const SName& name : kNames)
+    {
+        if (std::wcscmp(name.m_pName, pName) == 0) return name.m_eType;
+    }
+    return SampleNone;
 }
 
 HRESULT ReadAudioFormat(const WAVEFORMATEX* pwfx, ULONG cbFormat, SAudioFormat* pFormat)
@@ -199,4 +219,11 @@ SAudioFormat FileFormatFor(ESampleType eType, WORD nChannels, DWORD nSamplesPerS
         !IsDefaultLayout(nChannels, dwChannelMask) || format.m_wValidBits != wBits;
     format.m_dwChannelMask = format.m_bExtensible ? dwChannelMask : 0;
     return format;
+}
+
+SAudioFormat OutputFormatFor(const SAudioFormat& input, ESampleType eType)
+{
+    if (eType == input.m_eType) return input;
+    return FileFormatFor(eType, input.m_nChannels, input.m_nSamplesPerSec, input.m_dwChannelMask,
+                         0);
 }

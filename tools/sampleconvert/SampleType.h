@@ -22,6 +22,10 @@ bool IsFloatSample(ESampleType eType);
 // For messages: "8-bit PCM", "24-bit PCM", "32-bit float", ...
 const wchar_t* SampleTypeName(ESampleType eType);
 
+// The encoding a command line names: "8", "16", "24", "32" (integer PCM), "float"
+// (32-bit) or "float64"; SampleNone for anything else, or a null name.
+ESampleType SampleTypeFromName(const wchar_t* pName);
+
 // What a format block describes, checked for consistency.
 struct SAudioFormat
 {
@@ -60,3 +64,8 @@ HRESULT BuildAudioFormat(const SAudioFormat& format, WAVEFORMATEXTENSIBLE* pwfx,
 // extensible with the mask and valid bits.
 SAudioFormat FileFormatFor(ESampleType eType, WORD nChannels, DWORD nSamplesPerSec,
                            DWORD dwChannelMask, WORD wValidBits);
+
+// The file format for writing what came from input in eType: the input's own format
+// when eType is its encoding, else eType with the input's channels, rate and mask
+// (FileFormatFor).
+SAudioFormat OutputFormatFor(const SAudioFormat& input, ESampleType eType);
