@@ -59,18 +59,38 @@ double Decode(ESampleType eType, const BYTE* p)
 }
 
 // Rounds x (in steps of the target) to the nearest step, halves away from zero, and
-// saturates to [lo, hi].
+// saturates to [lo, hi]. Within the range |x| < 2^32, so adding a half is exact.
 int64_t RoundSaturate(double x, int64_t lo, int64_t hi)
 {
     if (!(x == x)) return 0;  // NaN
     if (x <= static_cast<double>(lo)) return lo;
     if (x >= static_cast<double>(hi)) return hi;
-    return static_cast<int64_t>(std::round(x));
+    return static_cast<int64_t>(x >= 0.0 ? x + 0.5 : x - 0.5);
 }
 
-// nValidBits (1 to the container's) sets the step: the value is rounded and saturated at
-// that width and then shifted into the container's top bits, the low bits zero.
-void Encode(ESampleType eType, double dValue, BYTE* p, SDither* pDither, int nValidBits)
+// The steps of an integer target: nValidBits (1 to the container's; 0 means all) sets
+// the step. A value is rounded and saturated at that width and then shifted into the
+// container's top bits, the low bits zero.
+struct SIntegerTarget
+{
+    SIntegerTarget(ESampleType eType, int nValidBits)
+    {
+        const int nContainer = SampleBytes(eType) * 8;
+        m_nBits = nValidBits > 0 && nValidBits < nContainer ? nValidBits : nContainer;
+        m_dScale = std::ldexp(1.0, m_nBits - 1);
+        m_hi = (int64_t(1) << (m_nBits - 1)) - 1;
+        m_lo = -(int64_t(1) << (m_nBits - 1));
+        m_nMultiplier = int64_t(1) << (nContainer - m_nBits);
+    }
+    int m_nBits;
+    double m_dScale;
+    int64_t m_hi;
+    int64_t m_lo;
+    int64_t m_nMultiplier;
+};
+
+template <ESampleType eType>
+void Encode(double dValue, BYTE* p, SDither* pDither, const SIntegerTarget& target)
 {
     if (eType == SampleFloat32)
     {
@@ -82,17 +102,12 @@ void Encode(ESampleType eType, double dValue, BYTE* p, SDither* pDither, int nVa
         Store<double>(p, dValue);
         return;
     }
-    const int nContainer = SampleBytes(eType) * 8;
-    const int nBits = nValidBits > 0 && nValidBits < nContainer ? nValidBits : nContainer;
-    const double dScale = std::ldexp(1.0, nBits - 1);
-    const int64_t hi = (int64_t(1) << (nBits - 1)) - 1;
-    const int64_t lo = -(int64_t(1) << (nBits - 1));
-    double x = dValue * dScale;
-    if (pDither && nBits <= 16 && x != std::floor(x))
+    double x = dValue * target.m_dScale;
+    if (pDither && target.m_nBits <= 16 && x != std::floor(x))
     {
         x += pDither->NextUniform() + pDither->NextUniform() - 1.0;
     }
-    const int64_t v = RoundSaturate(x, lo, hi) * (int64_t(1) << (nContainer - nBits));
+    const int64_t v = RoundSaturate(x, target.m_lo, target.m_hi) * target.m_nMultiplier;
     switch (eType)
     {
         case SamplePcm8:
@@ -118,9 +133,10 @@ void ConvertRun(const BYTE* pSrc, BYTE* pDst, size_t cSamples, SDither* pDither,
 {
     const size_t cbFrom = SampleBytes(eFrom);
     const size_t cbTo = SampleBytes(eTo);
+    const SIntegerTarget target(IsFloatSample(eTo) ? SamplePcm32 : eTo, nValidBits);
     for (size_t i = 0; i < cSamples; ++i)
     {
-        Encode(eTo, Decode(eFrom, pSrc + i * cbFrom), pDst + i * cbTo, pDither, nValidBits);
+        Encode<eTo>(Decode(eFrom, pSrc + i * cbFrom), pDst + i * cbTo, pDither, target);
     }
 }
 
