@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when any is missing.
+# Installs the Debian packages the build and the tests need, when any is missing. Sound:
+# the private null-sink server and its recorder (pulseaudio, pulseaudio-utils), whose
+# client library is also what Wine's pulse driver loads.
 set -euo pipefail
 packages=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64
           googletest gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-          clang lld llvm xvfb clang-format)
+          clang lld llvm xvfb clang-format pulseaudio pulseaudio-utils libpulse0)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
