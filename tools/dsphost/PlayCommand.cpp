@@ -1,0 +1,378 @@
+// dsphost play: the plug-in's filter in a graph the platform's graph builder completes,
+// as a player builds it, played on the platform's audio renderer under its clock, with a
+// status line, keys, and optionally the plug-in's pages open while it plays.
+#include <windows.h>
+#include <objbase.h>
+#include <ole2.h>
+#include <ocidl.h>
+#include <prsht.h>
+#include <strmif.h>
+
+#include <cwchar>
+#include <string>
+
+#include "ActiveMovieManager.h"
+#include "Arguments.h"
+#include "ComPtr.h"
+#include "Commands.h"
+#include "Console.h"
+#include "FatalExit.h"
+#include "FilterSource.h"
+#include "GainControl.h"
+#include "KeyInput.h"
+#include "PageFrame.h"
+#include "PlayGraph.h"
+#include "PlayStatus.h"
+#include "PlugInModule.h"
+#include "RiffWave.h"
+#include "StateFile.h"
+#include "Watchdog.h"
+
+namespace
+{
+const SOptionSpec kPlayOptions[] = {
+    DSPHOST_FILTER_OPTIONS,
+    {L"--in", true, true},
+    {L"--load-state", true, false},
+    {L"--page", true, false},
+    {L"--edit", false, false},
+    {L"--start", true, false},
+    {L"--seconds", true, false},
+    {L"--loop", false, false},
+    {L"--timeout", true, false},
+    {L"--gain-db", true, false},
+    {L"--change-gain-db", true, false},
+    {L"--change-at", true, false},
+    {L"--quiet", false, false},
+    {L"--bypass", false, false},
+};
+
+const long kDefaultTimeoutSeconds = 600;
+// After the time limit the graph is stopped; a plug-in that keeps it from stopping ends
+// the process this much later.
+const long kStopGraceSeconds = 15;
+
+EExitCode CheckPlayInput(const wchar_t* pPath, SWavInfo* pInfo)
+{
+    std::wstring why;
+    const EWavResult eResult = ProbeWavFile(pPath, pInfo, &why);
+    if (eResult == WavMissing || eResult == WavUnreadable)
+    {
+        return Fail(kExitInputMissing, L"input '%ls': %ls", pPath, why.c_str());
+    }
+    if (eResult != WavOk)
+    {
+        return Fail(kExitBadWav, L"input '%ls' is a bad WAV file: %ls", pPath, why.c_str());
+    }
+    if (pInfo->m_bDataBeforeFormat)
+    {
+        return Fail(kExitBadWav,
+                    L"input '%ls': its data chunk comes before its fmt chunk, an order the "
+                    L"platform's WAVE Parser does not read; write it with the fmt chunk first",
+                    pPath);
+    }
+    return kExitOk;
+}
+
+EExitCode SetGain(IBaseFilter* pFilter, const wchar_t* pOption, double dGainDb)
+{
+    TComPtr<IGainControl> pGain;
+    if (FAILED(pFilter->QueryInterface(IID_IGainControl, pGain.OutVoid())))
+    {
+        return Fail(kExitBadArguments, L"%ls: this plug-in has no gain control", pOption);
+    }
+    const HRESULT hr = pGain->SetGainDb(dGainDb);
+    if (FAILED(hr))
+    {
+        return Fail(kExitBadArguments, L"%ls: the plug-in refuses %g dB: %ls", pOption, dGainDb,
+                    DescribeError(hr));
+    }
+    return kExitOk;
+}
+
+// A gain change due at a position, made once on the playing thread.
+struct SGainChange
+{
+    IGainControl* m_pGain = nullptr;  // borrowed from the filter
+    REFERENCE_TIME m_rtAt = 0;
+    double m_dGainDb = 0.0;
+    bool m_bDone = false;
+
+    static void AtPosition(void* pContext, REFERENCE_TIME rtPosition)
+    {
+        SGainChange* pChange = static_cast<SGainChange*>(pContext);
+        if (pChange->m_bDone || rtPosition < pChange->m_rtAt) return;
+        pChange->m_bDone = true;
+        pChange->m_pGain->SetGainDb(pChange->m_dGainDb);
+        PrintOut(L"gain set to %g dB at %.3f s\n", pChange->m_dGainDb,
+                 static_cast<double>(rtPosition) / 1e7);
+    }
+};
+
+// The playing thread of --edit, while the main thread shows the frame.
+struct SPlayThread
+{
+    CPlayGraph* m_pGraph = nullptr;
+    SPlayOptions m_options;
+    CKeyInput* m_pKeys = nullptr;
+    CPlayStatus* m_pStatus = nullptr;
+    DWORD m_dwFrameThread = 0;
+    EExitCode m_eCode = kExitFailure;
+
+    static BOOL CALLBACK CloseFrame(HWND hwnd, LPARAM)
+    {
+        wchar_t szClass[16] = {};
+        GetClassNameW(hwnd, szClass, 16);
+        if (std::wcscmp(szClass, L"#32770") == 0)
+        {
+            PostMessageW(hwnd, PSM_PRESSBUTTON, PSBTN_OK, 0);
+        }
+        return TRUE;
+    }
+
+    static DWORD WINAPI Proc(void* pContext)
+    {
+        SPlayThread* pThread = static_cast<SPlayThread*>(pContext);
+        const HRESULT hrCom = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        pThread->m_eCode =
+            pThread->m_pGraph->Play(pThread->m_options, pThread->m_pKeys, pThread->m_pStatus);
+        if (!pThread->m_pGraph->CanBeReleased()) EndProcessNow(pThread->m_eCode);
+        // The run is over: the frame closes with OK, keeping what was set on its pages.
+        EnumThreadWindows(pThread->m_dwFrameThread, CloseFrame, 0);
+        if (SUCCEEDED(hrCom)) CoUninitialize();
+        return 0;
+    }
+};
+
+// OLE on this thread while it lives (the property frame needs it).
+class COleScope
+{
+public:
+    COleScope() : m_hr(OleInitialize(nullptr)) {}
+    COleScope(const COleScope&) = delete;
+    COleScope& operator=(const COleScope&) = delete;
+    ~COleScope()
+    {
+        if (SUCCEEDED(m_hr)) OleUninitialize();
+    }
+    HRESULT Result() const { return m_hr; }
+
+private:
+    HRESULT m_hr;
+};
+
+// Plays with the pages open: the graph on a thread of its own, the frame on this one.
+// The run ends when either ends.
+EExitCode PlayWithPages(CPlayGraph* pGraph, SPlayOptions options, CKeyInput* pKeys,
+                        CPlayStatus* pStatus, HMODULE hModule, IBaseFilter* pFilter, ULONG nPage)
+{
+    TComPtr<ISpecifyPropertyPages> pSpecify;
+    CAUUID pages = {};
+    HRESULT hr = pFilter->QueryInterface(IID_ISpecifyPropertyPages, pSpecify.OutVoid());
+    if (SUCCEEDED(hr)) hr = pSpecify->GetPages(&pages);
+    if (FAILED(hr) || pages.cElems == 0)
+    {
+        CoTaskMemFree(pages.pElems);
+        return Fail(kExitFailure, L"--edit: the plug-in names no property pages");
+    }
+    if (nPage >= pages.cElems)
+    {
+        const ULONG cPages = pages.cElems;
+        CoTaskMemFree(pages.pElems);
+        return Fail(kExitBadArguments, L"--page %lu: the plug-in has %lu page%ls (0 to %lu)",
+                    static_cast<unsigned long>(nPage), static_cast<unsigned long>(cPages),
+                    cPages == 1 ? L"" : L"s", static_cast<unsigned long>(cPages - 1));
+    }
+    HANDLE hQuit = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SPlayThread thread;
+    thread.m_pGraph = pGraph;
+    thread.m_options = options;
+    thread.m_options.m_hQuit = hQuit;
+    thread.m_pKeys = pKeys;
+    thread.m_pStatus = pStatus;
+    thread.m_dwFrameThread = GetCurrentThreadId();
+    HANDLE hThread = hQuit != nullptr
+                         ? CreateThread(nullptr, 0, SPlayThread::Proc, &thread, 0, nullptr)
+                         : nullptr;
+    if (hThread == nullptr)
+    {
+        if (hQuit != nullptr) CloseHandle(hQuit);
+        CoTaskMemFree(pages.pElems);
+        return Fail(kExitFailure, L"the playing thread cannot start");
+    }
+    SFrameOptions frame;
+    frame.m_nStartPage = nPage;
+    const EExitCode eFrame = ShowPageFrame(hModule, pFilter, L"dsphost play", pages, frame);
+    SetEvent(hQuit);
+    WaitForSingleObject(hThread, INFINITE);
+    CloseHandle(hThread);
+    CloseHandle(hQuit);
+    CoTaskMemFree(pages.pElems);
+    return thread.m_eCode != kExitOk ? thread.m_eCode : eFrame;
+}
+}  // namespace
+
+void PrintPlayUsage()
+{
+    PrintOut(
+        L"  dsphost play [--plugin PLUGIN.dll] (--clsid {CLSID} | --name NAME) --in IN.wav\n"
+        L"               [--load-state FILE] [--gain-db X] [--page N | --edit]\n"
+        L"               [--start SECONDS] [--seconds S] [--loop] [--timeout SECONDS]\n"
+        L"               [--change-gain-db Y --change-at SECONDS] [--quiet]\n"
+        L"  dsphost play --bypass --in IN.wav [--start S] [--seconds S] [--loop] ...\n"
+        L"      Plays IN.wav through the plug-in's filter as a media player would: the\n"
+        L"      filter goes into a filter graph and the platform's graph builder renders\n"
+        L"      the file through it onto the platform's audio renderer and its clock.\n"
+        L"      Fails (exit 8) when the graph builder goes around the filter. A status\n"
+        L"      line on stderr shows position, duration, the filter's load and the\n"
+        L"      renderer's quality messages (unless --quiet); on a console, space pauses,\n"
+        L"      left and right seek 5 s, q quits. --edit (or --page N, from 0) shows the\n"
+        L"      plug-in's pages while it plays. --start and --seconds choose the part\n"
+        L"      played, --loop plays it again and again; --change-gain-db sets the gain\n"
+        L"      of plug-ins with IGainControl once the position passes --change-at. The\n"
+        L"      run ends at the end of the stream, on an error (the exit codes of\n"
+        L"      process), at q, or when --timeout passes (default %ld s; exit 13).\n"
+        L"      --bypass plays the file the same way without a plug-in, for comparison.\n",
+        kDefaultTimeoutSeconds);
+}
+
+EExitCode RunPlayCommand(int argc, wchar_t** argv, int iFirst)
+{
+    CArguments args;
+    EExitCode eCode = args.Parse(argc, argv, iFirst, kPlayOptions,
+                                 sizeof(kPlayOptions) / sizeof(kPlayOptions[0]));
+    double dStart = 0.0;
+    double dSeconds = 0.0;
+    double dGainDb = 0.0;
+    double dChangeGainDb = 0.0;
+    double dChangeAt = 0.0;
+    long lTimeoutSeconds = kDefaultTimeoutSeconds;
+    long lPage = 0;
+    if (eCode == kExitOk) eCode = args.GetDouble(L"--start", 0.0, 1e6, &dStart);
+    if (eCode == kExitOk) eCode = args.GetDouble(L"--seconds", 0.001, 1e6, &dSeconds);
+    if (eCode == kExitOk) eCode = args.GetDouble(L"--gain-db", kGainDbMin, kGainDbMax, &dGainDb);
+    if (eCode == kExitOk)
+    {
+        eCode = args.GetDouble(L"--change-gain-db", kGainDbMin, kGainDbMax, &dChangeGainDb);
+    }
+    if (eCode == kExitOk) eCode = args.GetDouble(L"--change-at", 0.0, 1e6, &dChangeAt);
+    if (eCode == kExitOk) eCode = args.GetInt(L"--timeout", 1, 86400, &lTimeoutSeconds);
+    if (eCode == kExitOk) eCode = args.GetInt(L"--page", 0, 1000, &lPage);
+    if (eCode != kExitOk) return eCode;
+    if (args.Has(L"--page") && args.Has(L"--edit"))
+    {
+        return Fail(kExitBadArguments, L"--page and --edit: give one of them");
+    }
+    if (args.Has(L"--change-gain-db") != args.Has(L"--change-at"))
+    {
+        return Fail(kExitBadArguments, L"--change-gain-db and --change-at go together");
+    }
+    const wchar_t* pInput = args.Value(L"--in");
+    SWavInfo input;
+    eCode = CheckPlayInput(pInput, &input);
+    if (eCode != kExitOk) return eCode;
+
+    CWatchdog watchdog;
+    if (!watchdog.Start(lTimeoutSeconds + kStopGraceSeconds))
+    {
+        return Fail(kExitFailure, L"the time limit cannot be started");
+    }
+    COleScope ole;
+    if (FAILED(ole.Result()))
+    {
+        return Fail(kExitFailure, L"COM cannot be initialised: %ls", DescribeError(ole.Result()));
+    }
+    // Destroyed in reverse: the graph, the filter, then the DLL.
+    CPlugInModule module;
+    TComPtr<IBaseFilter> pFilter;
+    CLSID clsid = {};
+    watchdog.SetActivity(L"loading the plug-in and making its filter");
+    if (args.Has(L"--bypass"))
+    {
+        if (args.Has(L"--plugin") || args.Has(L"--clsid") || args.Has(L"--name") ||
+            args.Has(L"--edit") || args.Has(L"--page") || args.Has(L"--load-state") ||
+            args.Has(L"--gain-db") || args.Has(L"--change-gain-db"))
+        {
+            return Fail(kExitBadArguments,
+                        L"--bypass plays the file without a plug-in: give "
+                        L"no plug-in options with it");
+        }
+        CPlayGraph reference;
+        eCode = reference.Build(pInput, nullptr);
+        if (eCode != kExitOk) return eCode;
+        SPlayOptions options;
+        options.m_rtStart = static_cast<REFERENCE_TIME>(dStart * 1e7);
+        options.m_rtStop = args.Has(L"--seconds")
+                               ? options.m_rtStart + static_cast<REFERENCE_TIME>(dSeconds * 1e7)
+                               : -1;
+        options.m_bLoop = args.Has(L"--loop");
+        options.m_dwTimeoutMs = static_cast<DWORD>(lTimeoutSeconds) * 1000;
+        CKeyInput keys;
+        CPlayStatus status(!args.Has(L"--quiet"));
+        eCode = reference.Play(options, &keys, &status);
+        if (!reference.CanBeReleased()) EndProcessNow(eCode);
+        return eCode;
+    }
+    eCode = CreateFilterFromOptions(args, &module, pFilter.Out(), &clsid);
+    watchdog.SetActivity(L"loading the state");
+    if (eCode == kExitOk && args.Has(L"--load-state"))
+    {
+        eCode = LoadStateFile(pFilter.Get(), args.Value(L"--load-state"));
+    }
+    if (eCode == kExitOk && args.Has(L"--gain-db"))
+    {
+        eCode = SetGain(pFilter.Get(), L"--gain-db", dGainDb);
+    }
+    TComPtr<IGainControl> pGain;
+    SGainChange change;
+    if (eCode == kExitOk && args.Has(L"--change-gain-db"))
+    {
+        eCode = SetGain(pFilter.Get(), L"--change-gain-db", dChangeGainDb);
+        // Back to the gain it plays with until the change is due.
+        if (eCode == kExitOk)
+        {
+            pFilter->QueryInterface(IID_IGainControl, pGain.OutVoid());
+            pGain->SetGainDb(args.Has(L"--gain-db") ? dGainDb : 0.0);
+            change.m_pGain = pGain.Get();
+            change.m_rtAt = static_cast<REFERENCE_TIME>(dChangeAt * 1e7);
+            change.m_dGainDb = dChangeGainDb;
+        }
+    }
+    if (eCode != kExitOk) return eCode;
+    CPlayGraph graph;
+    watchdog.SetActivity(L"building the graph");
+    eCode = graph.Build(pInput, pFilter.Get());
+    if (eCode != kExitOk) return eCode;
+    PrintOut(L"input %ls: %ls, %lld frames\n", pInput, input.Describe().c_str(), input.Frames());
+    PrintOut(L"graph %ls\n", graph.Chain().c_str());
+    PrintOut(L"plug-in input %ls; output %ls\n", graph.InputFormat().c_str(),
+             graph.OutputFormat().c_str());
+
+    SPlayOptions options;
+    options.m_rtStart = static_cast<REFERENCE_TIME>(dStart * 1e7);
+    options.m_rtStop = args.Has(L"--seconds")
+                           ? options.m_rtStart + static_cast<REFERENCE_TIME>(dSeconds * 1e7)
+                           : -1;
+    options.m_bLoop = args.Has(L"--loop");
+    options.m_dwTimeoutMs = static_cast<DWORD>(lTimeoutSeconds) * 1000;
+    if (pGain)
+    {
+        options.m_pfnAtPosition = SGainChange::AtPosition;
+        options.m_pContext = &change;
+    }
+    CKeyInput keys;
+    CPlayStatus status(!args.Has(L"--quiet"));
+    watchdog.SetActivity(L"playing");
+    if (args.Has(L"--edit") || args.Has(L"--page"))
+    {
+        eCode = PlayWithPages(&graph, options, &keys, &status, module.Handle(), pFilter.Get(),
+                              static_cast<ULONG>(lPage));
+    }
+    else
+    {
+        eCode = graph.Play(options, &keys, &status);
+    }
+    if (!graph.CanBeReleased()) EndProcessNow(eCode);
+    watchdog.SetActivity(L"releasing the graph");
+    return eCode;
+}
