@@ -119,6 +119,26 @@ double LongestGap(const std::vector<float>& samples, const SSoundSpan& span, dou
     return static_cast<double>(cLongest * kBlockFrames) / kCaptureRate;
 }
 
+double SecondsOfTone(const std::vector<float>& samples, const SSoundSpan& span, double dFrequency)
+{
+    const size_t kToneBlock = 441;  // 10 ms
+    size_t cBlocks = 0;
+    for (size_t i = static_cast<size_t>(span.m_dStart * kCaptureRate);
+         i + kToneBlock <= samples.size() && i < span.m_dEnd * kCaptureRate; i += kToneBlock)
+    {
+        int cCrossings = 0;
+        float fPeak = 0.0f;
+        for (size_t j = i; j + 1 < i + kToneBlock; ++j)
+        {
+            if ((samples[j] < 0.0f) != (samples[j + 1] < 0.0f)) ++cCrossings;
+            if (std::fabs(samples[j]) > fPeak) fPeak = std::fabs(samples[j]);
+        }
+        const double dBlockHz = cCrossings / 2.0 / (static_cast<double>(kToneBlock) / kCaptureRate);
+        if (fPeak > 0.01f && std::fabs(dBlockHz - dFrequency) < dFrequency / 5.0) ++cBlocks;
+    }
+    return static_cast<double>(cBlocks * kToneBlock) / kCaptureRate;
+}
+
 std::vector<float> Slice(const std::vector<float>& samples, double dFrom, double dTo)
 {
     size_t iFrom = static_cast<size_t>(dFrom < 0 ? 0 : dFrom * kCaptureRate);

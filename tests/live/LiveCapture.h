@@ -37,6 +37,9 @@ struct SSoundSpan
 bool FindSound(const std::vector<float>& samples, double dThreshold, SSoundSpan* pSpan);
 // The longest run of 5 ms blocks that stay under dThreshold inside the span, in seconds.
 double LongestGap(const std::vector<float>& samples, const SSoundSpan& span, double dThreshold);
+// How long a tone near dFrequency (within a fifth of it) sounds inside the span, in
+// 10 ms blocks whose zero crossings give their frequency.
+double SecondsOfTone(const std::vector<float>& samples, const SSoundSpan& span, double dFrequency);
 // The samples from dFrom to dTo seconds.
 std::vector<float> Slice(const std::vector<float>& samples, double dFrom, double dTo);
 

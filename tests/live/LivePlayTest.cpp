@@ -191,6 +191,63 @@ TEST_F(LivePlay, LoopPlaysAgainAcrossTheEndUntilTheTimeLimit)
     EXPECT_LT(LongestGap(played.m_capture, span, kThreshold), 0.5);
 }
 
+// Seeking and pausing while playing, on five half-second tones (400 to 2000 Hz): how
+// long each tone is heard. A seek flushes what the renderer held (up to its buffering,
+// about 0.3 s, is never heard) and a pause keeps it; nothing is heard twice beyond that.
+struct SActionCase
+{
+    const char* m_pLabel;
+    const wchar_t* m_pActions;
+    double m_dHeard[5];  // seconds of each tone; negative: at most the absolute value
+    double m_dLongestGapAtLeast;
+};
+
+class LivePlayActions : public LivePlay, public ::testing::WithParamInterface<SActionCase>
+{
+};
+
+TEST_P(LivePlayActions, EachToneIsHeardAsLongAsTheActionsLeaveIt)
+{
+    const double kTones[5] = {400.0, 800.0, 1200.0, 1600.0, 2000.0};
+    const std::wstring input = Tones(L"steps.wav", std::vector<double>(kTones, kTones + 5), 0.5);
+    std::vector<std::wstring> args = Gain(input);
+    args.insert(args.end(), {L"--actions", GetParam().m_pActions});
+    const SPlayed played = Play(args);
+    ASSERT_EQ(0u, played.m_result.m_dwExitCode) << played.m_result.m_stderr;
+    SSoundSpan span;
+    ASSERT_TRUE(FindSound(played.m_capture, kThreshold, &span));
+    for (int i = 0; i < 5; ++i)
+    {
+        const double dHeard = SecondsOfTone(played.m_capture, span, kTones[i]);
+        const double dWanted = GetParam().m_dHeard[i];
+        // A block that straddles a change of tone counts for neither.
+        if (dWanted >= 0.0)
+        {
+            EXPECT_NEAR(dWanted, dHeard, 0.06) << kTones[i] << " Hz\n" << played.m_result.m_stdout;
+        }
+        else
+        {
+            EXPECT_LE(dHeard, -dWanted + 0.02) << kTones[i] << " Hz\n" << played.m_result.m_stdout;
+        }
+    }
+    EXPECT_GE(LongestGap(played.m_capture, span, kThreshold), GetParam().m_dLongestGapAtLeast);
+    EXPECT_LT(LongestGap(played.m_capture, span, kThreshold), 1.2);
+}
+
+const SActionCase kActionCases[] = {
+    // Forwards from within the first tone to the last: the middle three are never heard.
+    {"SeekForwards", L"0.5:seek=2.0", {-0.5, 0.0, 0.0, 0.0, 0.5}, 0.0},
+    // Back from the second tone to its start: the first once, the rest whole, the
+    // second's beginning perhaps twice.
+    {"SeekBackwards", L"1.2:seek=0.5", {0.5, -1.0, 0.5, 0.5, 0.5}, 0.0},
+    // Paused for 0.8 s: every tone whole, once, around a silence of about that length.
+    {"PauseAndRun", L"0.7:pause,1.5:run", {0.5, 0.5, 0.5, 0.5, 0.5}, 0.6},
+};
+
+INSTANTIATE_TEST_SUITE_P(Actions, LivePlayActions, ::testing::ValuesIn(kActionCases),
+                         [](const ::testing::TestParamInfo<SActionCase>& action)
+                         { return std::string(action.param.m_pLabel); });
+
 struct SKindCase
 {
     const char* m_pLabel;

@@ -45,6 +45,7 @@ const SOptionSpec kPlayOptions[] = {
     {L"--change-at", true, false},
     {L"--quiet", false, false},
     {L"--bypass", false, false},
+    {L"--actions", true, false},
 };
 
 const long kDefaultTimeoutSeconds = 600;
@@ -70,6 +71,68 @@ EExitCode CheckPlayInput(const wchar_t* pPath, SWavInfo* pInfo)
                     L"input '%ls': its data chunk comes before its fmt chunk, an order the "
                     L"platform's WAVE Parser does not read; write it with the fmt chunk first",
                     pPath);
+    }
+    return kExitOk;
+}
+
+// "T:pause,T:run,T:seek=P", T and P in seconds, T ascending, into options.
+EExitCode ParseActions(const wchar_t* pText, SPlayOptions* pOptions)
+{
+    const wchar_t* p = pText;
+    double dLast = 0.0;
+    while (*p != L'\0')
+    {
+        if (pOptions->m_cActions == kMaxPlayActions)
+        {
+            return Fail(kExitBadArguments, L"--actions: at most %d actions", kMaxPlayActions);
+        }
+        wchar_t* pEnd = nullptr;
+        const double dAt = std::wcstod(p, &pEnd);
+        if (pEnd == p || *pEnd != L':' || !(dAt >= dLast) || dAt > 86400.0)
+        {
+            return Fail(kExitBadArguments,
+                        L"--actions '%ls': each action is SECONDS:pause, SECONDS:run or "
+                        L"SECONDS:seek=POSITION, separated by commas, in time order",
+                        pText);
+        }
+        dLast = dAt;
+        SPlayAction& action = pOptions->m_Actions[pOptions->m_cActions++];
+        action.m_dwAtMs = static_cast<DWORD>(dAt * 1000.0);
+        p = pEnd + 1;
+        if (std::wcsncmp(p, L"pause", 5) == 0)
+        {
+            action.m_eKind = kActionPause;
+            p += 5;
+        }
+        else if (std::wcsncmp(p, L"run", 3) == 0)
+        {
+            action.m_eKind = kActionRun;
+            p += 3;
+        }
+        else if (std::wcsncmp(p, L"seek=", 5) == 0)
+        {
+            const double dTo = std::wcstod(p + 5, &pEnd);
+            if (pEnd == p + 5 || !(dTo >= 0.0) || dTo > 1e6)
+            {
+                return Fail(kExitBadArguments,
+                            L"--actions '%ls': a seek needs a position in "
+                            L"seconds, 0 or more",
+                            pText);
+            }
+            action.m_eKind = kActionSeek;
+            action.m_rtSeekTo = static_cast<REFERENCE_TIME>(dTo * 1e7);
+            p = pEnd;
+        }
+        else
+        {
+            return Fail(kExitBadArguments, L"--actions '%ls': unknown action at '%ls'", pText, p);
+        }
+        if (*p == L',')
+            ++p;
+        else if (*p != L'\0')
+        {
+            return Fail(kExitBadArguments, L"--actions '%ls': a comma goes between actions", pText);
+        }
     }
     return kExitOk;
 }
@@ -219,6 +282,7 @@ void PrintPlayUsage()
         L"               [--load-state FILE] [--gain-db X] [--page N | --edit]\n"
         L"               [--start SECONDS] [--seconds S] [--loop] [--timeout SECONDS]\n"
         L"               [--change-gain-db Y --change-at SECONDS] [--quiet]\n"
+        L"               [--actions T:pause,T:run,T:seek=POSITION,...]\n"
         L"  dsphost play --bypass --in IN.wav [--start S] [--seconds S] [--loop] ...\n"
         L"      Plays IN.wav through the plug-in's filter as a media player would: the\n"
         L"      filter goes into a filter graph and the platform's graph builder renders\n"
@@ -232,6 +296,8 @@ void PrintPlayUsage()
         L"      of plug-ins with IGainControl once the position passes --change-at. The\n"
         L"      run ends at the end of the stream, on an error (the exit codes of\n"
         L"      process), at q, or when --timeout passes (default %ld s; exit 13).\n"
+        L"      --actions does what the keys do at times T (seconds after playing\n"
+        L"      started): pause, run again, seek to a position in seconds.\n"
         L"      --bypass plays the file the same way without a plug-in, for comparison.\n",
         kDefaultTimeoutSeconds);
 }
@@ -267,6 +333,12 @@ EExitCode RunPlayCommand(int argc, wchar_t** argv, int iFirst)
     {
         return Fail(kExitBadArguments, L"--change-gain-db and --change-at go together");
     }
+    SPlayOptions options;
+    if (args.Has(L"--actions"))
+    {
+        eCode = ParseActions(args.Value(L"--actions"), &options);
+        if (eCode != kExitOk) return eCode;
+    }
     const wchar_t* pInput = args.Value(L"--in");
     SWavInfo input;
     eCode = CheckPlayInput(pInput, &input);
@@ -300,7 +372,6 @@ EExitCode RunPlayCommand(int argc, wchar_t** argv, int iFirst)
         CPlayGraph reference;
         eCode = reference.Build(pInput, nullptr);
         if (eCode != kExitOk) return eCode;
-        SPlayOptions options;
         options.m_rtStart = static_cast<REFERENCE_TIME>(dStart * 1e7);
         options.m_rtStop = args.Has(L"--seconds")
                                ? options.m_rtStart + static_cast<REFERENCE_TIME>(dSeconds * 1e7)
@@ -348,7 +419,6 @@ EExitCode RunPlayCommand(int argc, wchar_t** argv, int iFirst)
     PrintOut(L"plug-in input %ls; output %ls\n", graph.InputFormat().c_str(),
              graph.OutputFormat().c_str());
 
-    SPlayOptions options;
     options.m_rtStart = static_cast<REFERENCE_TIME>(dStart * 1e7);
     options.m_rtStop = args.Has(L"--seconds")
                            ? options.m_rtStart + static_cast<REFERENCE_TIME>(dSeconds * 1e7)

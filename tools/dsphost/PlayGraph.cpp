@@ -353,6 +353,7 @@ EExitCode CPlayGraph::Play(const SPlayOptions& options, CKeyInput* pKeys, CPlayS
     bool bToldLoad = false;
     bool bToldLate = false;
     REFERENCE_TIME rtPlayed = 0;  // position ahead of the start, for the load verdict
+    int iNextAction = 0;
     for (;;)
     {
         const HANDLE hWait[2] = {reinterpret_cast<HANDLE>(hEventHandle), options.m_hQuit};
@@ -397,7 +398,26 @@ EExitCode CPlayGraph::Play(const SPlayOptions& options, CKeyInput* pKeys, CPlayS
                 break;
             }
         }
-        const EPlayKey eKey = pKeys->Poll();
+        EPlayKey eKey = pKeys->Poll();
+        const ULONGLONG ullElapsed = GetTickCount64() - ullStarted;
+        while (iNextAction < options.m_cActions &&
+               options.m_Actions[iNextAction].m_dwAtMs <= ullElapsed)
+        {
+            const SPlayAction& action = options.m_Actions[iNextAction++];
+            if (action.m_eKind == kActionSeek)
+            {
+                LONGLONG llTo = action.m_rtSeekTo;
+                hr = pSeeking->SetPositions(&llTo, AM_SEEKING_AbsolutePositioning, nullptr,
+                                            AM_SEEKING_NoPositioning);
+                PrintOut(L"seek to %.3f s at %.3f s: %ls\n", Seconds(llTo),
+                         static_cast<double>(ullElapsed) / 1000.0,
+                         SUCCEEDED(hr) ? L"done" : DescribeError(hr));
+            }
+            else if ((action.m_eKind == kActionPause) != bPaused)
+            {
+                eKey = kKeyPause;
+            }
+        }
         LONGLONG llPosition = 0;
         pSeeking->GetCurrentPosition(&llPosition);
         if (options.m_pfnAtPosition != nullptr)
@@ -409,6 +429,8 @@ EExitCode CPlayGraph::Play(const SPlayOptions& options, CKeyInput* pKeys, CPlayS
         {
             hr = bPaused ? pControl->Run() : pControl->Pause();
             if (SUCCEEDED(hr)) bPaused = !bPaused;
+            PrintOut(L"%ls at %.3f s of the stream\n", bPaused ? L"paused" : L"running",
+                     Seconds(llPosition));
         }
         else if (eKey == kKeySeekBack || eKey == kKeySeekForward)
         {

@@ -17,6 +17,21 @@
 class CKeyInput;
 class CPlayStatus;
 
+// What a scripted run does at a time after it started playing (--actions).
+enum EPlayActionKind
+{
+    kActionPause,
+    kActionRun,
+    kActionSeek,
+};
+struct SPlayAction
+{
+    DWORD m_dwAtMs = 0;  // wall time since playing started
+    EPlayActionKind m_eKind = kActionPause;
+    REFERENCE_TIME m_rtSeekTo = 0;  // for kActionSeek
+};
+const int kMaxPlayActions = 16;
+
 struct SPlayOptions
 {
     REFERENCE_TIME m_rtStart = 0;  // where playing starts
@@ -27,6 +42,9 @@ struct SPlayOptions
     // Called on the playing thread at every poll with the graph's position; may be null.
     void (*m_pfnAtPosition)(void* pContext, REFERENCE_TIME rtPosition) = nullptr;
     void* m_pContext = nullptr;
+    // Done in order as their times come, as the keys would do them.
+    SPlayAction m_Actions[kMaxPlayActions] = {};
+    int m_cActions = 0;
 };
 
 class CPlayGraph
