@@ -248,6 +248,37 @@ INSTANTIATE_TEST_SUITE_P(Actions, LivePlayActions, ::testing::ValuesIn(kActionCa
                          [](const ::testing::TestParamInfo<SActionCase>& action)
                          { return std::string(action.param.m_pLabel); });
 
+// The pages open in the platform's property frame while the graph plays; the frame is
+// closed when the stream ends, and the tone is heard whole.
+TEST_F(LivePlay, WithThePagesOpenTheToneIsHeardWholeAndTheRunEndsWithTheStream)
+{
+    const std::wstring input = Tones(L"tone.wav", {1000.0}, 2.0);
+    std::vector<std::wstring> args = Gain(input);
+    args.push_back(L"--edit");
+    const SPlayed played = Play(args);
+    ASSERT_EQ(0u, played.m_result.m_dwExitCode) << played.m_result.m_stderr;
+    SSoundSpan span;
+    ASSERT_TRUE(FindSound(played.m_capture, kThreshold, &span));
+    EXPECT_NEAR(2.0, span.Seconds(), kEdgeSeconds);
+    EXPECT_LT(LongestGap(played.m_capture, span, kThreshold), 0.006);
+}
+
+// A file whose format the plug-in refuses is played by the graph builder around it: the
+// run fails before playing, says why, and nothing is heard.
+TEST_F(LivePlay, AGraphBuiltAroundThePlugInFailsWithExitCode8)
+{
+    // The block processor takes even rates of 16000 Hz and more only.
+    const std::wstring path = m_dir.File(L"low.wav");
+    ASSERT_TRUE(WriteTones(path, 11025, {1000.0}, 1.0, 0.5));
+    const SPlayed played = Play({L"--plugin", BinDirectory() + L"\\ExampleBlockProcessor.dll",
+                                 L"--clsid", kBlockClsid, L"--in", path});
+    EXPECT_EQ(8u, played.m_result.m_dwExitCode) << played.m_result.m_stderr;
+    EXPECT_NE(std::string::npos, played.m_result.m_stderr.find("without the plug-in"))
+        << played.m_result.m_stderr;
+    SSoundSpan span;
+    EXPECT_FALSE(FindSound(played.m_capture, kThreshold, &span));
+}
+
 struct SKindCase
 {
     const char* m_pLabel;
