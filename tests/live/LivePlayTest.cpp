@@ -284,6 +284,7 @@ struct SKindCase
     const char* m_pLabel;
     const wchar_t* m_pDll;
     const wchar_t* m_pClsid;
+    const wchar_t* m_pFormat;  // the plug-in's output format asked for, or null
 };
 
 class LivePlayKind : public LivePlay, public ::testing::WithParamInterface<SKindCase>
@@ -294,20 +295,29 @@ class LivePlayKind : public LivePlay, public ::testing::WithParamInterface<SKind
 TEST_P(LivePlayKind, PlaysTheToneWithoutAGap)
 {
     const std::wstring input = Tones(L"tone.wav", {440.0}, 3.0);
-    const SPlayed played = Play({L"--plugin", BinDirectory() + L"\\" + GetParam().m_pDll,
-                                 L"--clsid", GetParam().m_pClsid, L"--in", input});
+    std::vector<std::wstring> args = {L"--plugin", BinDirectory() + L"\\" + GetParam().m_pDll,
+                                      L"--clsid",  GetParam().m_pClsid,
+                                      L"--in",     input};
+    if (GetParam().m_pFormat != nullptr)
+        args.insert(args.end(), {L"--format", GetParam().m_pFormat});
+    const SPlayed played = Play(args);
     ASSERT_EQ(0u, played.m_result.m_dwExitCode) << played.m_result.m_stderr;
     SSoundSpan span;
     ASSERT_TRUE(FindSound(played.m_capture, kThreshold, &span));
     EXPECT_NEAR(3.0, span.Seconds(), kEdgeSeconds) << played.m_result.m_stdout;
     EXPECT_LT(LongestGap(played.m_capture, span, kThreshold), 0.006) << played.m_result.m_stdout;
+    // The tone keeps its pitch through every kind and rate (the synth adds its own 440 Hz).
+    const SSineFit fit = Fit(played.m_capture, span.m_dStart + 0.2, span.m_dEnd - 0.2, 440.0);
+    EXPECT_NEAR(440.0, fit.m_dFrequencyHz, 0.5) << played.m_result.m_stdout;
 }
 
 const SKindCase kKinds[] = {
-    {"Gain", L"ExampleGain.dll", kGainClsid},
-    {"Synth", L"ExampleSynth.dll", kSynthClsid},
-    {"Converter", L"ExampleConverter.dll", kConverterClsid},
-    {"BlockProcessor", L"ExampleBlockProcessor.dll", kBlockClsid},
+    {"Gain", L"ExampleGain.dll", kGainClsid, nullptr},
+    {"Synth", L"ExampleSynth.dll", kSynthClsid, nullptr},
+    {"Converter", L"ExampleConverter.dll", kConverterClsid, nullptr},
+    // Its 48 kHz float output straight to the renderer.
+    {"ConverterTo48kFloat", L"ExampleConverter.dll", kConverterClsid, L"48000:2:float"},
+    {"BlockProcessor", L"ExampleBlockProcessor.dll", kBlockClsid, nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LivePlayKind, ::testing::ValuesIn(kKinds),

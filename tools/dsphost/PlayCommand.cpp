@@ -20,6 +20,7 @@
 #include "FilterSource.h"
 #include "GainControl.h"
 #include "KeyInput.h"
+#include "OutputFormat.h"
 #include "PageFrame.h"
 #include "PlayGraph.h"
 #include "PlayStatus.h"
@@ -46,6 +47,7 @@ const SOptionSpec kPlayOptions[] = {
     {L"--quiet", false, false},
     {L"--bypass", false, false},
     {L"--actions", true, false},
+    {L"--format", true, false},
 };
 
 const long kDefaultTimeoutSeconds = 600;
@@ -283,6 +285,7 @@ void PrintPlayUsage()
         L"               [--start SECONDS] [--seconds S] [--loop] [--timeout SECONDS]\n"
         L"               [--change-gain-db Y --change-at SECONDS] [--quiet]\n"
         L"               [--actions T:pause,T:run,T:seek=POSITION,...]\n"
+        L"               [--format RATE:CHANNELS:ENCODING]\n"
         L"  dsphost play --bypass --in IN.wav [--start S] [--seconds S] [--loop] ...\n"
         L"      Plays IN.wav through the plug-in's filter as a media player would: the\n"
         L"      filter goes into a filter graph and the platform's graph builder renders\n"
@@ -298,6 +301,8 @@ void PrintPlayUsage()
         L"      process), at q, or when --timeout passes (default %ld s; exit 13).\n"
         L"      --actions does what the keys do at times T (seconds after playing\n"
         L"      started): pause, run again, seek to a position in seconds.\n"
+        L"      --format connects the plug-in's output to the renderer with that format\n"
+        L"      (as for process), which converting plug-ins can produce.\n"
         L"      --bypass plays the file the same way without a plug-in, for comparison.\n",
         kDefaultTimeoutSeconds);
 }
@@ -333,6 +338,12 @@ EExitCode RunPlayCommand(int argc, wchar_t** argv, int iFirst)
     {
         return Fail(kExitBadArguments, L"--change-gain-db and --change-at go together");
     }
+    WAVEFORMATEX wfxWanted = {};
+    if (args.Has(L"--format"))
+    {
+        eCode = ParseOutputFormat(args.Value(L"--format"), &wfxWanted);
+        if (eCode != kExitOk) return eCode;
+    }
     SPlayOptions options;
     if (args.Has(L"--actions"))
     {
@@ -363,7 +374,7 @@ EExitCode RunPlayCommand(int argc, wchar_t** argv, int iFirst)
     {
         if (args.Has(L"--plugin") || args.Has(L"--clsid") || args.Has(L"--name") ||
             args.Has(L"--edit") || args.Has(L"--page") || args.Has(L"--load-state") ||
-            args.Has(L"--gain-db") || args.Has(L"--change-gain-db"))
+            args.Has(L"--gain-db") || args.Has(L"--change-gain-db") || args.Has(L"--format"))
         {
             return Fail(kExitBadArguments,
                         L"--bypass plays the file without a plug-in: give "
@@ -413,6 +424,14 @@ EExitCode RunPlayCommand(int argc, wchar_t** argv, int iFirst)
     CPlayGraph graph;
     watchdog.SetActivity(L"building the graph");
     eCode = graph.Build(pInput, pFilter.Get());
+    if (eCode == kExitOk && args.Has(L"--format"))
+    {
+        AM_MEDIA_TYPE mtWanted = {};
+        if (FAILED(MakeOutputType(wfxWanted, &mtWanted)))
+            return Fail(kExitFailure, L"out of memory");
+        eCode = graph.ReconnectOutput(mtWanted);
+        FreeOutputType(&mtWanted);
+    }
     if (eCode != kExitOk) return eCode;
     PrintOut(L"input %ls: %ls, %lld frames\n", pInput, input.Describe().c_str(), input.Frames());
     PrintOut(L"graph %ls\n", graph.Chain().c_str());

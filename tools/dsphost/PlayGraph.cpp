@@ -269,6 +269,34 @@ EExitCode CPlayGraph::Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn)
     return kExitOk;
 }
 
+EExitCode CPlayGraph::ReconnectOutput(const AM_MEDIA_TYPE& mt)
+{
+    TComPtr<IPin> pDownstream;
+    HRESULT hr = m_pPlugInOutput->ConnectedTo(pDownstream.Out());
+    AM_MEDIA_TYPE mtWas = {};
+    if (SUCCEEDED(hr)) hr = m_pPlugInOutput->ConnectionMediaType(&mtWas);
+    if (FAILED(hr))
+    {
+        return Fail(kExitFailure, L"the plug-in's output is not connected: %ls", DescribeError(hr));
+    }
+    m_pGraph->Disconnect(m_pPlugInOutput.Get());
+    m_pGraph->Disconnect(pDownstream.Get());
+    hr = m_pGraph->ConnectDirect(m_pPlugInOutput.Get(), pDownstream.Get(), &mt);
+    EExitCode eCode = kExitOk;
+    if (FAILED(hr))
+    {
+        eCode = Fail(kExitFormatRefused,
+                     L"--format: the plug-in's output and the filter after it do not connect "
+                     L"with that format: %ls",
+                     DescribeError(hr));
+        m_pGraph->ConnectDirect(m_pPlugInOutput.Get(), pDownstream.Get(), &mtWas);
+    }
+    CoTaskMemFree(mtWas.pbFormat);
+    if (mtWas.pUnk != nullptr) mtWas.pUnk->Release();
+    m_chain = DescribeChain(m_pPlugIn.Get(), m_pPlugInInput.Get(), m_pPlugInOutput.Get());
+    return eCode;
+}
+
 std::wstring CPlayGraph::InputFormat() const
 {
     if (!m_pPlugIn) return L"none";

@@ -62,6 +62,10 @@ public:
     // rendered at all; kExitFailure otherwise. Prints the reason. A null pPlugIn renders
     // the file alone, the reference a plug-in's playback is judged against.
     EExitCode Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn);
+    // [after Build, stopped] Connects the plug-in's output to the filter the graph builder
+    // put after it again, with exactly that type. kExitFormatRefused when either side
+    // refuses it (the graph is then left as the builder made it); prints the reason.
+    EExitCode ReconnectOutput(const AM_MEDIA_TYPE& mt);
     // The filters from the source to the renderer, by name ("A -> B -> C").
     const std::wstring& Chain() const { return m_chain; }
     // Formats of the plug-in's two connections, described.
