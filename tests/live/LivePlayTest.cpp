@@ -197,6 +197,8 @@ TEST_F(LivePlay, LoopPlaysAgainAcrossTheEndUntilTheTimeLimit)
 struct SActionCase
 {
     const char* m_pLabel;
+    const wchar_t* m_pDll;
+    const wchar_t* m_pClsid;
     const wchar_t* m_pActions;
     double m_dHeard[5];  // seconds of each tone; negative: at most the absolute value
     double m_dLongestGapAtLeast;
@@ -210,8 +212,10 @@ TEST_P(LivePlayActions, EachToneIsHeardAsLongAsTheActionsLeaveIt)
 {
     const double kTones[5] = {400.0, 800.0, 1200.0, 1600.0, 2000.0};
     const std::wstring input = Tones(L"steps.wav", std::vector<double>(kTones, kTones + 5), 0.5);
-    std::vector<std::wstring> args = Gain(input);
-    args.insert(args.end(), {L"--actions", GetParam().m_pActions});
+    std::vector<std::wstring> args = {L"--plugin",  BinDirectory() + L"\\" + GetParam().m_pDll,
+                                      L"--clsid",   GetParam().m_pClsid,
+                                      L"--in",      input,
+                                      L"--actions", GetParam().m_pActions};
     const SPlayed played = Play(args);
     ASSERT_EQ(0u, played.m_result.m_dwExitCode) << played.m_result.m_stderr;
     SSoundSpan span;
@@ -236,12 +240,64 @@ TEST_P(LivePlayActions, EachToneIsHeardAsLongAsTheActionsLeaveIt)
 
 const SActionCase kActionCases[] = {
     // Forwards from within the first tone to the last: the middle three are never heard.
-    {"SeekForwards", L"0.5:seek=2.0", {-0.5, 0.0, 0.0, 0.0, 0.5}, 0.0},
+    {"SeekForwards",
+     L"ExampleGain.dll",
+     kGainClsid,
+     L"0.5:seek=2.0",
+     {-0.5, 0.0, 0.0, 0.0, 0.5},
+     0.0},
     // Back from the second tone to its start: the first once, the rest whole, the
     // second's beginning perhaps twice.
-    {"SeekBackwards", L"1.2:seek=0.5", {0.5, -1.0, 0.5, 0.5, 0.5}, 0.0},
+    {"SeekBackwards",
+     L"ExampleGain.dll",
+     kGainClsid,
+     L"1.2:seek=0.5",
+     {0.5, -1.0, 0.5, 0.5, 0.5},
+     0.0},
     // Paused for 0.8 s: every tone whole, once, around a silence of about that length.
-    {"PauseAndRun", L"0.7:pause,1.5:run", {0.5, 0.5, 0.5, 0.5, 0.5}, 0.6},
+    {"PauseAndRun",
+     L"ExampleGain.dll",
+     kGainClsid,
+     L"0.7:pause,1.5:run",
+     {0.5, 0.5, 0.5, 0.5, 0.5},
+     0.6},
+    // The buffer-to-buffer and asynchronous filters flush and start again under the clock.
+    {"ConverterSeekForwards",
+     L"ExampleConverter.dll",
+     kConverterClsid,
+     L"0.5:seek=2.0",
+     {-0.5, 0.0, 0.0, 0.0, 0.5},
+     0.0},
+    {"ConverterSeekBackwards",
+     L"ExampleConverter.dll",
+     kConverterClsid,
+     L"1.2:seek=0.5",
+     {0.5, -1.0, 0.5, 0.5, 0.5},
+     0.0},
+    {"ConverterPauseAndRun",
+     L"ExampleConverter.dll",
+     kConverterClsid,
+     L"0.7:pause,1.5:run",
+     {0.5, 0.5, 0.5, 0.5, 0.5},
+     0.6},
+    {"BlockProcessorSeekForwards",
+     L"ExampleBlockProcessor.dll",
+     kBlockClsid,
+     L"0.5:seek=2.0",
+     {-0.5, 0.0, 0.0, 0.0, 0.5},
+     0.0},
+    {"BlockProcessorSeekBackwards",
+     L"ExampleBlockProcessor.dll",
+     kBlockClsid,
+     L"1.2:seek=0.5",
+     {0.5, -1.0, 0.5, 0.5, 0.5},
+     0.0},
+    {"BlockProcessorPauseAndRun",
+     L"ExampleBlockProcessor.dll",
+     kBlockClsid,
+     L"0.7:pause,1.5:run",
+     {0.5, 0.5, 0.5, 0.5, 0.5},
+     0.6},
 };
 
 INSTANTIATE_TEST_SUITE_P(Actions, LivePlayActions, ::testing::ValuesIn(kActionCases),
