@@ -21,6 +21,7 @@ void PrintHelp()
 {
     PrintOut(L"dsphost: runs audio through DShowProxy plug-in filters.\n\nUsage:\n");
     PrintProcessUsage();
+    PrintPlayUsage();
     PrintEditUsage();
     PrintToneUsage();
     PrintStatsUsage();
@@ -58,6 +59,10 @@ int wmain(int argc, wchar_t** argv)
     if (std::wcscmp(pCommand, L"process") == 0)
     {
         return RunProcessCommand(argc, argv, 2);
+    }
+    if (std::wcscmp(pCommand, L"play") == 0)
+    {
+        return RunPlayCommand(argc, argv, 2);
     }
     if (std::wcscmp(pCommand, L"edit") == 0)
     {
