@@ -54,7 +54,8 @@ mkdir -p "$scratch"
 step "install into $prefix"
 "$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" || fail "cmake --install"
 for f in bin/DShowProxy.dll bin/dsphost.exe lib/libDShowProxy.dll.a lib/DShowProxy.lib \
-         include/dshowproxy/ActiveMovieManager.h include/dshowproxy/transformoutputpin.h \
+         include/dshowproxy/ActiveMovieManager.h include/dshowproxy/PlugInBases.h \
+         include/dshowproxy/transformoutputpin.h \
          lib/cmake/DShowProxy/DShowProxyConfig.cmake \
          lib/cmake/DShowProxy/DShowProxyConfigVersion.cmake \
          lib/cmake/DShowProxy/DShowProxyPlugin.cmake \
