@@ -37,37 +37,6 @@ CGainPage::~CGainPage()
     }
 }
 
-HRESULT STDMETHODCALLTYPE CGainPage::QueryInterface(REFIID riid, void** ppv)
-{
-    if (ppv == nullptr)
-    {
-        return E_POINTER;
-    }
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IPlugInPage))
-    {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    *ppv = static_cast<IPlugInPage*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG STDMETHODCALLTYPE CGainPage::AddRef()
-{
-    return ++m_cRef;
-}
-
-ULONG STDMETHODCALLTYPE CGainPage::Release()
-{
-    ULONG cRef = --m_cRef;
-    if (cRef == 0)
-    {
-        delete this;
-    }
-    return cRef;
-}
-
 BOOL STDMETHODCALLTYPE CGainPage::SetObject(IUnknown* pObject)
 {
     IGainControl* pGain = nullptr;
@@ -155,10 +124,7 @@ void CGainPage::OnUserChange(double dGainDb, bool bValid)
             m_pGain->SetGainDb(dGainDb);
         }
     }
-    if (m_pAdvise != nullptr)
-    {
-        m_pAdvise->NotifyDirty();
-    }
+    NotifyDirty();
 }
 
 INT_PTR STDMETHODCALLTYPE CGainPage::DialogProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
@@ -209,21 +175,6 @@ INT_PTR STDMETHODCALLTYPE CGainPage::DialogProc(HWND hwnd, UINT uMsg, WPARAM wPa
     }
 }
 
-BOOL STDMETHODCALLTYPE CGainPage::OnActivate()
-{
-    return TRUE;
-}
-
-BOOL STDMETHODCALLTYPE CGainPage::OnDeactivate()
-{
-    return TRUE;
-}
-
-BOOL STDMETHODCALLTYPE CGainPage::OnShow(UINT /*nCmdShow*/)
-{
-    return TRUE;
-}
-
 BOOL STDMETHODCALLTYPE CGainPage::Apply()
 {
     double dGainDb = m_dGainDb;
@@ -236,11 +187,5 @@ BOOL STDMETHODCALLTYPE CGainPage::Apply()
         return FALSE;
     }
     m_dGainDb = dGainDb;
-    return TRUE;
-}
-
-BOOL STDMETHODCALLTYPE CGainPage::SetStatusAdvise(IPropPageStatusAdvise* pAdvise)
-{
-    m_pAdvise = pAdvise;
     return TRUE;
 }
