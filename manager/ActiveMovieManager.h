@@ -2,6 +2,9 @@
 // factory, processor and page interfaces below, hands its factories to
 // CActiveMovieManager::AddFactory while it loads, and forwards its COM entry points to
 // the matching CActiveMovieManager members. The library does the DirectShow and COM work.
+// This header is the raw contract. PlugInBases.h beside it holds bases that write the
+// reference counting, QueryInterface, the slots a plug-in leaves empty and the factories,
+// so that a plug-in is mostly its processing code.
 //
 // Thread and state tags used on every method:
 //   [loader thread]            inside the plug-in's own DLL initialisation
@@ -11,7 +14,13 @@
 //   [receive lock held]        no other processing, start or stop call of this filter runs
 //   [flushing thread]          the thread that flushes the graph
 //   [user-interface thread]    the thread that drives the host's property page
-//   [any thread]               any host thread; no lock of the filter is held
+//   [any thread]               any host thread, again and again over the DLL's life; no
+//                              lock of the filter is held, so the call may overlap any
+//                              other, processing included
+//   [may overlap processing]   may run while a call tagged [receive lock held] runs on
+//                              another thread: share data with it through atomics or a
+//                              lock of the plug-in's own
+//   [never called]             the slot only keeps the later slots in place
 // A processor may be called on different threads over its life, but the calls tagged
 // [receive lock held] never overlap one another.
 //
@@ -36,6 +45,15 @@
 #include <ocidl.h>
 #include <mmreg.h>
 #include <strmif.h>
+
+/// The contract's version: DSHOWPROXY_VERSION is major * 1000 + minor, so that a plug-in
+/// can test for what it needs (#if DSHOWPROXY_VERSION >= 1). Within a 0.x major a new
+/// minor version may change the contract; from 1.0 on a new minor version only adds.
+#define DSHOWPROXY_VERSION_MAJOR 0
+/// The minor part of the contract's version.
+#define DSHOWPROXY_VERSION_MINOR 1
+/// major * 1000 + minor.
+#define DSHOWPROXY_VERSION (DSHOWPROXY_VERSION_MAJOR * 1000 + DSHOWPROXY_VERSION_MINOR)
 
 #if defined(DSHOWPROXY_BUILD)
 #define DSHOWPROXY_API __declspec(dllexport)
@@ -84,8 +102,10 @@ struct IPlugInInfo
 struct IFilterFactory
 {
     // 0: the class identifier of the filter this factory makes; non-null, always the same.
+    // Asked by AddFactory and again by the filters it makes. [any thread]
     virtual const CLSID* STDMETHODCALLTYPE GetClsid() = 0;
-    // 1: the display name (class key, filter mapper, page title); non-null.
+    // 1: the display name (class key, filter mapper, page title); non-null, always the
+    // same. Asked by AddFactory and again by the filters it makes. [any thread]
     virtual const WCHAR* STDMETHODCALLTYPE GetName() = 0;
     // 2: a new processor object with no reference for the caller: the library calls
     // AddRef, QueryInterface(IID_IPlugInProcessor) and Release, and keeps the queried
@@ -114,15 +134,17 @@ struct ISynthFactory : public IFilterFactory, public IPlugInInfo
 // Makes page objects implementing IPlugInPage (optionally IPlugInPageWindow).
 struct IPropPageFactory
 {
-    // 0: the page's class identifier.
+    // 0: the page's class identifier; non-null, always the same. [any thread]
     virtual const CLSID* STDMETHODCALLTYPE GetClsid() = 0;
-    // 1: the page title.
+    // 1: the page title; non-null, always the same. [any thread]
     virtual const WCHAR* STDMETHODCALLTYPE GetName() = 0;
-    // 2: a new page object, with no reference for the caller (as above).
+    // 2: a new page object, with no reference for the caller (as above); null means out
+    // of memory. [the thread that creates the page, normally the user-interface thread]
     virtual IUnknown* STDMETHODCALLTYPE CreateInstance() = 0;
-    // 3: the module holding the page's dialog template.
+    // 3: the module holding the page's dialog template. [user-interface thread]
     virtual HINSTANCE STDMETHODCALLTYPE GetResourceInstance() = 0;
     // 4: the template's resource identifier; only the low 16 bits are used.
+    // [user-interface thread]
     virtual int STDMETHODCALLTYPE GetDialogID() = 0;
 };
 
@@ -141,16 +163,19 @@ struct IPlugInProcessor : public IUnknown
     // CoTaskMemAlloc that the caller frees. A plug-in without pages sets cElems to 0 and
     // pElems to null and returns S_OK. [any thread]
     virtual HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pPages) = 0;
-    // 4, 5: never called; they keep the later slots in place.
+    // 4, 5: keep the later slots in place. [never called]
     virtual HRESULT STDMETHODCALLTYPE Reserved4() { return E_NOTIMPL; }
     virtual HRESULT STDMETHODCALLTYPE Reserved5() { return E_NOTIMPL; }
     // 6: bytes of persistent state, 0 for none; asked before every save and load. The
     // stream does not record the size, so keep it fixed for as long as stored streams
     // must load. [any thread, may overlap processing]
     virtual LONG STDMETHODCALLTYPE GetStateSize() = 0;
-    // 7: fill exactly cbState bytes (the size just returned). BOOL. [any thread]
+    // 7: fill exactly cbState bytes (the size just returned). BOOL.
+    // [any thread, may overlap processing]
     virtual BOOL STDMETHODCALLTYPE GetState(BYTE* pState, LONG cbState) = 0;
-    // 8: take a block of cbState bytes read from a stream. BOOL. [any thread]
+    // 8: take a block of cbState bytes read from a stream; a host may load state into a
+    // playing filter, so the new values reach the processing side through atomics or a
+    // lock of the plug-in's own. BOOL. [any thread, may overlap processing]
     // The block may be foreign: a host can load a stream saved by another plug-in or by
     // an older version of this one, as long as it holds cbState bytes. Start the block
     // with a magic and a version of your own, check both and the values here, and answer
@@ -175,7 +200,11 @@ struct IPlugInProcessor : public IUnknown
     virtual BOOL STDMETHODCALLTYPE RenderTail(BYTE* pBuffer, LONG cFramesAvailable,
                                               LONG* pcFramesWritten) = 0;
     // 13: streaming stops, also at the start of a flush; zero stops the graph with an
-    // error. [application or flushing thread, receive lock held]
+    // error. An asynchronous processor's threads must have stopped delivering when it
+    // returns: the output operations check that the filter streams before they deliver,
+    // so a delivery its thread has begun can still reach downstream after the stop (with
+    // audio from before a seek) unless StopProcessing waits for it to finish.
+    // [application or flushing thread, receive lock held]
     virtual BOOL STDMETHODCALLTYPE StopProcessing() = 0;
 };
 
@@ -193,8 +222,12 @@ struct IInPlaceProcessor : public IPlugInProcessor
 struct IPlugInTimedProcessor : public IInPlaceProcessor
 {
     // 15: as ProcessInPlace, for every sample with a start time; llPosition is the
-    // stream position of the buffer's first frame: the start time in frames at the
-    // stream's sample rate, rounded to the nearest frame.
+    // stream position of the buffer's first frame: (rate * start + 5000000) / 10000000,
+    // start in 100 ns units, in signed 64-bit arithmetic with the division truncating
+    // toward zero. For start times of zero or more that is the start time in frames,
+    // rounded to the nearest frame (halves up); a negative start time comes out one
+    // frame nearer zero than the nearest frame would be, at most (-1 s at 44100 Hz gives
+    // -44099).
     // [streaming thread, receive lock held]
     virtual BOOL STDMETHODCALLTYPE ProcessInPlaceAt(LONGLONG llPosition, BYTE* pBuffer,
                                                     LONG cFrames) = 0;
@@ -204,15 +237,24 @@ struct IPlugInTimedProcessor : public IInPlaceProcessor
 struct IBufToBufProcessor : public IPlugInProcessor
 {
     // 14: can this catalogue format be produced? Asked for the 16 catalogue entries in
-    // order, once per filter. BOOL. [application thread, stopped]
+    // order, once per filter. The catalogue, positions 0 to 15, every entry with cbSize 0
+    // and nBlockAlign = channels * bytes per sample:
+    //   0-3    16-bit PCM (WAVE_FORMAT_PCM), stereo, 11025, 22050, 44100, 48000 Hz
+    //   4-7    16-bit PCM, mono, the same four rates
+    //   8-11   32-bit float (WAVE_FORMAT_IEEE_FLOAT), stereo, the same four rates
+    //   12-15  32-bit float, mono, the same four rates
+    // The output pin offers the accepted ones in this order. BOOL.
+    // [application thread, stopped]
     virtual BOOL STDMETHODCALLTYPE CheckOutputFormat(const WAVEFORMATEX* pwfxOut) = 0;
     // 15: can this input be turned into this output? BOOL. [application thread, stopped]
     virtual BOOL STDMETHODCALLTYPE CheckFormatPair(const WAVEFORMATEX* pwfxIn,
                                                    const WAVEFORMATEX* pwfxOut) = 0;
     // 16: this output format has been set; zero rejects it. BOOL. [application thread, stopped]
     virtual BOOL STDMETHODCALLTYPE SetOutputFormat(const WAVEFORMATEX* pwfxOut) = 0;
-    // 17: output frames one buffer must hold for cInputFrames input frames.
-    // BOOL. [application thread, stopped]
+    // 17: output frames one buffer must hold for cInputFrames input frames: the frames
+    // one upstream buffer can hold (its allocator's buffer size over the input block
+    // alignment), not any one sample's; *pcOutputFrames enters equal to cInputFrames.
+    // Zero fails the connection. BOOL. [application thread, stopped]
     virtual BOOL STDMETHODCALLTYPE GetOutputBufferFrames(LONG cInputFrames,
                                                          LONG* pcOutputFrames) = 0;
     // 18: read one input buffer, write at most cOutputCapacity frames and set
@@ -222,25 +264,43 @@ struct IBufToBufProcessor : public IPlugInProcessor
                                                   LONG* pcFramesWritten) = 0;
 };
 
-// Asynchronous tail (IAsyncFactory processors): slots 14 to 17 as above.
+// Asynchronous tail (IAsyncFactory processors). The filter makes no output sample of its
+// own and copies nothing onto the processor's: the processor sets the times, lengths and
+// flags of what it delivers. Give every output sample a start and stop time on the
+// output's clock (renderers schedule by them and play an untimed sample at once) and
+// mark the first after a start or a flush a discontinuity.
 struct IAsyncProcessor : public IPlugInProcessor
 {
+    // 14: as the buffer-to-buffer slot 14, over the same catalogue.
+    // BOOL. [application thread, stopped]
     virtual BOOL STDMETHODCALLTYPE CheckOutputFormat(const WAVEFORMATEX* pwfxOut) = 0;
+    // 15: as the buffer-to-buffer slot 15. BOOL. [application thread, stopped]
     virtual BOOL STDMETHODCALLTYPE CheckFormatPair(const WAVEFORMATEX* pwfxIn,
                                                    const WAVEFORMATEX* pwfxOut) = 0;
+    // 16: as the buffer-to-buffer slot 16. BOOL. [application thread, stopped]
     virtual BOOL STDMETHODCALLTYPE SetOutputFormat(const WAVEFORMATEX* pwfxOut) = 0;
+    // 17: the output frames one delivery buffer must hold. cInputFrames (and the value
+    // *pcOutputFrames enters with) is the frames one upstream buffer can hold, which
+    // says nothing of when or how much the processor delivers: answer the largest
+    // sample it will deliver. Two buffers of that size are requested, so a thread that
+    // holds both blocks in GetDeliveryBuffer until one comes back. Zero fails the
+    // connection. BOOL. [application thread, stopped]
     virtual BOOL STDMETHODCALLTYPE GetOutputBufferFrames(LONG cInputFrames,
                                                          LONG* pcOutputFrames) = 0;
     // 18: at every start, before StartProcessing: the pin through which all output and
     // the end of stream go, called through CAsyncOutput (below), from any thread. Valid
     // for the filter's life; no reference is added. The result is ignored.
-    // [application thread, receive lock held]
+    // [application or flushing thread, receive lock held]
     virtual HRESULT STDMETHODCALLTYPE SetOutputPin(CTransformOutputPin* pPin) = 0;
-    // 19: one input sample, valid for the call; the filter makes no output itself.
-    // BOOL. [streaming thread, receive lock held]
+    // 19: one input sample; the filter makes no output itself. The sample is the
+    // upstream filter's and valid for the call only: read what is needed (data, length,
+    // times) before returning; to keep the sample itself, AddRef it, and Release it
+    // before StopProcessing returns. BOOL. [streaming thread, receive lock held]
     virtual BOOL STDMETHODCALLTYPE ProcessSample(IMediaSample* pSample) = 0;
     // 20: end of stream: deliver what is held, then the end of stream, through the pin.
-    // BOOL. [streaming thread, receive lock held]
+    // It may return before a thread of the processor's has delivered them; the
+    // delivery must then still come, at the latest before StopProcessing returns (after
+    // it the pin delivers nothing). BOOL. [streaming thread, receive lock held]
     virtual BOOL STDMETHODCALLTYPE NotifyEndOfStream() = 0;
 };
 
@@ -260,13 +320,16 @@ struct IPlugInPage : public IUnknown
 {
     // 0: asked once for IID_IPlugInPageWindow after construction; a refusal is no error.
     // 3: the object the page is shown for, normally the filter (as the host passed it;
-    // no reference is added for the page). BOOL.
+    // no reference is added for the page). It is valid until the ReleaseObject that
+    // follows; to use it after this call returns (or an interface queried from it),
+    // hold a reference of the page's own and release it in ReleaseObject. BOOL.
     virtual BOOL STDMETHODCALLTYPE SetObject(IUnknown* pObject) = 0;
     // 4: the host detaches the page, or the page goes away. BOOL.
     virtual BOOL STDMETHODCALLTYPE ReleaseObject() = 0;
     // 5: every message of the page's dialog from WM_INITDIALOG (whose LPARAM is the
     // library's page) to WM_NCDESTROY. Messages of the dialog the library makes only to
-    // measure the template never come here.
+    // measure the template never come here. The dialog's DWLP_USER is the page's to use
+    // (SetWindowLongPtr(hwnd, DWLP_USER, ...)); the library keeps nothing there.
     virtual INT_PTR STDMETHODCALLTYPE DialogProc(HWND hwnd, UINT uMsg, WPARAM wParam,
                                                  LPARAM lParam) = 0;
     // 6: the page window exists and the status callback is set. Result ignored.
@@ -319,6 +382,7 @@ public:
     CActiveMovieManager() = default;
     CActiveMovieManager(const CActiveMovieManager&) = default;
     // Exported for binary compatibility; returns *this and does nothing else.
+    // [any thread]
     CActiveMovieManager& operator=(const CActiveMovieManager&);
 
     // [loader thread] Adds a factory to the process-wide registry: S_OK, E_POINTER for
@@ -335,7 +399,7 @@ public:
 
     // Forward the plug-in's DllGetClassObject and DllCanUnloadNow here. CanUnloadNow
     // answers for every plug-in of the process: S_FALSE while any object or server lock
-    // of any plug-in lives.
+    // of any plug-in lives. [any thread, no AddFactory running]
     static long GetClassObject(REFCLSID rclsid, REFIID riid, void** ppv);
     static long CanUnloadNow();
 
