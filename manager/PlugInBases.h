@@ -23,49 +23,86 @@
 /// static const long g_hrAdded = CActiveMovieManager::AddFactory(&g_Factory);
 /// @endcode
 /// Requirements on a derived class: it is `final`, it has a default constructor and a
-/// destructor the base can reach (public), and a control interface it adds derives from
-/// IUnknown and is answered by a public QueryOwnInterface (see CPlugInObject).
+/// destructor the base can reach (public), it is made only through Create, and a
+/// control interface it adds derives from IUnknown and is answered by a public
+/// QueryOwnInterface (see CPlugInObject). The bases use no C or C++ run time.
 #pragma once
 
 #include <windows.h>
 
-#include <new>
-
 #include "ActiveMovieManager.h"
+
+/// Selects the allocation below, which takes plug-in objects from the process heap
+/// without the C++ run time's operator new, so that a plug-in built without a C or C++
+/// run time can use these bases.
+struct SPlugInHeap
+{
+};
+
+/// Process-heap allocation for `new (SPlugInHeap{}) T()`: null when out of memory, and
+/// then no constructor runs. [any thread]
+inline void* operator new(decltype(sizeof(0)) cbSize, SPlugInHeap) noexcept
+{
+    return HeapAlloc(GetProcessHeap(), 0, cbSize);
+}
+
+/// Frees a block from the allocation above; called only when a constructor throws.
+inline void operator delete(void* pBlock, SPlugInHeap) noexcept
+{
+    HeapFree(GetProcessHeap(), 0, pBlock);
+}
 
 /// The interface identifiers a plug-in object answers for its first interface, chosen by
 /// overload on that interface's type: a processor answers IID_IPlugInProcessor, a timed
 /// processor IID_IPlugInTimedProcessor as well, a page IID_IPlugInPage, a page with its
-/// own window IID_IPlugInPageWindow as well. IID_IUnknown is answered by the caller.
+/// own window IID_IPlugInPageWindow as well; every object answers IID_IUnknown.
+/// Comparisons are made here, without memcmp or the uuid library's IID_IUnknown.
 class CPlugInInterfaceIds
 {
 public:
+    /// Whether two interface identifiers are the same.
+    static bool Equal(REFIID riidA, REFIID riidB)
+    {
+        if (riidA.Data1 != riidB.Data1 || riidA.Data2 != riidB.Data2 || riidA.Data3 != riidB.Data3)
+        {
+            return false;
+        }
+        for (int i = 0; i < 8; ++i)
+        {
+            if (riidA.Data4[i] != riidB.Data4[i]) return false;
+        }
+        return true;
+    }
+    /// True for IUnknown's identifier, {00000000-0000-0000-C000-000000000046}.
+    static bool IsUnknown(REFIID riid)
+    {
+        static const IID kUnknown = {0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+        return Equal(riid, kUnknown);
+    }
     /// True for IID_IPlugInProcessor.
     static bool Answers(const IPlugInProcessor*, REFIID riid)
     {
-        return IsEqualIID(riid, IID_IPlugInProcessor) != FALSE;
+        return Equal(riid, IID_IPlugInProcessor);
     }
     /// True for IID_IPlugInProcessor and IID_IPlugInTimedProcessor.
     static bool Answers(const IPlugInTimedProcessor*, REFIID riid)
     {
-        return IsEqualIID(riid, IID_IPlugInProcessor) ||
-               IsEqualIID(riid, IID_IPlugInTimedProcessor);
+        return Equal(riid, IID_IPlugInProcessor) || Equal(riid, IID_IPlugInTimedProcessor);
     }
     /// True for IID_IPlugInPage.
-    static bool Answers(const IPlugInPage*, REFIID riid)
-    {
-        return IsEqualIID(riid, IID_IPlugInPage) != FALSE;
-    }
+    static bool Answers(const IPlugInPage*, REFIID riid) { return Equal(riid, IID_IPlugInPage); }
     /// True for IID_IPlugInPage and IID_IPlugInPageWindow.
     static bool Answers(const IPlugInPageWindow*, REFIID riid)
     {
-        return IsEqualIID(riid, IID_IPlugInPage) || IsEqualIID(riid, IID_IPlugInPageWindow);
+        return Equal(riid, IID_IPlugInPage) || Equal(riid, IID_IPlugInPageWindow);
     }
 };
 
 /// IUnknown for a plug-in object: a thread-safe reference count, QueryInterface for the
 /// first interface (and IID_IUnknown, both as TFirst) and for what the derived class
 /// answers itself, and creation with no reference, as factories hand objects out.
+/// Create takes the object from the process heap and the last Release destroys it and
+/// frees it there, so counted objects are made only through Create.
 /// @tparam TDerived the plug-in's own class, `final`, deriving from this base.
 /// @tparam TFirst the contract interface the library asks for (a processor tail or a
 ///         page interface).
@@ -77,10 +114,11 @@ class CPlugInObject : public TFirst, public TOthers...
 public:
     /// A new object with no reference for the caller, as a factory's CreateInstance
     /// returns it; null when out of memory. A derived class may hide it with a Create of
-    /// its own (the factory templates call TDerived::Create).
+    /// its own that does more and calls this one (the factory templates call
+    /// TDerived::Create).
     static IUnknown* Create()
     {
-        TDerived* pObject = new (std::nothrow) TDerived();
+        TDerived* pObject = new (SPlugInHeap{}) TDerived();
         return static_cast<TFirst*>(pObject);
     }
 
@@ -91,7 +129,7 @@ public:
     {
         if (ppv == nullptr) return E_POINTER;
         void* pInterface = nullptr;
-        if (IsEqualIID(riid, IID_IUnknown) ||
+        if (CPlugInInterfaceIds::IsUnknown(riid) ||
             CPlugInInterfaceIds::Answers(static_cast<TFirst*>(this), riid))
         {
             pInterface = static_cast<TFirst*>(this);
@@ -112,12 +150,17 @@ public:
         return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
     }
 
-    /// Drops a reference and deletes the object (as TDerived) at zero; returns the new
-    /// count. [any thread]
+    /// Drops a reference; at zero destroys the object (as TDerived) and frees it to the
+    /// process heap. Returns the new count. [any thread]
     ULONG STDMETHODCALLTYPE Release() override
     {
         const LONG cRef = InterlockedDecrement(&m_cRef);
-        if (cRef == 0) delete static_cast<TDerived*>(this);
+        if (cRef == 0)
+        {
+            TDerived* pObject = static_cast<TDerived*>(this);
+            pObject->~TDerived();
+            HeapFree(GetProcessHeap(), 0, pObject);
+        }
         return static_cast<ULONG>(cRef);
     }
 

@@ -5,7 +5,6 @@
 #include <objbase.h>
 
 #include <algorithm>
-#include <new>
 
 #include "BlockProcessor.h"
 #include "FrameConversion.h"

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
-#include <new>
 
 // The linker's symbol for this module's own base address, its module handle.
 extern "C" IMAGE_DOS_HEADER __ImageBase;

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
-#include <new>
 
 #include "GainPageIds.h"
 
@@ -26,7 +25,7 @@ IUnknown* CGainPage::Create()
 {
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_BAR_CLASSES};
     InitCommonControlsEx(&icc);
-    return new (std::nothrow) CGainPage();
+    return CPageBase::Create();
 }
 
 CGainPage::~CGainPage()

@@ -17,6 +17,7 @@ public:
     // A new page object with no reference, the trackbar class registered; null when out
     // of memory.
     static IUnknown* Create();
+    CGainPage() = default;
     ~CGainPage();
 
     BOOL STDMETHODCALLTYPE SetObject(IUnknown* pObject) override;
@@ -27,7 +28,6 @@ public:
     BOOL STDMETHODCALLTYPE OnObjectSet() override;
 
 private:
-    CGainPage() = default;
 
     // The edit box's number when it is one inside the gain's range.
     bool ReadEdit(double* pdGainDb) const;
