@@ -28,7 +28,6 @@ public:
     BOOL STDMETHODCALLTYPE OnObjectSet() override;
 
 private:
-
     // The edit box's number when it is one inside the gain's range.
     bool ReadEdit(double* pdGainDb) const;
     // Shows dGainDb in the controls other than the one the user is changing.
