@@ -64,7 +64,7 @@
 class CTransformOutputPin;  // baseclasses/transformoutputpin.h
 struct IPropPageStatusAdvise;
 
-/// Interface identifiers.
+// Interface identifiers.
 /// {F7FDEB83-B94C-11CF-BBF8-00AA00A8658E}
 static const IID IID_IPlugInProcessor = {
     0xF7FDEB83, 0xB94C, 0x11CF, {0xBB, 0xF8, 0x00, 0xAA, 0x00, 0xA8, 0x65, 0x8E}};
@@ -82,9 +82,9 @@ static const IID IID_IPerformanceMonitor = {
     0x71118260, 0x89D4, 0x11D1, {0xB2, 0xDE, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 
 // ---------------------------------------------------------------------------------------
-/// Factories. Plain method tables without reference counting: a factory object must live
-/// until the plug-in DLL unloads, and the library never frees it. The pointers GetClsid
-/// and GetName return are stored without copying and must stay valid as long.
+// Factories. Plain method tables without reference counting: a factory object must live
+// until the plug-in DLL unloads, and the library never frees it. The pointers GetClsid
+// and GetName return are stored without copying and must stay valid as long.
 
 /// Second base of the four filter factories; read only by registration, once per filter
 /// class, in slot order. [application thread]
@@ -149,9 +149,9 @@ struct IPropPageFactory
 };
 
 // ---------------------------------------------------------------------------------------
-/// Processors. Reference counted; the filter holds one reference from its construction
-/// to its destruction. Buffers are valid only during the call, and no reference is added
-/// to anything handed to the processor.
+// Processors. Reference counted; the filter holds one reference from its construction
+// to its destruction. Buffers are valid only during the call, and no reference is added
+// to anything handed to the processor.
 
 /// Slots 0 to 13, the same for every kind. All kinds answer IID_IPlugInProcessor; the
 /// kind of the factory decides which tail the library calls. QueryInterface (slot 0)
@@ -306,7 +306,7 @@ struct IAsyncProcessor : public IPlugInProcessor
 };
 
 // ---------------------------------------------------------------------------------------
-/// Pages. [user-interface thread] for every method.
+// Pages. [user-interface thread] for every method.
 
 /// The library's callback to a page; not reference counted. Valid from the
 /// SetStatusAdvise that hands it over until the SetStatusAdvise(null) that takes it back
