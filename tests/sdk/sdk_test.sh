@@ -106,6 +106,15 @@ fi
 folded "$scratch/mixed.log" | grep -q "declares version '0.999': the SDK is mixed from two installs; install it again" ||
   fail "a header of another version is not named as such: $(cat "$scratch/mixed.log")"
 
+# A configuration for the build machine itself is told to use a Windows compiler, in one
+# message without list separators.
+if timeout 120 "$cmake" -S "$scratch/newer" -B "$scratch/newer/build-host" \
+     -DCMAKE_PREFIX_PATH="$prefix" >"$scratch/host.log" 2>&1; then
+  fail "the SDK was accepted for a build that makes no Windows DLLs"
+fi
+folded "$scratch/host.log" | grep -q "plug-ins are Windows DLLs: configure with a Windows compiler or with -DCMAKE_TOOLCHAIN_FILE=" ||
+  fail "a configuration for the build machine is not told what to do: $(cat "$scratch/host.log")"
+
 step "configure and build the template out of the tree"
 cp -r "$prefix/share/dshowproxy/templates/plugin" "$scratch/plugin"
 (cd "$scratch/plugin" &&
