@@ -391,15 +391,44 @@ protected:
     IPropPageStatusAdvise* m_pStatusAdvise;
 };
 
-/// A filter factory of any of the four filter kinds: the class identifier, name and
-/// description it is given, no help file, and TProcessor::Create for every filter.
-/// The strings and the class identifier are kept as pointers, so they must last as long
+/// What every factory kind shares: the class identifier and name it is given, and
+/// TObject::Create for every object. Both are kept as pointers, so they must last as long
 /// as the DLL (string literals and static constants do); the factory itself must too
 /// (define it at namespace scope).
+/// @tparam TFactory the factory interface: a filter factory or IPropPageFactory.
+/// @tparam TObject the processor or page class; its Create makes the objects.
+template <class TFactory, class TObject>
+class CFactoryBase : public TFactory
+{
+public:
+    /// The class identifier given at construction. [any thread]
+    const CLSID* STDMETHODCALLTYPE GetClsid() override { return m_pClsid; }
+    /// The name given at construction. [any thread]
+    const WCHAR* STDMETHODCALLTYPE GetName() override { return m_pszName; }
+    /// TObject::Create(): a new object with no reference, null when out of memory.
+    /// [application or user-interface thread]
+    IUnknown* STDMETHODCALLTYPE CreateInstance() override { return TObject::Create(); }
+
+protected:
+    /// @param clsid the class identifier (kept by address).
+    /// @param pszName the display name or page title; non-null.
+    CFactoryBase(const CLSID& clsid, const WCHAR* pszName) : m_pClsid(&clsid), m_pszName(pszName) {}
+    /// Not virtual: factories are never deleted through an interface.
+    ~CFactoryBase() = default;
+
+private:
+    const CLSID* m_pClsid;
+    const WCHAR* m_pszName;
+};
+
+/// A filter factory of any of the four filter kinds: the class identifier, name,
+/// description and help file it is given (no help file by default), and
+/// TProcessor::Create for every filter. Kept like CFactoryBase's arguments: by address,
+/// for the DLL's life.
 /// @tparam TFactory IInPlaceFactory, ISynthFactory, IBufToBufFactory or IAsyncFactory.
 /// @tparam TProcessor the processor class; its Create answers for the kind's tail.
 template <class TFactory, class TProcessor>
-class CFilterFactoryOf final : public TFactory
+class CFilterFactoryOf final : public CFactoryBase<TFactory, TProcessor>
 {
 public:
     /// @param clsid the filter's class identifier (kept by address).
@@ -409,21 +438,13 @@ public:
     /// @param dwHelpFileTopic the host key's "HelpFileTopic".
     CFilterFactoryOf(const CLSID& clsid, const WCHAR* pszName, const WCHAR* pszDescription,
                      const WCHAR* pszHelpFilePath = nullptr, DWORD dwHelpFileTopic = 0)
-        : m_pClsid(&clsid),
-          m_pszName(pszName),
+        : CFactoryBase<TFactory, TProcessor>(clsid, pszName),
           m_pszDescription(pszDescription),
           m_pszHelpFilePath(pszHelpFilePath),
           m_dwHelpFileTopic(dwHelpFileTopic)
     {
     }
 
-    /// The class identifier given at construction. [any thread]
-    const CLSID* STDMETHODCALLTYPE GetClsid() override { return m_pClsid; }
-    /// The name given at construction. [any thread]
-    const WCHAR* STDMETHODCALLTYPE GetName() override { return m_pszName; }
-    /// TProcessor::Create(): a new processor with no reference, null when out of memory.
-    /// [application thread]
-    IUnknown* STDMETHODCALLTYPE CreateInstance() override { return TProcessor::Create(); }
     /// The description given at construction. [application thread]
     const WCHAR* STDMETHODCALLTYPE GetDescription() override { return m_pszDescription; }
     /// The help file given at construction, null by default. [application thread]
@@ -432,8 +453,6 @@ public:
     DWORD STDMETHODCALLTYPE GetHelpFileTopic() override { return m_dwHelpFileTopic; }
 
 private:
-    const CLSID* m_pClsid;
-    const WCHAR* m_pszName;
     const WCHAR* m_pszDescription;
     const WCHAR* m_pszHelpFilePath;
     DWORD m_dwHelpFileTopic;
@@ -459,10 +478,10 @@ extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 /// A property-page factory: the class identifier, title and dialog template it is
 /// given, the template found in the plug-in's own module, and TPage::Create for every
-/// page. Kept like CFilterFactoryOf's arguments: by address, for the DLL's life.
+/// page. Kept like CFactoryBase's arguments: by address, for the DLL's life.
 /// @tparam TPage the page class.
 template <class TPage>
-class CPropPageFactoryOf final : public IPropPageFactory
+class CPropPageFactoryOf final : public CFactoryBase<IPropPageFactory, TPage>
 {
 public:
     /// @param clsid the page's class identifier (kept by address).
@@ -470,17 +489,10 @@ public:
     /// @param nDialogId the dialog template's resource identifier in this module; any
     ///        value for a page that makes its own window.
     CPropPageFactoryOf(const CLSID& clsid, const WCHAR* pszName, int nDialogId = 0)
-        : m_pClsid(&clsid), m_pszName(pszName), m_nDialogId(nDialogId)
+        : CFactoryBase<IPropPageFactory, TPage>(clsid, pszName), m_nDialogId(nDialogId)
     {
     }
 
-    /// The class identifier given at construction. [any thread]
-    const CLSID* STDMETHODCALLTYPE GetClsid() override { return m_pClsid; }
-    /// The title given at construction. [any thread]
-    const WCHAR* STDMETHODCALLTYPE GetName() override { return m_pszName; }
-    /// TPage::Create(): a new page with no reference, null when out of memory.
-    /// [user-interface thread]
-    IUnknown* STDMETHODCALLTYPE CreateInstance() override { return TPage::Create(); }
     /// The module this factory is compiled into. [user-interface thread]
     HINSTANCE STDMETHODCALLTYPE GetResourceInstance() override
     {
@@ -490,7 +502,5 @@ public:
     int STDMETHODCALLTYPE GetDialogID() override { return m_nDialogId; }
 
 private:
-    const CLSID* m_pClsid;
-    const WCHAR* m_pszName;
     int m_nDialogId;
 };
