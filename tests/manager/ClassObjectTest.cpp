@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(ClassObject, CreateInstanceRefuses, ::testing::ValuesIn
 
 TEST_F(ClassObjectTest, CreateInPlaceFilterTreatsASlotOutsideTheTableAsEmpty)
 {
-    for (int nSlot : {-1, FACTORY_SLOTS})
+    for (int nSlot : {-1, 32})
     {
         HRESULT hr = S_OK;
         EXPECT_EQ(nullptr, CreateInPlaceFilter(nSlot, nullptr, &hr)) << nSlot;
@@ -330,14 +330,14 @@ TEST_F(ClassObjectTest, EntryPointJOfTheInPlaceTableCreatesFromTheFactoryInSlotJ
 {
     std::vector<std::unique_ptr<CFakeProcessor>> processors;
     std::vector<std::unique_ptr<CInPlaceFake>> factories;
-    for (int j = 0; j < FACTORY_SLOTS; ++j)
+    for (int j = 0; j < 32; ++j)
     {
         processors.emplace_back(new CFakeProcessor());
         factories.emplace_back(
             new CInPlaceFake(&kClsidPlugIn, L"slot", processors.back()->Object()));
         ASSERT_EQ(S_OK, CActiveMovieManager::AddFactory(factories.back().get()));
     }
-    for (int j = 0; j < FACTORY_SLOTS; ++j)
+    for (int j = 0; j < 32; ++j)
     {
         HRESULT hr = E_FAIL;
         CUnknown* pObject = g_InPlaceSlots.creators[j](nullptr, &hr);
@@ -347,7 +347,7 @@ TEST_F(ClassObjectTest, EntryPointJOfTheInPlaceTableCreatesFromTheFactoryInSlotJ
         pObject->NonDelegatingAddRef();
         EXPECT_EQ(0u, pObject->NonDelegatingRelease());
     }
-    for (int j = 0; j < FACTORY_SLOTS; ++j)
+    for (int j = 0; j < 32; ++j)
     {
         EXPECT_EQ(1, factories[j]->Count("CreateInstance")) << j;
         EXPECT_EQ(0, processors[j]->m_cRef) << j;
@@ -387,7 +387,7 @@ TEST_F(ClassObjectTest, EveryKindsTableHas32DistinctEntryPoints)
     std::set<LPFNNewCOMObject> all;
     for (const LPFNNewCOMObject* pCreators : tables)
     {
-        const std::set<LPFNNewCOMObject> creators(pCreators, pCreators + FACTORY_SLOTS);
+        const std::set<LPFNNewCOMObject> creators(pCreators, pCreators + 32);
         EXPECT_EQ(32u, creators.size());
         EXPECT_EQ(0u, creators.count(nullptr));
         all.insert(creators.begin(), creators.end());
