@@ -274,35 +274,3 @@ HRESULT STDMETHODCALLTYPE CStingyAllocator::GetProperties(ALLOCATOR_PROPERTIES* 
     *pProps = m_Props;
     return S_OK;
 }
-
-HRESULT STDMETHODCALLTYPE CFakeGraph::QueryInterface(REFIID riid, void** ppv)
-{
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IFilterGraph))
-    {
-        *ppv = static_cast<IFilterGraph*>(this);
-    }
-    else if (m_bHasSink && IsEqualIID(riid, IID_IMediaEventSink))
-    {
-        *ppv = static_cast<IMediaEventSink*>(this);
-    }
-    else
-    {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE CFakeGraph::Reconnect(IPin* pPin)
-{
-    m_pReconnected = pPin;
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE CFakeGraph::Notify(long EventCode, LONG_PTR EventParam1,
-                                             LONG_PTR EventParam2)
-{
-    m_Events.push_back({EventCode, EventParam1, EventParam2});
-    return S_OK;
-}
