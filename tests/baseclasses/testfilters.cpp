@@ -247,30 +247,3 @@ CTestFilter* CTestFilter::Create(PIN_DIRECTION dir, LPUNKNOWN pOuter, REFCLSID c
     pFilter->NonDelegatingAddRef();
     return pFilter;
 }
-
-HRESULT STDMETHODCALLTYPE CStingyAllocator::QueryInterface(REFIID riid, void** ppv)
-{
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IMemAllocator))
-    {
-        *ppv = static_cast<IMemAllocator*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-HRESULT STDMETHODCALLTYPE CStingyAllocator::SetProperties(ALLOCATOR_PROPERTIES* pRequest,
-                                                          ALLOCATOR_PROPERTIES* pActual)
-{
-    m_Props = *pRequest;
-    m_Props.cbBuffer = 1;
-    *pActual = m_Props;
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE CStingyAllocator::GetProperties(ALLOCATOR_PROPERTIES* pProps)
-{
-    *pProps = m_Props;
-    return S_OK;
-}

@@ -1,5 +1,5 @@
 // Test doubles built from the base classes: a filter with one scripted output or input
-// pin, a fake allocator and reference-count helpers; the fake graph is the shared one.
+// pin and reference-count helpers; the fake graph and the allocator are the shared ones.
 #pragma once
 
 #include <vector>
@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <dshow.h>
 
+#include "AllocatorDouble.h"
 #include "ComScope.h"  // COM for the life of one test program's fixture
 #include "FakeGraph.h"
 #include "RefCount.h"
@@ -135,31 +136,10 @@ private:
     LPAMOVIESETUP_FILTER m_pSetup = nullptr;
 };
 
-// Allocator that grants one byte per buffer whatever is asked; everything else succeeds.
-class CStingyAllocator : public IMemAllocator
+// What a stingy allocator grants: one byte per buffer whatever is asked.
+inline CAllocatorDouble::Options OneBytePerBuffer()
 {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override
-    {
-        return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
-    }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        return static_cast<ULONG>(InterlockedDecrement(&m_cRef));
-    }
-    HRESULT STDMETHODCALLTYPE SetProperties(ALLOCATOR_PROPERTIES* pRequest,
-                                            ALLOCATOR_PROPERTIES* pActual) override;
-    HRESULT STDMETHODCALLTYPE GetProperties(ALLOCATOR_PROPERTIES* pProps) override;
-    HRESULT STDMETHODCALLTYPE Commit() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE Decommit() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE GetBuffer(IMediaSample**, REFERENCE_TIME*, REFERENCE_TIME*,
-                                        DWORD) override
-    {
-        return E_FAIL;
-    }
-    HRESULT STDMETHODCALLTYPE ReleaseBuffer(IMediaSample*) override { return S_OK; }
-
-    LONG m_cRef = 1;  // owned by the test, which checks it returns to 1
-    ALLOCATOR_PROPERTIES m_Props = {};
-};
+    CAllocatorDouble::Options options;
+    options.m_cbMaxBuffer = 1;
+    return options;
+}
