@@ -423,8 +423,6 @@ TEST_F(BufToBufTransformTest,
     BYTE* pOutData = nullptr;
     pIn->GetPointer(&pInData);
     pOut->GetPointer(&pOutData);
-    ASSERT_TRUE(m_pFilter->Enable(TRUE));
-
     m_pProcessor->SetFramesWritten(2000, 0x33);
     EXPECT_EQ(S_OK, m_pFilter->Transform(pIn, pOut));
     const std::vector<ProcessorCall> calls = m_pProcessor->Calls();
@@ -436,14 +434,11 @@ TEST_F(BufToBufTransformTest,
     EXPECT_EQ(2205, calls[0].m_lCapacity);
     EXPECT_EQ(2205, calls[0].m_llPosition);  // the count enters equal to the capacity
     EXPECT_EQ(16000, pOut->GetActualDataLength());
-    EXPECT_EQ(1102, m_pFilter->Frames());
-    EXPECT_EQ(44100, m_pFilter->SamplesPerSec());
 
     // Zero frames written is a sample of length 0.
     m_pProcessor->SetFramesWritten(0);
     EXPECT_EQ(S_OK, m_pFilter->Transform(pIn, pOut));
     EXPECT_EQ(0, pOut->GetActualDataLength());
-    EXPECT_EQ(2204, m_pFilter->Frames());
     EXPECT_TRUE(m_Graph.Events().empty());
     pIn->Release();
     pOut->Release();

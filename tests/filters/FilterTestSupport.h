@@ -1,5 +1,5 @@
-// Shared fixtures of the filter tests: a filter subclass that exposes its stream and
-// meter fields, and a fixture that checks nothing leaks (PCM types from PcmTypes.h).
+// Shared fixtures of the filter tests: a filter subclass that exposes its stream fields,
+// and a fixture that checks nothing leaks (PCM types from PcmTypes.h).
 #pragma once
 
 #include <windows.h>
@@ -26,7 +26,7 @@ const CLSID kClsidOtherFilter = {
 const HRESULT kPoisonHr = static_cast<HRESULT>(0xDEADBEEF);
 void* const kPoisonPtr = reinterpret_cast<void*>(static_cast<UINT_PTR>(0xDEADBEEF));
 
-// A wrapper's protected state, readable (and the meter totals settable) whatever its kind.
+// A wrapper's protected stream state, readable whatever its kind.
 class CWrapperProbe
 {
 public:
@@ -36,12 +36,7 @@ public:
     virtual CPlugInFilter* PlugIn() = 0;
     virtual LONG BlockAlign() const = 0;
     virtual LONG SamplesPerSec() const = 0;
-    virtual LONGLONG Frequency() const = 0;
-    virtual LONGLONG Ticks() const = 0;
-    virtual LONGLONG Frames() const = 0;
     virtual IPlugInProcessor* Processor() const = 0;
-    virtual void SetMeter(LONGLONG llFrequency, LONGLONG llTicks, LONGLONG llFrames,
-                          LONG nSamplesPerSec) = 0;
     virtual DWORD FileVersion() const = 0;
 
 protected:
@@ -58,18 +53,7 @@ public:
     CPlugInFilter* PlugIn() override { return this; }
     LONG BlockAlign() const override { return this->m_nBlockAlign; }
     LONG SamplesPerSec() const override { return this->m_nSamplesPerSec; }
-    LONGLONG Frequency() const override { return this->m_llFrequency; }
-    LONGLONG Ticks() const override { return this->m_llTicks; }
-    LONGLONG Frames() const override { return this->m_llFrames; }
     IPlugInProcessor* Processor() const override { return this->m_pProcessor; }
-    void SetMeter(LONGLONG llFrequency, LONGLONG llTicks, LONGLONG llFrames,
-                  LONG nSamplesPerSec) override
-    {
-        this->m_llFrequency = llFrequency;
-        this->m_llTicks = llTicks;
-        this->m_llFrames = llFrames;
-        this->m_nSamplesPerSec = nSamplesPerSec;
-    }
     DWORD FileVersion() const override { return this->mPS_dwFileVersion; }
 
     // When set, Stop signals this event once it holds the filter-state lock, then runs
