@@ -5,49 +5,19 @@
 
 #include <control.h>
 #include <evcode.h>
-#include <process.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 
 #include "FilterTestSupport.h"
 #include "PushSourcePin.h"
 #include "RecordingSink.h"
 #include "RecordingSinkPin.h"
+#include "WatchedCall.h"
 
 namespace
 {
 const DWORD kWaitMs = 20000;
-
-struct WatchedCall
-{
-    std::function<void()> m_fn;
-};
-
-unsigned __stdcall RunWatched(void* pv)
-{
-    static_cast<WatchedCall*>(pv)->m_fn();
-    return 0;
-}
-
-// Runs fn on a thread of its own. A call that does not return within kWaitMs is a hang
-// of the code under test: the failure is printed and the process ends, so the suite
-// never hangs.
-void CallWithin(const char* pWhat, std::function<void()> fn)
-{
-    WatchedCall call{std::move(fn)};
-    HANDLE hThread =
-        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, RunWatched, &call, 0, nullptr));
-    ASSERT_NE(nullptr, hThread);
-    if (WaitForSingleObject(hThread, kWaitMs) != WAIT_OBJECT_0)
-    {
-        std::fprintf(stderr, "FATAL: %s did not return within %lu ms\n", pWhat, kWaitMs);
-        std::fflush(stderr);
-        TerminateProcess(GetCurrentProcess(), 3);
-    }
-    CloseHandle(hThread);
-}
 
 class GraphTest : public FilterTest
 {
