@@ -10,6 +10,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "AsyncFilter.h"
 #include "BufToBufFilter.h"
@@ -155,6 +156,19 @@ public:
 private:
     IMemAllocator* m_pAllocator = nullptr;
 };
+
+// What an asynchronous processor does to deliver: one buffer from the pin with cbData
+// bytes, delivered; the results of both calls (the second kPoisonHr when no buffer came).
+inline std::pair<HRESULT, HRESULT> DeliverOne(CTransformOutputPin* pPin, LONG cbData)
+{
+    IMediaSample* pOut = nullptr;
+    const HRESULT hrBuffer = CAsyncOutput::GetDeliveryBuffer(pPin, &pOut, nullptr, nullptr, 0);
+    if (FAILED(hrBuffer)) return {hrBuffer, kPoisonHr};
+    pOut->SetActualDataLength(cbData);
+    const HRESULT hrDeliver = CAsyncOutput::Deliver(pPin, pOut);
+    pOut->Release();
+    return {hrBuffer, hrDeliver};
+}
 
 // The three wrapper kinds as the shared cases see them: which processor tail the double
 // offers, how a filter is made, what its pins are called.

@@ -204,18 +204,6 @@ std::vector<std::string> Story(const std::vector<ProcessorCall>& calls, size_t n
     return story;
 }
 
-// One buffer from the pin with cbData bytes, delivered; S_OK when both calls succeeded.
-HRESULT DeliverOne(CTransformOutputPin* pPin, LONG cbData)
-{
-    IMediaSample* pOut = nullptr;
-    HRESULT hr = CAsyncOutput::GetDeliveryBuffer(pPin, &pOut, nullptr, nullptr, 0);
-    if (FAILED(hr)) return hr;
-    pOut->SetActualDataLength(cbData);
-    hr = CAsyncOutput::Deliver(pPin, pOut);
-    pOut->Release();
-    return hr;
-}
-
 // The graph above around a filter of each kind, its processor offering the timed
 // interface too. The asynchronous processor delivers one buffer the length of each
 // sample it is handed and, when told of the end of the stream, the end of stream; the
@@ -234,7 +222,7 @@ protected:
         m_pProcessor = m_Factory.Last();
         m_pProcessor->SetSampleHook(
             [](IMediaSample* pSample, CTransformOutputPin* pPin)
-            { return DeliverOne(pPin, pSample->GetActualDataLength()) == S_OK; });
+            { return DeliverOne(pPin, pSample->GetActualDataLength()).second == S_OK; });
         m_pProcessor->SetEndOfStreamHook(
             [](IMediaSample*, CTransformOutputPin* pPin)
             { return CAsyncOutput::DeliverEndOfStream(pPin) == S_OK; });
