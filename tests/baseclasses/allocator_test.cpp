@@ -77,7 +77,7 @@ TEST_F(Allocators, InputPinWithoutAllocatorGetsTheOutputPinsOwn)
 
 TEST_F(Allocators, AllocatorThatGrantsTooLittleIsReplaced)
 {
-    CStingyAllocator stingy;
+    CAllocatorDouble stingy(OneBytePerBuffer());
     Sink().pOfferedAllocator = &stingy;
 
     Connect();
@@ -86,12 +86,12 @@ TEST_F(Allocators, AllocatorThatGrantsTooLittleIsReplaced)
     ASSERT_NE(nullptr, Out()->Allocator());
     EXPECT_NE(static_cast<IMemAllocator*>(&stingy), Out()->Allocator());
     EXPECT_EQ(Out()->Allocator(), Sink().pNotified);
-    EXPECT_EQ(1, stingy.m_cRef);
+    EXPECT_EQ(1, stingy.RefCount());
 }
 
 TEST_F(Allocators, NoUsableAllocatorFailsTheConnectionWithoutLeaks)
 {
-    CStingyAllocator stingy;
+    CAllocatorDouble stingy(OneBytePerBuffer());
     Sink().pOfferedAllocator = &stingy;
     Source().hrInitAllocator = E_OUTOFMEMORY;
     const ULONG cRefSink = RefCount(m_pSink->Pin());
@@ -101,7 +101,7 @@ TEST_F(Allocators, NoUsableAllocatorFailsTheConnectionWithoutLeaks)
     EXPECT_EQ(nullptr, Out()->Allocator());
     EXPECT_EQ(nullptr, Sink().pNotified);
     EXPECT_EQ(cRefSink, RefCount(m_pSink->Pin()));
-    EXPECT_EQ(1, stingy.m_cRef);
+    EXPECT_EQ(1, stingy.RefCount());
     IPin* pPeer = reinterpret_cast<IPin*>(0xdeadbeef);
     EXPECT_EQ(VFW_E_NOT_CONNECTED, In()->ConnectedTo(&pPeer));
 }

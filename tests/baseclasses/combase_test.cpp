@@ -146,14 +146,14 @@ TEST(CUnknownTest, AggregatedObjectDelegatesItsInterfacesToTheOuter)
 
 TEST(CUnknownTest, GetInterfaceAddsOneReference)
 {
-    CStingyAllocator object;
+    CAllocatorDouble object;
     void* pv = reinterpret_cast<void*>(0xdeadbeef);
     EXPECT_EQ(S_OK, GetInterface(static_cast<IMemAllocator*>(&object), &pv));
     EXPECT_EQ(static_cast<IMemAllocator*>(&object), pv);
-    EXPECT_EQ(2, object.m_cRef);
+    EXPECT_EQ(2, object.RefCount());
     object.Release();
     EXPECT_EQ(E_POINTER, GetInterface(static_cast<IMemAllocator*>(&object), nullptr));
-    EXPECT_EQ(1, object.m_cRef);
+    EXPECT_EQ(1, object.RefCount());
 }
 
 TEST(CUnknownTest, AggregatedFilterCountsItsAndItsPinsReferencesOnTheOuter)

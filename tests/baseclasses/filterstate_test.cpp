@@ -252,7 +252,7 @@ TEST_F(FilterState, JoiningAGraphHoldsNoReferenceToIt)
     CFakeGraph graph;
 
     EXPECT_EQ(S_OK, m_pSource->JoinFilterGraph(&graph, L"Source"));
-    EXPECT_EQ(1, graph.m_cRef);
+    EXPECT_EQ(0, graph.RefCount());
     EXPECT_EQ(&graph, m_pSource->GetFilterGraph());
 
     FILTER_INFO info;
@@ -260,11 +260,11 @@ TEST_F(FilterState, JoiningAGraphHoldsNoReferenceToIt)
     ASSERT_EQ(S_OK, m_pSource->QueryFilterInfo(&info));
     EXPECT_STREQ(L"Source", info.achName);
     EXPECT_EQ(static_cast<IFilterGraph*>(&graph), info.pGraph);
-    EXPECT_EQ(2, graph.m_cRef);
+    EXPECT_EQ(1, graph.RefCount());
     info.pGraph->Release();
 
     EXPECT_EQ(S_OK, m_pSource->JoinFilterGraph(nullptr, nullptr));
-    EXPECT_EQ(1, graph.m_cRef);
+    EXPECT_EQ(0, graph.RefCount());
     ASSERT_EQ(S_OK, m_pSource->QueryFilterInfo(&info));
     EXPECT_STREQ(L"", info.achName);
     EXPECT_EQ(nullptr, info.pGraph);
@@ -281,25 +281,26 @@ TEST_F(FilterState, NotifyEventReachesTheGraphsSink)
     EXPECT_EQ(S_OK, m_pSource->NotifyEvent(EC_COMPLETE, S_OK, 0));
     EXPECT_EQ(S_OK, m_pSource->NotifyEvent(EC_COMPLETE, S_OK, 7));
 
-    ASSERT_EQ(3u, graph.m_Events.size());
-    EXPECT_EQ(EC_ERRORABORT, graph.m_Events[0].code);
-    EXPECT_EQ(E_FAIL, graph.m_Events[0].param1);
-    EXPECT_EQ(0, graph.m_Events[0].param2);
+    const std::vector<CFakeGraph::Event> events = graph.Events();
+    ASSERT_EQ(3u, events.size());
+    EXPECT_EQ(EC_ERRORABORT, events[0].m_lCode);
+    EXPECT_EQ(E_FAIL, events[0].m_lParam1);
+    EXPECT_EQ(0, events[0].m_lParam2);
     EXPECT_EQ(reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(m_pSource)),
-              graph.m_Events[1].param2);
-    EXPECT_EQ(7, graph.m_Events[2].param2);
-    EXPECT_EQ(1, graph.m_cRef);
+              events[1].m_lParam2);
+    EXPECT_EQ(7, events[2].m_lParam2);
+    EXPECT_EQ(0, graph.RefCount());
     ASSERT_EQ(S_OK, m_pSource->JoinFilterGraph(nullptr, nullptr));
 }
 
 TEST_F(FilterState, GraphWithoutEventSinkMakesNotifyEventNotImplemented)
 {
     CFakeGraph graph;
-    graph.m_bHasSink = false;
+    graph.SetOffersEventSink(false);
     ASSERT_EQ(S_OK, m_pSource->JoinFilterGraph(&graph, nullptr));
 
     EXPECT_EQ(E_NOTIMPL, m_pSource->NotifyEvent(EC_COMPLETE, S_OK, 0));
-    EXPECT_EQ(1, graph.m_cRef);
+    EXPECT_EQ(0, graph.RefCount());
     ASSERT_EQ(S_OK, m_pSource->JoinFilterGraph(nullptr, nullptr));
 }
 
@@ -310,8 +311,8 @@ TEST_F(FilterState, ReconnectPinAsksTheGraph)
     ASSERT_EQ(S_OK, m_pSource->JoinFilterGraph(&graph, nullptr));
 
     EXPECT_EQ(S_OK, m_pSource->ReconnectPin(m_pSource->Pin(), nullptr));
-    EXPECT_EQ(m_pSource->Pin(), graph.m_pReconnected);
-    EXPECT_EQ(1, graph.m_cRef);
+    EXPECT_EQ(std::vector<IPin*>{m_pSource->Pin()}, graph.Reconnects());
+    EXPECT_EQ(0, graph.RefCount());
     ASSERT_EQ(S_OK, m_pSource->JoinFilterGraph(nullptr, nullptr));
 }
 

@@ -1,5 +1,5 @@
 // Test doubles built from the base classes: a filter with one scripted output or input
-// pin, a fake allocator, a fake graph and reference-count helpers.
+// pin and reference-count helpers; the fake graph and the allocator are the shared ones.
 #pragma once
 
 #include <vector>
@@ -7,7 +7,9 @@
 #include <windows.h>
 #include <dshow.h>
 
+#include "AllocatorDouble.h"
 #include "ComScope.h"  // COM for the life of one test program's fixture
+#include "FakeGraph.h"
 #include "RefCount.h"
 #include "basefilter.h"
 #include "baseinputpin.h"
@@ -134,75 +136,10 @@ private:
     LPAMOVIESETUP_FILTER m_pSetup = nullptr;
 };
 
-// Allocator that grants one byte per buffer whatever is asked; everything else succeeds.
-class CStingyAllocator : public IMemAllocator
+// What a stingy allocator grants: one byte per buffer whatever is asked.
+inline CAllocatorDouble::Options OneBytePerBuffer()
 {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override
-    {
-        return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
-    }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        return static_cast<ULONG>(InterlockedDecrement(&m_cRef));
-    }
-    HRESULT STDMETHODCALLTYPE SetProperties(ALLOCATOR_PROPERTIES* pRequest,
-                                            ALLOCATOR_PROPERTIES* pActual) override;
-    HRESULT STDMETHODCALLTYPE GetProperties(ALLOCATOR_PROPERTIES* pProps) override;
-    HRESULT STDMETHODCALLTYPE Commit() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE Decommit() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE GetBuffer(IMediaSample**, REFERENCE_TIME*, REFERENCE_TIME*,
-                                        DWORD) override
-    {
-        return E_FAIL;
-    }
-    HRESULT STDMETHODCALLTYPE ReleaseBuffer(IMediaSample*) override { return S_OK; }
-
-    LONG m_cRef = 1;  // owned by the test, which checks it returns to 1
-    ALLOCATOR_PROPERTIES m_Props = {};
-};
-
-// Filter graph stand-in: counts references and records the events sent to its sink.
-class CFakeGraph : public IFilterGraph, public IMediaEventSink
-{
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override
-    {
-        return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
-    }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        return static_cast<ULONG>(InterlockedDecrement(&m_cRef));
-    }
-
-    HRESULT STDMETHODCALLTYPE AddFilter(IBaseFilter*, LPCWSTR) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE RemoveFilter(IBaseFilter*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EnumFilters(IEnumFilters**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE FindFilterByName(LPCWSTR, IBaseFilter**) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE ConnectDirect(IPin*, IPin*, const AM_MEDIA_TYPE*) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Reconnect(IPin* pPin) override;
-    HRESULT STDMETHODCALLTYPE Disconnect(IPin*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetDefaultSyncSource() override { return E_NOTIMPL; }
-
-    HRESULT STDMETHODCALLTYPE Notify(long EventCode, LONG_PTR EventParam1,
-                                     LONG_PTR EventParam2) override;
-
-    struct CEvent
-    {
-        long code;
-        LONG_PTR param1;
-        LONG_PTR param2;
-    };
-    LONG m_cRef = 1;  // owned by the test
-    bool m_bHasSink = true;
-    std::vector<CEvent> m_Events;
-    IPin* m_pReconnected = nullptr;
-};
+    CAllocatorDouble::Options options;
+    options.m_cbMaxBuffer = 1;
+    return options;
+}

@@ -12,18 +12,6 @@
 
 namespace
 {
-// One buffer from the pin, filled and delivered: the results of both calls.
-std::pair<HRESULT, HRESULT> DeliverOne(CTransformOutputPin* pPin, LONG cbData)
-{
-    IMediaSample* pOut = nullptr;
-    const HRESULT hrBuffer = CAsyncOutput::GetDeliveryBuffer(pPin, &pOut, nullptr, nullptr, 0);
-    if (FAILED(hrBuffer)) return {hrBuffer, kPoisonHr};
-    pOut->SetActualDataLength(cbData);
-    const HRESULT hrDeliver = CAsyncOutput::Deliver(pPin, pOut);
-    pOut->Release();
-    return {hrBuffer, hrDeliver};
-}
-
 class AsyncFilterTest : public FilterTest
 {
 protected:

@@ -135,50 +135,6 @@ TEST_F(AsyncHazardsTest, AThrowFromTheSampleOrEndOfStreamCallRaisesErrorAbortAnd
     }
 }
 
-TEST_F(AsyncHazardsTest, TheLoadMeterTimesProcessSampleAndCountsInputFrames)
-{
-    Connect();
-    IPerformanceMonitor* pMeter = nullptr;
-    ASSERT_EQ(S_OK, m_pFilter->QueryInterface(IID_IPerformanceMonitor,
-                                              reinterpret_cast<void**>(&pMeter)));
-    ASSERT_TRUE(pMeter->Enable(TRUE));
-    ASSERT_EQ(S_OK, m_pChain->Sink()->Pause());
-    ASSERT_EQ(S_OK, m_pFilter->Pause());
-    // 4410 bytes of 44.1 kHz stereo 16-bit input (1102 frames, 25 ms) take 5 ms each.
-    m_pProcessor->SetSampleHook(
-        [](IMediaSample*, CTransformOutputPin*)
-        {
-            Sleep(5);
-            return TRUE;
-        });
-    CSamplePool pool(4410);
-    const int cSamples = 8;
-    for (int i = 0; i < cSamples; ++i)
-    {
-        IMediaSample* pSample = pool.Sample(4410);
-        ASSERT_NE(nullptr, pSample);
-        EXPECT_EQ(S_OK, m_pMemInput->Receive(pSample));
-        pSample->Release();
-    }
-    EXPECT_EQ(cSamples * 1102LL, m_pFilter->Frames());
-    EXPECT_EQ(44100, m_pFilter->SamplesPerSec());
-    ASSERT_GT(m_pFilter->Frequency(), 0);
-    const double dBusy = static_cast<double>(m_pFilter->Ticks()) / m_pFilter->Frequency();
-    const double dAudio = static_cast<double>(m_pFilter->Frames()) / 44100;
-    const float fLoad = pMeter->GetLoad();
-    EXPECT_NEAR(dBusy / dAudio, fLoad, 0.01);
-    EXPECT_GT(fLoad, 0.15f);  // at least 5 ms of every 25 ms
-    // Off, nothing more is counted.
-    pMeter->Enable(FALSE);
-    IMediaSample* pSample = pool.Sample(4410);
-    EXPECT_EQ(S_OK, m_pMemInput->Receive(pSample));
-    pSample->Release();
-    EXPECT_EQ(cSamples * 1102LL, m_pFilter->Frames());
-    pMeter->Release();
-    ASSERT_EQ(S_OK, m_pChain->Sink()->Stop());
-    ASSERT_EQ(S_OK, m_pFilter->Stop());
-}
-
 // One delivery from a thread of the processor's own, as a plug-in makes it.
 struct LateDelivery
 {

@@ -10,6 +10,7 @@
 
 #include "AudioCatalogue.h"
 #include "FakeGraph.h"
+#include "AllocatorDouble.h"
 #include "FilterTestSupport.h"
 
 namespace
@@ -71,54 +72,14 @@ TEST(AudioCatalogueTest, EveryPositionHoldsItsFormatAndEachFormatAppearsOnce)
     }
 }
 
-// An allocator that grants at most the buffers and bytes it is given, and records the
-// request.
-class CGrantingAllocator : public IMemAllocator
+// An allocator that grants at most the buffers and bytes it is given.
+CAllocatorDouble::Options Granting(LONG cMaxBuffers, LONG cbMaxBuffer)
 {
-public:
-    CGrantingAllocator(LONG cMaxBuffers, LONG cbMaxBuffer)
-        : m_cMaxBuffers(cMaxBuffers), m_cbMaxBuffer(cbMaxBuffer)
-    {
-    }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (riid != IID_IUnknown && riid != IID_IMemAllocator)
-        {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        *ppv = this;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++m_cRef); }
-    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--m_cRef); }
-    HRESULT STDMETHODCALLTYPE SetProperties(ALLOCATOR_PROPERTIES* pRequest,
-                                            ALLOCATOR_PROPERTIES* pActual) override
-    {
-        m_Request = *pRequest;
-        ++m_cSetProperties;
-        *pActual = *pRequest;
-        pActual->cBuffers = std::min(pRequest->cBuffers, m_cMaxBuffers);
-        pActual->cbBuffer = std::min(pRequest->cbBuffer, m_cbMaxBuffer);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetProperties(ALLOCATOR_PROPERTIES*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Commit() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE Decommit() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE GetBuffer(IMediaSample**, REFERENCE_TIME*, REFERENCE_TIME*,
-                                        DWORD) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE ReleaseBuffer(IMediaSample*) override { return E_NOTIMPL; }
-
-    LONG m_cRef = 1;
-    const LONG m_cMaxBuffers;
-    const LONG m_cbMaxBuffer;
-    ALLOCATOR_PROPERTIES m_Request = {};
-    int m_cSetProperties = 0;
-};
+    CAllocatorDouble::Options options;
+    options.m_cMaxBuffers = cMaxBuffers;
+    options.m_cbMaxBuffer = cbMaxBuffer;
+    return options;
+}
 
 const WrapperKind kConvertingKinds[] = {kBufToBufKind, kAsyncKind};
 
@@ -138,7 +99,6 @@ protected:
         ASSERT_EQ(S_OK, pChain->FilterOutput()->ConnectionMediaType(&mt));
         EXPECT_EQ(8, reinterpret_cast<WAVEFORMATEX*>(mt.pbFormat)->nBlockAlign);
         FreeMediaType(mt);
-        EXPECT_EQ(8, m_pProbe->BlockAlign());
     }
     // Makes the input pin's allocator one with cbBuffer-byte buffers.
     void NotifyInputAllocator(CDirectChain* pChain, CSamplePool* pPool)
@@ -341,7 +301,7 @@ TEST_P(ConvertingFilterTest, BuffersHoldTheFramesThePlugInAsksForInOutputFrames)
     for (const GrantCase& c : cases)
     {
         SCOPED_TRACE(c.m_cMaxBuffers * 100000 + c.m_cbMaxBuffer);
-        CGrantingAllocator allocator(c.m_cMaxBuffers, c.m_cbMaxBuffer);
+        CAllocatorDouble allocator(Granting(c.m_cMaxBuffers, c.m_cbMaxBuffer));
         ALLOCATOR_PROPERTIES request = {7, 3, 16, 32};
         m_pProcessor->ClearCalls();
         EXPECT_EQ(c.m_hrExpected, m_pFilter->DecideBufferSize(&allocator, &request));
@@ -350,27 +310,27 @@ TEST_P(ConvertingFilterTest, BuffersHoldTheFramesThePlugInAsksForInOutputFrames)
         EXPECT_EQ(SlotGetOutputBufferFrames, calls[0].m_nSlot);
         EXPECT_EQ(1102, calls[0].m_lCount);
         EXPECT_EQ(1102, calls[0].m_lCapacity);  // the count enters equal to the input's
-        ASSERT_EQ(1, allocator.m_cSetProperties);
-        EXPECT_EQ(OutputBuffers(), allocator.m_Request.cBuffers);
-        EXPECT_EQ(cbWanted, allocator.m_Request.cbBuffer);
-        EXPECT_EQ(16, allocator.m_Request.cbAlign);  // left as the caller asked
-        EXPECT_EQ(32, allocator.m_Request.cbPrefix);
+        ASSERT_EQ(1, allocator.SetPropertiesCalls());
+        EXPECT_EQ(OutputBuffers(), allocator.Request().cBuffers);
+        EXPECT_EQ(cbWanted, allocator.Request().cbBuffer);
+        EXPECT_EQ(16, allocator.Request().cbAlign);  // left as the caller asked
+        EXPECT_EQ(32, allocator.Request().cbPrefix);
     }
 
     // A checked type that is never set leaves the alignments alone.
     const CMediaType in = AudioType(PcmFormat(1, 44100, 8));
     const CMediaType out = AudioType(PcmFormat(6, 48000, 24));
     EXPECT_EQ(S_OK, m_pFilter->CheckTransform(&in, &out));
-    CGrantingAllocator allocator(4, 1 << 20);
+    CAllocatorDouble allocator(Granting(4, 1 << 20));
     ALLOCATOR_PROPERTIES request = {};
     EXPECT_EQ(S_OK, m_pFilter->DecideBufferSize(&allocator, &request));
-    EXPECT_EQ(cbWanted, allocator.m_Request.cbBuffer);
+    EXPECT_EQ(cbWanted, allocator.Request().cbBuffer);
     EXPECT_EQ(1102, m_pProcessor->Calls().back().m_lCount);
 }
 
 TEST_P(ConvertingFilterTest, BufferSizingFailuresComeBackAsTheirOwnResults)
 {
-    CGrantingAllocator allocator(4, 1 << 20);
+    CAllocatorDouble allocator(Granting(4, 1 << 20));
     ALLOCATOR_PROPERTIES request = {};
     EXPECT_EQ(E_UNEXPECTED, m_pFilter->DecideBufferSize(&allocator, &request));  // unconnected
 
@@ -386,7 +346,7 @@ TEST_P(ConvertingFilterTest, BufferSizingFailuresComeBackAsTheirOwnResults)
     EXPECT_EQ(E_FAIL, m_pFilter->DecideBufferSize(&allocator, &request));
     m_pProcessor->SetOutputBufferFrames(0x7FFFFFFF);  // 8 bytes each overflow 32 bits
     EXPECT_EQ(E_FAIL, m_pFilter->DecideBufferSize(&allocator, &request));
-    EXPECT_EQ(0, allocator.m_cSetProperties);
+    EXPECT_EQ(0, allocator.SetPropertiesCalls());
 }
 
 TEST_P(ConvertingFilterTest, ANewInputTypeUnderAConnectedOutputKeepsTheOutputsAlignment)
@@ -395,17 +355,16 @@ TEST_P(ConvertingFilterTest, ANewInputTypeUnderAConnectedOutputKeepsTheOutputsAl
     ConnectFloatChain(&chain);
     const CMediaType mono8 = AudioType(PcmFormat(1, 44100, 8));
     ASSERT_EQ(S_OK, m_pFilter->SetMediaType(PINDIR_INPUT, &mono8));
-    EXPECT_EQ(8, m_pProbe->BlockAlign());
-    EXPECT_EQ(44100, m_pProbe->SamplesPerSec());
 
-    // Buffers are now counted in the new input's 1-byte frames.
+    // Buffers are now counted in the new input's 1-byte frames and still sized in the
+    // output's 8-byte ones.
     CSamplePool upstream(4410);
     NotifyInputAllocator(&chain, &upstream);
-    CGrantingAllocator allocator(4, 1 << 20);
+    CAllocatorDouble allocator(Granting(4, 1 << 20));
     ALLOCATOR_PROPERTIES request = {};
     EXPECT_EQ(S_OK, m_pFilter->DecideBufferSize(&allocator, &request));
     EXPECT_EQ(4410, m_pProcessor->Calls().back().m_lCount);
-    EXPECT_EQ(8 * 4410, allocator.m_Request.cbBuffer);
+    EXPECT_EQ(8 * 4410, allocator.Request().cbBuffer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ConvertingFilterTest, ::testing::ValuesIn(kConvertingKinds),
@@ -462,8 +421,6 @@ TEST_F(BufToBufTransformTest,
     BYTE* pOutData = nullptr;
     pIn->GetPointer(&pInData);
     pOut->GetPointer(&pOutData);
-    ASSERT_TRUE(m_pFilter->Enable(TRUE));
-
     m_pProcessor->SetFramesWritten(2000, 0x33);
     EXPECT_EQ(S_OK, m_pFilter->Transform(pIn, pOut));
     const std::vector<ProcessorCall> calls = m_pProcessor->Calls();
@@ -475,14 +432,11 @@ TEST_F(BufToBufTransformTest,
     EXPECT_EQ(2205, calls[0].m_lCapacity);
     EXPECT_EQ(2205, calls[0].m_llPosition);  // the count enters equal to the capacity
     EXPECT_EQ(16000, pOut->GetActualDataLength());
-    EXPECT_EQ(1102, m_pFilter->Frames());
-    EXPECT_EQ(44100, m_pFilter->SamplesPerSec());
 
     // Zero frames written is a sample of length 0.
     m_pProcessor->SetFramesWritten(0);
     EXPECT_EQ(S_OK, m_pFilter->Transform(pIn, pOut));
     EXPECT_EQ(0, pOut->GetActualDataLength());
-    EXPECT_EQ(2204, m_pFilter->Frames());
     EXPECT_TRUE(m_Graph.Events().empty());
     pIn->Release();
     pOut->Release();

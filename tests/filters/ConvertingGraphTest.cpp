@@ -119,7 +119,6 @@ TEST_F(ConvertingGraphTest, AnOutputUnlikeTheInputKeepsTheInputAsConnectedAndStr
     ASSERT_EQ(S_OK, Link(m_pReader, m_pParser, false));
     ASSERT_EQ(S_OK, Link(m_pParser, m_pFilter));
     EXPECT_EQ(1u, m_pProcessor->CountOf(SlotSetInputFormat));
-    EXPECT_EQ(4, m_pFilter->BlockAlign());
 
     ASSERT_EQ(S_OK, Link(m_pFilter, m_pSink));
     // The output's type pairs with the input's: the input is not reconnected, and the
@@ -132,8 +131,6 @@ TEST_F(ConvertingGraphTest, AnOutputUnlikeTheInputKeepsTheInputAsConnectedAndStr
     EXPECT_EQ(4, in.nBlockAlign);
     EXPECT_EQ(WAVE_FORMAT_IEEE_FLOAT, out.wFormatTag);
     EXPECT_EQ(48000u, out.nSamplesPerSec);
-    // The output's alignment is the output format's.
-    EXPECT_EQ(8, m_pFilter->BlockAlign());
 
     m_pProcessor->SetFramesWritten(101, 0);
     ASSERT_TRUE(SUCCEEDED(m_pControl->Run()));
@@ -155,6 +152,7 @@ TEST_F(ConvertingGraphTest, AnOutputUnlikeTheInputKeepsTheInputAsConnectedAndStr
     EXPECT_EQ(m_Tone.m_llTotalFrames, llInputFrames);  // every input frame, in 4-byte frames
     const std::vector<CRecordingSink::Event> samples = m_pSink->Samples();
     ASSERT_EQ(cProcessed, samples.size());
+    // The reconnected input left the output's alignment in place: 101 frames of 8 bytes.
     for (const CRecordingSink::Event& e : samples) EXPECT_EQ(808, e.m_cbData);
     EXPECT_TRUE(m_pSink->Violations().empty());
 }

@@ -1,5 +1,5 @@
-// Shared fixtures of the filter tests: a filter subclass that exposes its stream and
-// meter fields, and a fixture that checks nothing leaks (PCM types from PcmTypes.h).
+// Shared fixtures of the filter tests: a filter subclass that exposes its stream fields,
+// and a fixture that checks nothing leaks (PCM types from PcmTypes.h).
 #pragma once
 
 #include <windows.h>
@@ -10,6 +10,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "AsyncFilter.h"
 #include "BufToBufFilter.h"
@@ -26,7 +27,7 @@ const CLSID kClsidOtherFilter = {
 const HRESULT kPoisonHr = static_cast<HRESULT>(0xDEADBEEF);
 void* const kPoisonPtr = reinterpret_cast<void*>(static_cast<UINT_PTR>(0xDEADBEEF));
 
-// A wrapper's protected state, readable (and the meter totals settable) whatever its kind.
+// A wrapper's protected stream state, readable whatever its kind.
 class CWrapperProbe
 {
 public:
@@ -36,12 +37,7 @@ public:
     virtual CPlugInFilter* PlugIn() = 0;
     virtual LONG BlockAlign() const = 0;
     virtual LONG SamplesPerSec() const = 0;
-    virtual LONGLONG Frequency() const = 0;
-    virtual LONGLONG Ticks() const = 0;
-    virtual LONGLONG Frames() const = 0;
     virtual IPlugInProcessor* Processor() const = 0;
-    virtual void SetMeter(LONGLONG llFrequency, LONGLONG llTicks, LONGLONG llFrames,
-                          LONG nSamplesPerSec) = 0;
     virtual DWORD FileVersion() const = 0;
 
 protected:
@@ -58,18 +54,7 @@ public:
     CPlugInFilter* PlugIn() override { return this; }
     LONG BlockAlign() const override { return this->m_nBlockAlign; }
     LONG SamplesPerSec() const override { return this->m_nSamplesPerSec; }
-    LONGLONG Frequency() const override { return this->m_llFrequency; }
-    LONGLONG Ticks() const override { return this->m_llTicks; }
-    LONGLONG Frames() const override { return this->m_llFrames; }
     IPlugInProcessor* Processor() const override { return this->m_pProcessor; }
-    void SetMeter(LONGLONG llFrequency, LONGLONG llTicks, LONGLONG llFrames,
-                  LONG nSamplesPerSec) override
-    {
-        this->m_llFrequency = llFrequency;
-        this->m_llTicks = llTicks;
-        this->m_llFrames = llFrames;
-        this->m_nSamplesPerSec = nSamplesPerSec;
-    }
     DWORD FileVersion() const override { return this->mPS_dwFileVersion; }
 
     // When set, Stop signals this event once it holds the filter-state lock, then runs
@@ -171,6 +156,19 @@ public:
 private:
     IMemAllocator* m_pAllocator = nullptr;
 };
+
+// What an asynchronous processor does to deliver: one buffer from the pin with cbData
+// bytes, delivered; the results of both calls (the second kPoisonHr when no buffer came).
+inline std::pair<HRESULT, HRESULT> DeliverOne(CTransformOutputPin* pPin, LONG cbData)
+{
+    IMediaSample* pOut = nullptr;
+    const HRESULT hrBuffer = CAsyncOutput::GetDeliveryBuffer(pPin, &pOut, nullptr, nullptr, 0);
+    if (FAILED(hrBuffer)) return {hrBuffer, kPoisonHr};
+    pOut->SetActualDataLength(cbData);
+    const HRESULT hrDeliver = CAsyncOutput::Deliver(pPin, pOut);
+    pOut->Release();
+    return {hrBuffer, hrDeliver};
+}
 
 // The three wrapper kinds as the shared cases see them: which processor tail the double
 // offers, how a filter is made, what its pins are called.

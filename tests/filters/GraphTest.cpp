@@ -1,53 +1,23 @@
-// The in-place filter in the platform's filter graph between the test source and sink:
-// the calls a plug-in sees over a whole life, error reports as the graph's event queue
-// gives them, the tail drain, and a flush while the sink holds a sample.
+// Each filter kind in the platform's filter graph between the test source and sink: the calls
+// a plug-in sees over a whole life; for the in-place filter, error reports as the graph's
+// event queue gives them, the tail drain, and a flush while the sink holds a sample.
 #include <gtest/gtest.h>
 
 #include <control.h>
 #include <evcode.h>
-#include <process.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 
 #include "FilterTestSupport.h"
 #include "PushSourcePin.h"
 #include "RecordingSink.h"
 #include "RecordingSinkPin.h"
+#include "WatchedCall.h"
 
 namespace
 {
 const DWORD kWaitMs = 20000;
-
-struct WatchedCall
-{
-    std::function<void()> m_fn;
-};
-
-unsigned __stdcall RunWatched(void* pv)
-{
-    static_cast<WatchedCall*>(pv)->m_fn();
-    return 0;
-}
-
-// Runs fn on a thread of its own. A call that does not return within kWaitMs is a hang
-// of the code under test: the failure is printed and the process ends, so the suite
-// never hangs.
-void CallWithin(const char* pWhat, std::function<void()> fn)
-{
-    WatchedCall call{std::move(fn)};
-    HANDLE hThread =
-        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, RunWatched, &call, 0, nullptr));
-    ASSERT_NE(nullptr, hThread);
-    if (WaitForSingleObject(hThread, kWaitMs) != WAIT_OBJECT_0)
-    {
-        std::fprintf(stderr, "FATAL: %s did not return within %lu ms\n", pWhat, kWaitMs);
-        std::fflush(stderr);
-        TerminateProcess(GetCurrentProcess(), 3);
-    }
-    CloseHandle(hThread);
-}
 
 class GraphTest : public FilterTest
 {
@@ -177,7 +147,7 @@ protected:
     IGraphBuilder* m_pGraph = nullptr;
     IMediaControl* m_pControl = nullptr;
     IMediaEvent* m_pEvents = nullptr;
-    CInPlaceFilterProbe* m_pFilter = nullptr;
+    CTransformFilter* m_pFilter = nullptr;
     CProcessorDouble* m_pProcessor = nullptr;
     CPushSource* m_pSource = nullptr;
     CRecordingSink* m_pSink = nullptr;
@@ -204,7 +174,16 @@ std::vector<std::string> Story(const std::vector<ProcessorCall>& calls, size_t n
                                         "StopProcessing",
                                         "ProcessInPlace",
                                         "ProcessInPlaceAt",
-                                        "Echo"};
+                                        "Echo",
+                                        "CheckOutputFormat",
+                                        "CheckFormatPair",
+                                        "SetOutputFormat",
+                                        "GetOutputBufferFrames",
+                                        "ProcessBuffers",
+                                        "SetOutputPin",
+                                        "ProcessSample",
+                                        "NotifyEndOfStream"};
+    static_assert(sizeof(names) / sizeof(names[0]) == kProcessorSlots, "a name for every slot");
     std::vector<std::string> story;
     for (size_t i = nFrom; i < calls.size(); ++i)
     {
@@ -225,13 +204,80 @@ std::vector<std::string> Story(const std::vector<ProcessorCall>& calls, size_t n
     return story;
 }
 
-TEST_F(GraphTest, APlugInSeesItsCallsInContractOrderOverAWholeLife)
+// The graph above around a filter of each kind, its processor offering the timed
+// interface too. The asynchronous processor delivers one buffer the length of each
+// sample it is handed and, when told of the end of the stream, the end of stream; the
+// sink takes the input's format, so every kind's output is the input's size.
+class KindGraphTest : public GraphTest, public ::testing::WithParamInterface<WrapperKind>
 {
-    m_Factory.m_ProcessorOptions.m_bOffersTimed = true;
-    HRESULT hr;
-    m_pFilter = NewFilter(&m_Factory, &hr);
-    ASSERT_NE(nullptr, m_pFilter);
-    m_pProcessor = m_Factory.Last();
+protected:
+    void MakeFilter()
+    {
+        m_Factory.m_ProcessorOptions.m_eKind = GetParam().m_eProcessor;
+        m_Factory.m_ProcessorOptions.m_bOffersTimed = true;
+        HRESULT hr;
+        CWrapperProbe* pProbe = GetParam().m_pfnMake(&m_Factory, &hr, nullptr);
+        ASSERT_NE(nullptr, pProbe) << hr;
+        m_pFilter = pProbe->Filter();
+        m_pProcessor = m_Factory.Last();
+        m_pProcessor->SetSampleHook(
+            [](IMediaSample* pSample, CTransformOutputPin* pPin)
+            { return DeliverOne(pPin, pSample->GetActualDataLength()).second == S_OK; });
+        m_pProcessor->SetEndOfStreamHook(
+            [](IMediaSample*, CTransformOutputPin* pPin)
+            { return CAsyncOutput::DeliverEndOfStream(pPin) == S_OK; });
+        m_SinkConfig.m_wFormatTag = WAVE_FORMAT_PCM;
+        m_SinkConfig.m_nChannels = 2;
+        m_SinkConfig.m_nSamplesPerSec = 44100;
+        m_SinkConfig.m_wBitsPerSample = 16;
+    }
+    ProcessorKind Kind() const { return GetParam().m_eProcessor; }
+    // The name of the call that hands the kind's audio to the plug-in: the source's
+    // samples carry times, so the in-place kind uses the timed interface.
+    std::string ProcessingCall() const
+    {
+        switch (Kind())
+        {
+            case KindBufToBuf:
+                return "ProcessBuffers";
+            case KindAsync:
+                return "ProcessSample";
+            default:
+                return "ProcessInPlaceAt";
+        }
+    }
+    // What a start calls, with references: the in-place kind queries the timed interface
+    // it holds until the stop, the asynchronous kind hands its output pin over first.
+    std::vector<std::string> StartCalls() const
+    {
+        switch (Kind())
+        {
+            case KindBufToBuf:
+                return {"StartProcessing"};
+            case KindAsync:
+                return {"SetOutputPin", "StartProcessing"};
+            default:
+                return {"QueryInterface timed", "StartProcessing"};
+        }
+    }
+    std::vector<std::string> StopCalls() const
+    {
+        if (Kind() == KindInPlace) return {"StopProcessing", "Release"};
+        return {"StopProcessing"};
+    }
+};
+
+std::vector<std::string> Joined(std::vector<std::string> first,
+                                const std::vector<std::string>& then)
+{
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
+TEST_P(KindGraphTest, APlugInSeesItsCallsInContractOrderOverAWholeLife)
+{
+    MakeFilter();
+    if (HasFatalFailure()) return;
     m_pProcessor->SetTail({{TRUE, 100, 0x33}});
     EXPECT_EQ((std::vector<std::string>{"AddRef", "QueryInterface processor", "Release"}),
               Story(m_pProcessor->Calls(), 0, true));
@@ -240,65 +286,89 @@ TEST_F(GraphTest, APlugInSeesItsCallsInContractOrderOverAWholeLife)
     m_SinkConfig.m_dwHoldTimeoutMs = 3 * kWaitMs;
     size_t nMark = m_pProcessor->Calls().size();
     Build();
-    // Connection: only format questions and the setting of the format.
+    // Connection: only format questions and the setting of the formats, the input's
+    // before the output's.
     const std::vector<std::string> connect = Story(m_pProcessor->Calls(), nMark);
     ASSERT_FALSE(connect.empty());
+    const std::vector<std::string> formatCalls = {"CheckInputFormat",  "SetInputFormat",
+                                                  "CheckOutputFormat", "CheckFormatPair",
+                                                  "SetOutputFormat",   "GetOutputBufferFrames"};
     for (const std::string& name : connect)
-        EXPECT_TRUE(name == "CheckInputFormat" || name == "SetInputFormat") << name;
-    EXPECT_EQ("SetInputFormat", connect.back());
+    {
+        EXPECT_NE(formatCalls.end(), std::find(formatCalls.begin(), formatCalls.end(), name))
+            << name;
+    }
+    const auto itInput = std::find(connect.begin(), connect.end(), "SetInputFormat");
+    EXPECT_NE(connect.end(), itInput);
+    if (GetParam().m_bConverting)
+    {
+        const auto itOutput = std::find(connect.begin(), connect.end(), "SetOutputFormat");
+        EXPECT_LT(itInput, itOutput);
+        EXPECT_NE(connect.end(), itOutput);
+        EXPECT_EQ("GetOutputBufferFrames", connect.back()) << "buffers follow the output format";
+    }
+    else
+    {
+        EXPECT_EQ("SetInputFormat", connect.back());
+    }
 
     // Pause: the start, then the first sample, which the sink holds.
     nMark = m_pProcessor->Calls().size();
     CallWithin("Pause", [this] { m_pControl->Pause(); });
     ASSERT_EQ(S_OK, m_pSink->WaitForHold(kWaitMs));
-    EXPECT_EQ(
-        (std::vector<std::string>{"QueryInterface timed", "StartProcessing", "ProcessInPlaceAt"}),
-        Story(m_pProcessor->Calls(), nMark));
+    EXPECT_EQ(Joined(StartCalls(), {ProcessingCall()}), Story(m_pProcessor->Calls(), nMark));
 
-    // A flush while the sink holds that sample: stop, drop the timed interface, query it
-    // again, start; then the restarted stream's first sample is held again.
+    // A flush while the sink holds that sample: stop (the in-place kind dropping the
+    // timed interface), start again; then the restarted stream's first sample is held.
     nMark = m_pProcessor->Calls().size();
     ASSERT_EQ(S_OK, SeekSourceTo(0));
     ASSERT_EQ(S_OK, m_pSink->WaitForHold(kWaitMs));
-    EXPECT_EQ((std::vector<std::string>{"StopProcessing", "Release", "QueryInterface timed",
-                                        "StartProcessing", "ProcessInPlaceAt"}),
+    EXPECT_EQ(Joined(Joined(StopCalls(), StartCalls()), {ProcessingCall()}),
               Story(m_pProcessor->Calls(), nMark, true));
     EXPECT_EQ(1, m_pSink->Count(CRecordingSink::EventBeginFlush));
     EXPECT_EQ(1, m_pSink->Count(CRecordingSink::EventEndFlush));
 
-    // Run to the end: every buffer at its position, then the tail, then end of stream.
+    // Run to the end: every buffer, then the tail (the asynchronous kind is told of the
+    // end instead and ends the stream itself), then the end of stream.
     nMark = m_pProcessor->Calls().size() - 1;  // from the held sample on
     m_pSink->ClearRecords();
     CallWithin("Run", [this] { m_pControl->Run(); });
     ASSERT_EQ(S_OK, m_pSink->WaitForEndOfStream(kWaitMs));
-    std::vector<std::string> expected(10, "ProcessInPlaceAt");
-    expected.push_back("RenderTail");
-    expected.push_back("RenderTail");
+    std::vector<std::string> expected(10, ProcessingCall());
+    if (Kind() == KindAsync)
+        expected.push_back("NotifyEndOfStream");
+    else
+        expected.insert(expected.end(), {"RenderTail", "RenderTail"});
     EXPECT_EQ(expected, Story(m_pProcessor->Calls(), nMark));
     std::vector<ProcessorCall> processed;
     const std::vector<ProcessorCall> calls = m_pProcessor->Calls();
     for (size_t i = nMark; i < calls.size(); ++i)
     {
-        if (calls[i].m_nSlot == SlotProcessInPlaceAt) processed.push_back(calls[i]);
+        if (Story({calls[i]}, 0) == std::vector<std::string>{ProcessingCall()})
+            processed.push_back(calls[i]);
     }
     ASSERT_EQ(10u, processed.size());
     for (size_t k = 0; k < processed.size(); ++k)
     {
-        EXPECT_EQ(static_cast<LONGLONG>(441 * k), processed[k].m_llPosition);
-        EXPECT_EQ(441, processed[k].m_lCount);
+        // Frames for the in-place and buffer-to-buffer calls, bytes for the whole sample.
+        EXPECT_EQ(Kind() == KindAsync ? 1764 : 441, processed[k].m_lCount);
+        if (Kind() == KindInPlace)
+        {
+            EXPECT_EQ(static_cast<LONGLONG>(441 * k), processed[k].m_llPosition);
+        }
     }
     const std::vector<CRecordingSink::Event> events = m_pSink->Events();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(CRecordingSink::EventEndOfStream, events.back().m_eKind);
     const std::vector<CRecordingSink::Event> samples = m_pSink->Samples();
     ASSERT_FALSE(samples.empty());
-    EXPECT_EQ(400, samples.back().m_cbData);  // the tail's 100 frames
+    // The tail's 100 frames; the asynchronous kind's last delivery.
+    EXPECT_EQ(Kind() == KindAsync ? 1764 : 400, samples.back().m_cbData);
 
-    // Stop: stop, then the timed interface goes.
+    // Stop: stop, and the in-place kind's timed interface goes.
     nMark = m_pProcessor->Calls().size();
     CallWithin("Stop", [this] { m_pControl->Stop(); });
-    EXPECT_EQ((std::vector<std::string>{"StopProcessing", "Release"}),
-              Story(m_pProcessor->Calls(), nMark, true));
+    EXPECT_EQ(StopCalls(), Story(m_pProcessor->Calls(), nMark, true));
 
     // Release: the graph lets go of the filter, then the filter of the processor.
     m_pControl->Release();
@@ -313,6 +383,8 @@ TEST_F(GraphTest, APlugInSeesItsCallsInContractOrderOverAWholeLife)
     EXPECT_EQ((std::vector<std::string>{"Release"}), Story(m_pProcessor->Calls(), nMark, true));
     EXPECT_EQ(1, m_pProcessor->RefCount());
 }
+
+INSTANTIATE_FOR_EVERY_WRAPPER(KindGraphTest);
 
 TEST_F(GraphTest, AFailingStartFailsThePauseAndTheGraphReportsErrorAbort)
 {

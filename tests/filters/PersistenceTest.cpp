@@ -1,5 +1,6 @@
-// Filter state persistence: the stream byte for byte, header variants, malformed and
-// short streams, chunked reads, failures, the size and the dirty flag.
+// Filter state persistence for every filter kind: the stream byte for byte, header
+// variants, malformed and short streams, chunked reads, failures, the size and the dirty
+// flag.
 #include <gtest/gtest.h>
 
 #include <vfwmsgs.h>
@@ -31,16 +32,13 @@ std::vector<BYTE> Concat(std::vector<BYTE> a, const std::vector<BYTE>& b)
 
 const std::vector<BYTE> kHeader = Wide("00000000000 ");
 
-class PersistenceTest : public FilterTest
+class PersistenceTest : public WrapperTest
 {
 protected:
     void SetUp() override
     {
-        FilterTest::SetUp();
-        HRESULT hr;
-        m_pFilter = NewFilter(&m_Factory, &hr);
-        ASSERT_NE(nullptr, m_pFilter);
-        m_pProcessor = m_Factory.Last();
+        WrapperTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(S_OK, m_pFilter->QueryInterface(IID_IPersistStream,
                                                   reinterpret_cast<void**>(&m_pPersist)));
         m_pProcessor->ClearCalls();
@@ -48,21 +46,13 @@ protected:
     void TearDown() override
     {
         if (m_pPersist) m_pPersist->Release();
-        if (m_pFilter)
-        {
-            EXPECT_EQ(0u, m_pFilter->Release());
-        }
-        EXPECT_EQ(0u, m_Factory.ReleaseObjects());
-        FilterTest::TearDown();
+        WrapperTest::TearDown();
     }
 
-    CInPlaceFactoryDouble m_Factory{kClsidTestFilter, L"Persisting filter"};
-    CInPlaceFilterProbe* m_pFilter = nullptr;
-    CProcessorDouble* m_pProcessor = nullptr;
     IPersistStream* m_pPersist = nullptr;
 };
 
-TEST_F(PersistenceTest, AZeroByteStateSavesTheHeaderAloneAndLoadsWithoutSetState)
+TEST_P(PersistenceTest, AZeroByteStateSavesTheHeaderAloneAndLoadsWithoutSetState)
 {
     CTestStream stream;
     EXPECT_EQ(S_OK, m_pPersist->Save(&stream, TRUE));
@@ -82,7 +72,7 @@ TEST_F(PersistenceTest, AZeroByteStateSavesTheHeaderAloneAndLoadsWithoutSetState
     EXPECT_EQ(std::vector<int>{SlotGetStateSize}, m_pProcessor->Slots());
 }
 
-TEST_F(PersistenceTest, AFourByteStateFollowsTheHeaderAndLoadsIntoAnotherFilter)
+TEST_P(PersistenceTest, AFourByteStateFollowsTheHeaderAndLoadsIntoAnotherFilter)
 {
     m_pProcessor->SetStateSize(4);
     m_pProcessor->SetStateBytes({0x01, 0x02, 0x03, 0x04});
@@ -99,9 +89,11 @@ TEST_F(PersistenceTest, AFourByteStateFollowsTheHeaderAndLoadsIntoAnotherFilter)
     EXPECT_EQ(28u, cbMax.QuadPart);
 
     CInPlaceFactoryDouble otherFactory(kClsidTestFilter, L"Loading filter");
+    otherFactory.m_ProcessorOptions.m_eKind = GetParam().m_eProcessor;
     HRESULT hr;
-    CInPlaceFilterProbe* pOther = NewFilter(&otherFactory, &hr);
-    ASSERT_NE(nullptr, pOther);
+    CWrapperProbe* pOtherProbe = GetParam().m_pfnMake(&otherFactory, &hr, nullptr);
+    ASSERT_NE(nullptr, pOtherProbe);
+    CTransformFilter* pOther = pOtherProbe->Filter();
     CProcessorDouble* pOtherProcessor = otherFactory.Last();
     pOtherProcessor->SetStateSize(4);
     pOtherProcessor->ClearCalls();
@@ -126,7 +118,7 @@ struct HeaderCase
     DWORD m_dwVersion;  // when the load succeeds
 };
 
-TEST_F(PersistenceTest, HeadersAreReadUpToTheirTerminatorAndMalformedOnesFail)
+TEST_P(PersistenceTest, HeadersAreReadUpToTheirTerminatorAndMalformedOnesFail)
 {
     const std::vector<BYTE> block = {0xAA, 0xBB, 0xCC, 0xDD};
     const HeaderCase cases[] = {
@@ -149,7 +141,7 @@ TEST_F(PersistenceTest, HeadersAreReadUpToTheirTerminatorAndMalformedOnesFail)
         EXPECT_EQ(c.m_hrExpected, m_pPersist->Load(&stream));
         if (c.m_hrExpected == S_OK)
         {
-            EXPECT_EQ(c.m_dwVersion, m_pFilter->FileVersion());
+            EXPECT_EQ(c.m_dwVersion, m_pProbe->FileVersion());
             ASSERT_EQ((std::vector<int>{SlotGetStateSize, SlotSetState}), m_pProcessor->Slots());
             EXPECT_EQ(block, m_pProcessor->Calls()[1].m_Bytes);
             EXPECT_EQ(stream.Bytes().size(), stream.Position());
@@ -161,7 +153,7 @@ TEST_F(PersistenceTest, HeadersAreReadUpToTheirTerminatorAndMalformedOnesFail)
     }
 }
 
-TEST_F(PersistenceTest, StreamsThatEndEarlyFailWithoutHandingThePlugInAPartialBlock)
+TEST_P(PersistenceTest, StreamsThatEndEarlyFailWithoutHandingThePlugInAPartialBlock)
 {
     struct ShortCase
     {
@@ -188,7 +180,7 @@ TEST_F(PersistenceTest, StreamsThatEndEarlyFailWithoutHandingThePlugInAPartialBl
     }
 }
 
-TEST_F(PersistenceTest, ChunkedReadsDeliverTheSameBlockAsOneRead)
+TEST_P(PersistenceTest, ChunkedReadsDeliverTheSameBlockAsOneRead)
 {
     std::vector<BYTE> block;
     for (BYTE b = 1; b <= 10; ++b) block.push_back(b);
@@ -222,7 +214,7 @@ void LeaveStaleBlocks(size_t cbBlock)
     }
 }
 
-TEST_F(PersistenceTest, AReadThatReportsBytesItNeverDeliveredHandsThePlugInNoStaleMemory)
+TEST_P(PersistenceTest, AReadThatReportsBytesItNeverDeliveredHandsThePlugInNoStaleMemory)
 {
     const LONG cbState = 256;
     m_pProcessor->SetStateSize(cbState);
@@ -279,7 +271,7 @@ std::vector<BYTE> MemoryStreamBytes(IStream* pStream, ULONGLONG* pllPos)
     return bytes;
 }
 
-TEST_F(PersistenceTest, AMemoryStreamHoldsAndGivesBackExactlyTheBytesOfAnyOtherStream)
+TEST_P(PersistenceTest, AMemoryStreamHoldsAndGivesBackExactlyTheBytesOfAnyOtherStream)
 {
     const std::vector<BYTE> block = {9, 8, 7, 6, 5};
     m_pProcessor->SetStateSize(5);
@@ -322,7 +314,7 @@ TEST_F(PersistenceTest, AMemoryStreamHoldsAndGivesBackExactlyTheBytesOfAnyOtherS
     EXPECT_EQ(0u, pStream->Release());
 }
 
-TEST_F(PersistenceTest, AFailingReadIsReturnedAndThePlugInIsNotCalled)
+TEST_P(PersistenceTest, AFailingReadIsReturnedAndThePlugInIsNotCalled)
 {
     m_pProcessor->SetStateSize(4);
     const int failAt[] = {0, 5, 12};  // first header unit, a later one, the block
@@ -338,7 +330,7 @@ TEST_F(PersistenceTest, AFailingReadIsReturnedAndThePlugInIsNotCalled)
     }
 }
 
-TEST_F(PersistenceTest, SaveFailuresAreReturnedAndLeaveTheDirtyFlag)
+TEST_P(PersistenceTest, SaveFailuresAreReturnedAndLeaveTheDirtyFlag)
 {
     m_pProcessor->SetStateSize(4);
     CTestStream dirtying;
@@ -370,7 +362,7 @@ TEST_F(PersistenceTest, SaveFailuresAreReturnedAndLeaveTheDirtyFlag)
     }
 }
 
-TEST_F(PersistenceTest, SetStateAnsweringZeroFailsTheLoadAfterTheBlockWasConsumed)
+TEST_P(PersistenceTest, SetStateAnsweringZeroFailsTheLoadAfterTheBlockWasConsumed)
 {
     m_pProcessor->SetStateSize(4);
     m_pProcessor->SetAnswer(SlotSetState, FALSE);
@@ -380,7 +372,7 @@ TEST_F(PersistenceTest, SetStateAnsweringZeroFailsTheLoadAfterTheBlockWasConsume
     EXPECT_EQ((std::vector<BYTE>{9, 8, 7, 6}), m_pProcessor->Calls().back().m_Bytes);
 }
 
-TEST_F(PersistenceTest, TheDirtyFlagFollowsOnlyTheClearDirtyArgumentOfSave)
+TEST_P(PersistenceTest, TheDirtyFlagFollowsOnlyTheClearDirtyArgumentOfSave)
 {
     EXPECT_EQ(S_FALSE, m_pPersist->IsDirty());
     CTestStream first;
@@ -394,7 +386,7 @@ TEST_F(PersistenceTest, TheDirtyFlagFollowsOnlyTheClearDirtyArgumentOfSave)
     EXPECT_EQ(S_FALSE, m_pPersist->IsDirty());
 }
 
-TEST_F(PersistenceTest, ANegativeStateSizeCannotBeAllocated)
+TEST_P(PersistenceTest, ANegativeStateSizeCannotBeAllocated)
 {
     m_pProcessor->SetStateSize(-5);
     CTestStream saved;
@@ -410,4 +402,5 @@ TEST_F(PersistenceTest, ANegativeStateSizeCannotBeAllocated)
     EXPECT_EQ(0u, m_pProcessor->CountOf(SlotGetState));
     EXPECT_EQ(0u, m_pProcessor->CountOf(SlotSetState));
 }
+INSTANTIATE_FOR_EVERY_WRAPPER(PersistenceTest);
 }  // namespace

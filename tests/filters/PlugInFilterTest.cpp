@@ -53,9 +53,11 @@ TEST_P(PlugInConstructionTest, ConstructionKeepsOnlyTheReferenceTheProcessorQuer
 
     EXPECT_EQ(1, pProbe->BlockAlign());
     EXPECT_EQ(0, pProbe->SamplesPerSec());
-    EXPECT_EQ(0, pProbe->Frequency());
-    EXPECT_EQ(0, pProbe->Ticks());
-    EXPECT_EQ(0, pProbe->Frames());
+    IPerformanceMonitor* pMonitor = nullptr;
+    ASSERT_EQ(S_OK, pProbe->Filter()->QueryInterface(IID_IPerformanceMonitor,
+                                                     reinterpret_cast<void**>(&pMonitor)));
+    EXPECT_EQ(0.0f, pMonitor->GetLoad());
+    pMonitor->Release();
 
     EXPECT_EQ(0u, pProbe->Filter()->Release());
     EXPECT_EQ(1, pProcessor->RefCount());

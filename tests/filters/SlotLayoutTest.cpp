@@ -257,13 +257,24 @@ TEST_F(SlotLayoutTest, TheFiltersOwnInterfacesAnswerAtTheirSlotNumbers)
     ASSERT_EQ(S_OK,
               pFilter->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&pPersist)));
 
-    // IPerformanceMonitor: 3 Enable, 4 Reset, 5 GetLoad.
-    pFilter->SetMeter(10000000, 2500000, 44100, 44100);
-    EXPECT_EQ(0.25f, SlotOf<PfnGetLoad>(pMonitor, 5)(pMonitor));
-    EXPECT_EQ(S_OK, SlotOf<PfnNoArgsHr>(pMonitor, 4)(pMonitor));
-    EXPECT_EQ(0, pFilter->Frames());
+    // IPerformanceMonitor: 3 Enable, 4 Reset, 5 GetLoad. Switched on through slot 3, the
+    // meter counts a processing call that takes a millisecond; slot 5 reads that load and
+    // slot 4 empties it.
+    const CMediaType mt = AudioType(PcmFormat(2, 44100, 16));
+    ASSERT_EQ(S_OK, pFilter->SetMediaType(PINDIR_INPUT, &mt));
+    CSamplePool pool(4410);
+    IMediaSample* pSample = pool.Sample(4410);
+    ASSERT_NE(nullptr, pSample);
+    pProcessor->SetCallHook(SlotProcessInPlace, [] { Sleep(1); });
     EXPECT_NE(FALSE, SlotOf<PfnEnable>(pMonitor, 3)(pMonitor, TRUE));
-    EXPECT_LT(0, pFilter->Frequency());
+    EXPECT_EQ(S_OK, pFilter->Transform(pSample));
+    pSample->Release();
+    const float fLoad = SlotOf<PfnGetLoad>(pMonitor, 5)(pMonitor);
+    EXPECT_LT(0.0f, fLoad);
+    EXPECT_EQ(pMonitor->GetLoad(), fLoad);
+    EXPECT_EQ(S_OK, SlotOf<PfnNoArgsHr>(pMonitor, 4)(pMonitor));
+    EXPECT_EQ(0.0f, pMonitor->GetLoad());
+    pProcessor->SetCallHook(SlotProcessInPlace, nullptr);
 
     // ISpecifyPropertyPages: 3 GetPages.
     pProcessor->ClearCalls();

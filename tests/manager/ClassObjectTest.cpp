@@ -13,6 +13,7 @@
 #include "FakePlugIn.h"
 #include "InPlaceFilter.h"
 #include "KindSlotTables.h"
+#include "ProcessorDouble.h"
 
 // Fails the next g_cFailNothrowNew allocations made with new (std::nothrow), as the
 // library's object allocations are.
@@ -62,6 +63,24 @@ public:
     int m_cQueries = 0;
 };
 
+// A processor double that also answers ITestControl, with one reference held by the
+// test: its count is 1 when no filter holds it.
+CProcessorDouble* NewHeldProcessor(bool bOffersProcessor = true)
+{
+    CProcessorDouble::Options options;
+    options.m_bOffersProcessor = bOffersProcessor;
+    options.m_bOffersControl = true;
+    CProcessorDouble* pProcessor = new CProcessorDouble(options);
+    pProcessor->Hold();
+    return pProcessor;
+}
+
+// Lets go of the test's reference to a held processor.
+struct ReleaseHeld
+{
+    void operator()(CProcessorDouble* pProcessor) const { pProcessor->Release(); }
+};
+
 // Empty registry at the start and end of every test, and every object gone at the end.
 class ClassObjectTest : public ::testing::Test
 {
@@ -75,7 +94,8 @@ protected:
     {
         g_cFailNothrowNew = 0;
         EXPECT_EQ(m_cLiveAtStart, CBaseObject::ObjectsActive());
-        EXPECT_EQ(0, m_processor.m_cRef);
+        EXPECT_EQ(1, m_pProcessor->RefCount());
+        m_pProcessor->Release();
         ResetFactoryRegistry();
     }
 
@@ -88,8 +108,8 @@ protected:
     }
 
     LONG m_cLiveAtStart = 0;
-    CFakeProcessor m_processor;
-    CInPlaceFake m_factory{&kClsidPlugIn, L"in place", m_processor.Object()};
+    CProcessorDouble* const m_pProcessor = NewHeldProcessor();
+    CInPlaceFake m_factory{&kClsidPlugIn, L"in place", m_pProcessor->Identity()};
 };
 
 struct GetClassObjectCase
@@ -240,9 +260,9 @@ class CreateInstanceRefuses : public ClassObjectTest,
 TEST_P(CreateInstanceRefuses, WithItsCodeAndLeavesNoObjectBehind)
 {
     const CreateCase& c = GetParam();
-    CFakeProcessor notAProcessor(false);
+    CProcessorDouble* const pNotAProcessor = NewHeldProcessor(false);
     if (c.arrangement == AR_NULL_OBJECT) m_factory.m_pObject = nullptr;
-    if (c.arrangement == AR_NOT_A_PROCESSOR) m_factory.m_pObject = notAProcessor.Object();
+    if (c.arrangement == AR_NOT_A_PROCESSOR) m_factory.m_pObject = pNotAProcessor->Identity();
     ASSERT_EQ(S_OK, CActiveMovieManager::AddFactory(&m_factory));
     if (c.arrangement == AR_EMPTY_SLOT) g_InPlaceSlots.factories[0] = nullptr;
     IClassFactory* pClassFactory = ClassObject();
@@ -256,7 +276,8 @@ TEST_P(CreateInstanceRefuses, WithItsCodeAndLeavesNoObjectBehind)
     EXPECT_EQ(c.bOutputNulled ? nullptr : kPoison, pv);
     EXPECT_EQ(c.cFactoryCreateInstance, m_factory.Count("CreateInstance"));
     EXPECT_EQ(m_cLiveAtStart + 1, CBaseObject::ObjectsActive());
-    EXPECT_EQ(0, notAProcessor.m_cRef);
+    EXPECT_EQ(1, pNotAProcessor->RefCount());
+    pNotAProcessor->Release();
     EXPECT_EQ(1, outer.m_cRef);
     EXPECT_EQ(0u, pClassFactory->Release());
 }
@@ -267,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(ClassObject, CreateInstanceRefuses, ::testing::ValuesIn
 
 TEST_F(ClassObjectTest, CreateInPlaceFilterTreatsASlotOutsideTheTableAsEmpty)
 {
-    for (int nSlot : {-1, FACTORY_SLOTS})
+    for (int nSlot : {-1, 32})
     {
         HRESULT hr = S_OK;
         EXPECT_EQ(nullptr, CreateInPlaceFilter(nSlot, nullptr, &hr)) << nSlot;
@@ -311,7 +332,7 @@ TEST_F(ClassObjectTest, AnAggregatedFilterHandsOutItsNonDelegatingUnknownForIUnk
 
 TEST_F(ClassObjectTest, ASoftSynthClassIdentifierYieldsAnInPlaceFilterAroundItsProcessor)
 {
-    CSynthFake synth(&kClsidPlugIn, L"synth", m_processor.Object());
+    CSynthFake synth(&kClsidPlugIn, L"synth", m_pProcessor->Identity());
     ASSERT_EQ(S_OK, CActiveMovieManager::AddFactory(&synth));
     IClassFactory* pClassFactory = ClassObject();
     ASSERT_NE(nullptr, pClassFactory);
@@ -321,17 +342,17 @@ TEST_F(ClassObjectTest, ASoftSynthClassIdentifierYieldsAnInPlaceFilterAroundItsP
                                                   reinterpret_cast<void**>(&pFilter)));
     EXPECT_EQ(0u, pClassFactory->Release());
     EXPECT_EQ(1, synth.Count("CreateInstance"));
-    EXPECT_EQ(1, m_processor.m_cRef);
+    EXPECT_EQ(2, m_pProcessor->RefCount());
     CLSID clsid = {};
     EXPECT_EQ(S_OK, pFilter->GetClassID(&clsid));
     EXPECT_EQ(kClsidPlugIn, clsid);
-    IFakeProbe* pProbe = nullptr;
-    ASSERT_EQ(S_OK, pFilter->QueryInterface(IID_IFakeProbe, reinterpret_cast<void**>(&pProbe)));
-    EXPECT_EQ(42, pProbe->Answer());
-    pProbe->Release();
+    ITestControl* pControl = nullptr;
+    ASSERT_EQ(S_OK, pFilter->QueryInterface(IID_ITestControl, reinterpret_cast<void**>(&pControl)));
+    EXPECT_EQ(42, pControl->Echo(41));
+    pControl->Release();
     EXPECT_EQ(S_FALSE, CActiveMovieManager::CanUnloadNow());
     EXPECT_EQ(0u, pFilter->Release());
-    EXPECT_EQ(0, m_processor.m_cRef);
+    EXPECT_EQ(1, m_pProcessor->RefCount());
 
     // The same entry point, called directly, builds a CInPlaceFilter.
     HRESULT hr = E_FAIL;
@@ -345,29 +366,29 @@ TEST_F(ClassObjectTest, ASoftSynthClassIdentifierYieldsAnInPlaceFilterAroundItsP
 
 TEST_F(ClassObjectTest, EntryPointJOfTheInPlaceTableCreatesFromTheFactoryInSlotJ)
 {
-    std::vector<std::unique_ptr<CFakeProcessor>> processors;
+    std::vector<std::unique_ptr<CProcessorDouble, ReleaseHeld>> processors;
     std::vector<std::unique_ptr<CInPlaceFake>> factories;
-    for (int j = 0; j < FACTORY_SLOTS; ++j)
+    for (int j = 0; j < 32; ++j)
     {
-        processors.emplace_back(new CFakeProcessor());
+        processors.emplace_back(NewHeldProcessor());
         factories.emplace_back(
-            new CInPlaceFake(&kClsidPlugIn, L"slot", processors.back()->Object()));
+            new CInPlaceFake(&kClsidPlugIn, L"slot", processors.back()->Identity()));
         ASSERT_EQ(S_OK, CActiveMovieManager::AddFactory(factories.back().get()));
     }
-    for (int j = 0; j < FACTORY_SLOTS; ++j)
+    for (int j = 0; j < 32; ++j)
     {
         HRESULT hr = E_FAIL;
         CUnknown* pObject = g_InPlaceSlots.creators[j](nullptr, &hr);
         ASSERT_NE(nullptr, pObject) << j;
         EXPECT_EQ(S_OK, hr);
-        EXPECT_EQ(1, processors[j]->m_cRef) << j;
+        EXPECT_EQ(2, processors[j]->RefCount()) << j;
         pObject->NonDelegatingAddRef();
         EXPECT_EQ(0u, pObject->NonDelegatingRelease());
     }
-    for (int j = 0; j < FACTORY_SLOTS; ++j)
+    for (int j = 0; j < 32; ++j)
     {
         EXPECT_EQ(1, factories[j]->Count("CreateInstance")) << j;
-        EXPECT_EQ(0, processors[j]->m_cRef) << j;
+        EXPECT_EQ(1, processors[j]->RefCount()) << j;
     }
 }
 
@@ -404,7 +425,7 @@ TEST_F(ClassObjectTest, EveryKindsTableHas32DistinctEntryPoints)
     std::set<LPFNNewCOMObject> all;
     for (const LPFNNewCOMObject* pCreators : tables)
     {
-        const std::set<LPFNNewCOMObject> creators(pCreators, pCreators + FACTORY_SLOTS);
+        const std::set<LPFNNewCOMObject> creators(pCreators, pCreators + 32);
         EXPECT_EQ(32u, creators.size());
         EXPECT_EQ(0u, creators.count(nullptr));
         all.insert(creators.begin(), creators.end());

@@ -13,6 +13,10 @@
 namespace
 {
 
+// The bounds the contract documents, written out so that a changed constant fails here.
+constexpr int kSlotsPerTable = 32;
+constexpr int kTemplatesInAll = 160;
+
 const CLSID kClsidA = {0x0A11F00D, 0x1, 0x2, {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80}};
 const CLSID kClsidB = {0x0B11F00D, 0x1, 0x2, {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80}};
 
@@ -127,11 +131,11 @@ class EachKind : public FactoryRegistryTest, public ::testing::WithParamInterfac
 TEST_P(EachKind, Its33rdAdditionIsRefusedWithEUnexpectedAndChangesNothing)
 {
     const KindCase& c = GetParam();
-    for (int i = 0; i < FACTORY_SLOTS; ++i) ASSERT_EQ(S_OK, c.pfnAdd(m_pool)) << i;
+    for (int i = 0; i < kSlotsPerTable; ++i) ASSERT_EQ(S_OK, c.pfnAdd(m_pool)) << i;
 
     EXPECT_EQ(E_UNEXPECTED, c.pfnAdd(m_pool));
-    EXPECT_EQ(FACTORY_SLOTS, *c.pCount);
-    EXPECT_EQ(FACTORY_SLOTS, g_cTemplates);
+    EXPECT_EQ(kSlotsPerTable, *c.pCount);
+    EXPECT_EQ(kSlotsPerTable, g_cTemplates);
     EXPECT_EQ(g_cTemplates, SlotsInUse());
 }
 
@@ -206,15 +210,15 @@ TEST_F(FactoryRegistryTest, TwentyInPlaceAndTwelveSynthFactoriesFillTheSharedTab
 TEST_F(FactoryRegistryTest, ANullFactoryIsRefusedWithEPointerEvenWhenEveryTableIsFull)
 {
     for (const KindCase& c : kKinds)
-        while (*c.pCount < FACTORY_SLOTS) ASSERT_EQ(S_OK, c.pfnAdd(m_pool)) << c.label;
-    ASSERT_EQ(4 * FACTORY_SLOTS, g_cTemplates);
+        while (*c.pCount < kSlotsPerTable) ASSERT_EQ(S_OK, c.pfnAdd(m_pool)) << c.label;
+    ASSERT_EQ(128, g_cTemplates);
 
     EXPECT_EQ(E_POINTER, CActiveMovieManager::AddFactory(static_cast<IInPlaceFactory*>(nullptr)));
     EXPECT_EQ(E_POINTER, CActiveMovieManager::AddFactory(static_cast<IBufToBufFactory*>(nullptr)));
     EXPECT_EQ(E_POINTER, CActiveMovieManager::AddFactory(static_cast<IAsyncFactory*>(nullptr)));
     EXPECT_EQ(E_POINTER, CActiveMovieManager::AddFactory(static_cast<ISynthFactory*>(nullptr)));
     EXPECT_EQ(E_POINTER, CActiveMovieManager::AddFactory(static_cast<IPropPageFactory*>(nullptr)));
-    EXPECT_EQ(4 * FACTORY_SLOTS, g_cTemplates);
+    EXPECT_EQ(128, g_cTemplates);
     EXPECT_EQ(g_cTemplates, SlotsInUse());
 }
 
@@ -228,10 +232,10 @@ TEST_F(FactoryRegistryTest, ANullFactoryIsRefusedWithEPointerWhenTheTablesAreEmp
 
 TEST_F(FactoryRegistryTest, AFullTemplateTableRefusesAFactoryWhoseSlotTableIsOpen)
 {
-    g_cTemplates = MAX_FACTORY_TEMPLATES;
+    g_cTemplates = kTemplatesInAll;
     EXPECT_EQ(E_UNEXPECTED, m_pool.Add<CInPlaceFake>());
     EXPECT_TRUE(m_pool.List<CInPlaceFake>().back()->m_calls.empty());
-    EXPECT_EQ(MAX_FACTORY_TEMPLATES, g_cTemplates);
+    EXPECT_EQ(kTemplatesInAll, g_cTemplates);
     EXPECT_EQ(0, g_InPlaceSlots.count);
 }
 

@@ -62,23 +62,23 @@ TEST_F(PageCreationTest, APageFactoryTakesTheNextPageSlotWithNoInfoAndKindFour)
 
 TEST_F(PageCreationTest, EveryEntryPointBuildsAPageFromItsOwnSlot)
 {
-    CPageObjectDouble objects[FACTORY_SLOTS];
+    CPageObjectDouble objects[32];
     std::vector<CPageFactoryDouble> factories;
-    factories.reserve(FACTORY_SLOTS);
-    for (int j = 0; j < FACTORY_SLOTS; ++j)
+    factories.reserve(32);
+    for (int j = 0; j < 32; ++j)
     {
         factories.emplace_back(&objects[j], GetModuleHandleW(nullptr), IDD_PAGE_300X200);
         ASSERT_EQ(S_OK, CActiveMovieManager::AddFactory(&factories[j]));
     }
     EXPECT_EQ(E_UNEXPECTED, CActiveMovieManager::AddFactory(&m_factory));
-    for (int j = 0; j < FACTORY_SLOTS; ++j)
+    for (int j = 0; j < 32; ++j)
     {
         HRESULT hr = S_OK;
         CUnknown* pUnk = g_PropPageSlots.creators[j](nullptr, &hr);
         ASSERT_NE(nullptr, pUnk) << j;
         EXPECT_EQ(S_OK, hr);
         EXPECT_EQ(1, objects[j].m_cRef) << j;
-        for (int k = 0; k < FACTORY_SLOTS; ++k)
+        for (int k = 0; k < 32; ++k)
         {
             if (k == j) continue;
             EXPECT_EQ(0, objects[k].m_cRef) << j << " made " << k;

@@ -1,6 +1,8 @@
 // Common part of the registration test plug-ins: adds the listed factories while the DLL
-// loads, the counting processor, and the exports the suites watch.
+// loads, the processors it makes, and the exports the suites watch.
 #include "TestPlugIn.h"
+
+#include "ProcessorDouble.h"
 
 namespace
 {
@@ -8,59 +10,19 @@ namespace
 constexpr int MAX_TEST_FACTORIES = 16;
 HRESULT g_hrAdded[MAX_TEST_FACTORIES];
 LONG g_cProcessorsMade;
-LONG g_cProcessorsLive;
 
 }  // namespace
 
-CTestProcessor::CTestProcessor(FactoryKind kind) : m_kind(kind)
+IUnknown* NewTestProcessor(FactoryKind kind)
 {
+    CProcessorDouble::Options options;
+    options.m_eKind = kind == FK_BUFTOBUF ? KindBufToBuf
+                      : kind == FK_ASYNC  ? KindAsync
+                                          : KindInPlace;
+    CProcessorDouble* pProcessor = new (std::nothrow) CProcessorDouble(options);
+    if (!pProcessor) return nullptr;
     ++g_cProcessorsMade;
-    ++g_cProcessorsLive;
-}
-
-CTestProcessor::~CTestProcessor()
-{
-    --g_cProcessorsLive;
-}
-
-IPlugInProcessor* CTestProcessor::Processor()
-{
-    if (m_kind == FK_BUFTOBUF) return static_cast<IBufToBufProcessor*>(this);
-    if (m_kind == FK_ASYNC) return static_cast<IAsyncProcessor*>(this);
-    return static_cast<IInPlaceProcessor*>(this);
-}
-
-HRESULT CTestProcessor::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv) return E_POINTER;
-    if (riid != IID_IUnknown && riid != IID_IPlugInProcessor)
-    {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    *ppv = Processor();
-    AddRef();
-    return S_OK;
-}
-
-ULONG CTestProcessor::AddRef()
-{
-    return static_cast<ULONG>(++m_cRef);
-}
-
-ULONG CTestProcessor::Release()
-{
-    const LONG cRef = --m_cRef;
-    if (cRef == 0) delete this;
-    return static_cast<ULONG>(cRef);
-}
-
-HRESULT CTestProcessor::GetPages(CAUUID* pPages)
-{
-    if (!pPages) return E_POINTER;
-    pPages->cElems = 0;
-    pPages->pElems = nullptr;
-    return S_OK;
+    return pProcessor->Identity();
 }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID)
@@ -97,7 +59,7 @@ extern "C"
 
     LONG RegTestProcessorsLive()
     {
-        return g_cProcessorsLive;
+        return CProcessorDouble::Live();
     }
 
 }  // extern "C"

@@ -1,6 +1,6 @@
-// Factory and processor doubles compiled into the registration test plug-ins. A plug-in
-// source lists its factories in g_pTestFactories; TestPlugIn.cpp adds them while the DLL
-// loads and exports what the suites watch.
+// Factory doubles compiled into the registration test plug-ins, with the shared processor
+// double. A plug-in source lists its factories in g_pTestFactories; TestPlugIn.cpp adds
+// them while the DLL loads and exports what the suites watch.
 #pragma once
 
 #include <new>
@@ -23,54 +23,11 @@ public:
 extern CTestFactory* const g_pTestFactories[];
 extern const int g_cTestFactories;
 
-// A processor of every kind; registration only creates and releases it. Counts itself.
-class CTestProcessor final : public IInPlaceProcessor,
-                             public IBufToBufProcessor,
-                             public IAsyncProcessor
-{
-public:
-    explicit CTestProcessor(FactoryKind kind);
-    ~CTestProcessor();
-    CTestProcessor(const CTestProcessor&) = delete;
-    CTestProcessor& operator=(const CTestProcessor&) = delete;
+// A processor of the factory's kind (the shared processor double; registration only
+// creates and releases it), counted as made; null when out of memory.
+IUnknown* NewTestProcessor(FactoryKind kind);
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
-
-    HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pPages) override;
-    LONG STDMETHODCALLTYPE GetStateSize() override { return 0; }
-    BOOL STDMETHODCALLTYPE GetState(BYTE*, LONG) override { return FALSE; }
-    BOOL STDMETHODCALLTYPE SetState(const BYTE*, LONG) override { return FALSE; }
-    BOOL STDMETHODCALLTYPE CheckInputFormat(const WAVEFORMATEX*) override { return TRUE; }
-    BOOL STDMETHODCALLTYPE SetInputFormat(const WAVEFORMATEX*) override { return TRUE; }
-    BOOL STDMETHODCALLTYPE StartProcessing() override { return TRUE; }
-    BOOL STDMETHODCALLTYPE RenderTail(BYTE*, LONG, LONG*) override { return FALSE; }
-    BOOL STDMETHODCALLTYPE StopProcessing() override { return TRUE; }
-    BOOL STDMETHODCALLTYPE ProcessInPlace(BYTE*, LONG) override { return TRUE; }
-    BOOL STDMETHODCALLTYPE CheckOutputFormat(const WAVEFORMATEX*) override { return FALSE; }
-    BOOL STDMETHODCALLTYPE CheckFormatPair(const WAVEFORMATEX*, const WAVEFORMATEX*) override
-    {
-        return FALSE;
-    }
-    BOOL STDMETHODCALLTYPE SetOutputFormat(const WAVEFORMATEX*) override { return FALSE; }
-    BOOL STDMETHODCALLTYPE GetOutputBufferFrames(LONG, LONG*) override { return FALSE; }
-    BOOL STDMETHODCALLTYPE ProcessBuffers(const BYTE*, LONG, BYTE*, LONG, LONG*) override
-    {
-        return FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE SetOutputPin(CTransformOutputPin*) override { return S_OK; }
-    BOOL STDMETHODCALLTYPE ProcessSample(IMediaSample*) override { return FALSE; }
-    BOOL STDMETHODCALLTYPE NotifyEndOfStream() override { return TRUE; }
-
-private:
-    IPlugInProcessor* Processor();
-
-    const FactoryKind m_kind;
-    LONG m_cRef = 0;
-};
-
-// A filter factory of kind TFactory whose processors are CTestProcessor objects.
+// A filter factory of kind TFactory whose processors NewTestProcessor makes.
 template <typename TFactory>
 class CTestFilterFactory : public CTestFactory, public TFactory
 {
@@ -90,10 +47,7 @@ public:
 
     const CLSID* STDMETHODCALLTYPE GetClsid() override { return m_pClsid; }
     const WCHAR* STDMETHODCALLTYPE GetName() override { return m_pName; }
-    IUnknown* STDMETHODCALLTYPE CreateInstance() override
-    {
-        return static_cast<IInPlaceProcessor*>(new (std::nothrow) CTestProcessor(m_kind));
-    }
+    IUnknown* STDMETHODCALLTYPE CreateInstance() override { return NewTestProcessor(m_kind); }
     const WCHAR* STDMETHODCALLTYPE GetDescription() override
     {
         m_calls += 'D';

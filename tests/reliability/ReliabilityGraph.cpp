@@ -1,42 +1,9 @@
-// ReliabilityTest and the watchdog.
+// ReliabilityTest: the stress tests' graph built, run and taken apart under the watchdog.
 #include "ReliabilityGraph.h"
-
-#include <process.h>
-
-#include <cstdio>
 
 #include "EventQueue.h"
 #include "RecordingSinkPin.h"
 #include "PushSourcePin.h"
-
-namespace
-{
-struct WatchedCall
-{
-    std::function<void()> m_fn;
-};
-
-unsigned __stdcall RunWatched(void* pv)
-{
-    static_cast<WatchedCall*>(pv)->m_fn();
-    return 0;
-}
-}  // namespace
-
-void CallWithin(const char* pWhat, std::function<void()> fn)
-{
-    WatchedCall call{std::move(fn)};
-    HANDLE hThread =
-        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, RunWatched, &call, 0, nullptr));
-    ASSERT_NE(nullptr, hThread);
-    if (WaitForSingleObject(hThread, kWatchdogMs) != WAIT_OBJECT_0)
-    {
-        std::fprintf(stderr, "FATAL: %s did not return within %lu ms\n", pWhat, kWatchdogMs);
-        std::fflush(stderr);
-        TerminateProcess(GetCurrentProcess(), 3);
-    }
-    CloseHandle(hThread);
-}
 
 void ReliabilityTest::SetUp()
 {

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "AudioTypes.h"
-#include "GatedAllocator.h"
+#include "AllocatorDouble.h"
 #include "ProbeSinkPin.h"
 
 const CLSID CLSID_DspProbeSink = {
@@ -33,7 +33,9 @@ CProbeSink::CProbeSink(const Config& config, HRESULT* phr)
     if (!m_pPin) *phr = E_OUTOFMEMORY;
     if (config.m_bGatedAllocator)
     {
-        m_pGate = CGatedAllocator::Make();
+        CAllocatorDouble::Options gate;
+        gate.m_bPlatformBuffers = true;
+        m_pGate = CAllocatorDouble::Make(gate);
         if (!m_pGate) *phr = E_OUTOFMEMORY;
     }
 }
@@ -145,7 +147,7 @@ HRESULT STDMETHODCALLTYPE CProbeSinkPin::EndOfStream()
 
 HRESULT STDMETHODCALLTYPE CProbeSinkPin::GetAllocator(IMemAllocator** ppAllocator)
 {
-    CGatedAllocator* const pGate = m_pSink->GatedAllocator();
+    CAllocatorDouble* const pGate = m_pSink->GatedAllocator();
     if (!pGate) return CBaseInputPin::GetAllocator(ppAllocator);
     if (!ppAllocator) return E_POINTER;
     pGate->AddRef();

@@ -13,7 +13,7 @@
 #include "critsec.h"
 #include "mediatype.h"
 
-class CGatedAllocator;
+class CAllocatorDouble;
 class CProbeSinkPin;
 
 // {0B1B0E52-4A8C-4A53-9D6E-3C1F1E6A2B04}
@@ -50,7 +50,7 @@ public:
         WORD m_nChannels = 0;             // accepted channel count; 0 accepts any
         bool m_bHasRequirements = false;  // GetAllocatorRequirements answers m_Requirements
         ALLOCATOR_PROPERTIES m_Requirements = {};
-        bool m_bGatedAllocator = false;  // GetAllocator proposes the sink's CGatedAllocator
+        bool m_bGatedAllocator = false;  // GetAllocator proposes the sink's CAllocatorDouble
         bool m_bGateOnly = false;        // with it, NotifyAllocator refuses any other
     };
 
@@ -61,7 +61,7 @@ public:
     CBasePin* GetPin(int n) override;
     const Config& GetConfig() const { return m_Config; }
     // The allocator GetAllocator proposes with m_bGatedAllocator (borrowed), else null.
-    CGatedAllocator* GatedAllocator() const { return m_pGate; }
+    CAllocatorDouble* GatedAllocator() const { return m_pGate; }
 
     std::vector<SampleRecord> Records();
     LONG EndOfStreamCount();
@@ -77,8 +77,8 @@ private:
     CCritSec m_csFilter;
     CCritSec m_csRecords;
     const Config m_Config;
-    CProbeSinkPin* m_pPin;     // owned
-    CGatedAllocator* m_pGate;  // one reference, with m_bGatedAllocator
+    CProbeSinkPin* m_pPin;      // owned
+    CAllocatorDouble* m_pGate;  // one reference, with m_bGatedAllocator
     std::vector<SampleRecord> m_Records;
     LONG m_cEndOfStream;
 };

@@ -1,52 +1,9 @@
 // Helpers of the transform suites.
 #include "TestHelpers.h"
 
-#include <stdio.h>
-
 #include <gtest/gtest.h>
 
 #include "EventQueue.h"
-
-namespace
-{
-
-struct TimedCall
-{
-    std::function<HRESULT()> m_Call;
-    HRESULT m_hr = E_PENDING;
-};
-
-DWORD WINAPI RunTimedCall(void* pContext)
-{
-    TimedCall* pCall = static_cast<TimedCall*>(pContext);
-    pCall->m_hr = pCall->m_Call();
-    return 0;
-}
-
-}  // namespace
-
-HRESULT CallWithin(DWORD dwMs, const char* pWhat, std::function<HRESULT()> call)
-{
-    TimedCall* pCall = new TimedCall;
-    pCall->m_Call = std::move(call);
-    HANDLE hThread = CreateThread(nullptr, 0, RunTimedCall, pCall, 0, nullptr);
-    if (!hThread)
-    {
-        delete pCall;
-        return HRESULT_FROM_WIN32(GetLastError());
-    }
-    if (WaitForSingleObject(hThread, dwMs) != WAIT_OBJECT_0)
-    {
-        fprintf(stderr, "HANG: %s did not return within %lu ms\n", pWhat,
-                static_cast<unsigned long>(dwMs));
-        fflush(stderr);
-        ExitProcess(3);
-    }
-    CloseHandle(hThread);
-    const HRESULT hr = pCall->m_hr;
-    delete pCall;
-    return hr;
-}
 
 CTestGraph::CTestGraph()
     : m_hrCreate(E_FAIL),

@@ -11,6 +11,7 @@
 #include "ComScope.h"
 #include "PinSearch.h"
 #include "RefCount.h"
+#include "WatchedCall.h"
 #include "basefilter.h"
 #include "basepin.h"
 #include "mediatype.h"
@@ -21,11 +22,6 @@ T* Poison()
 {
     return reinterpret_cast<T*>(static_cast<uintptr_t>(0xdeadbeef));
 }
-
-// Runs call on a thread of its own and returns its result. A call still running after
-// dwMs has hung: the process ends at once with a message, because nothing can be
-// cleaned up while it runs, and a hung test must not hang the suite.
-HRESULT CallWithin(DWORD dwMs, const char* pWhat, std::function<HRESULT()> call);
 
 // Every type the pin enumerates, copied; a failing EnumMediaTypes fails the test.
 std::vector<CMediaType> EnumeratedTypes(IPin* pPin);

@@ -8,7 +8,7 @@
 #include "AudioTypes.h"
 #include "FilterKinds.h"
 #include "FilterRig.h"
-#include "GatedAllocator.h"
+#include "AllocatorDouble.h"
 
 namespace
 {
@@ -171,7 +171,7 @@ TEST_P(TransformStreaming, PauseWhoseOutputCannotCommitStopsTheStreamingItStarte
     sink.m_bGatedAllocator = true;
     sink.m_bGateOnly = true;
     ASSERT_NO_FATAL_FAILURE(Build(0, sink));
-    CGatedAllocator* const pGate = m_pRig->m_pSink->GatedAllocator();
+    CAllocatorDouble* const pGate = m_pRig->m_pSink->GatedAllocator();
     ASSERT_NE(nullptr, pGate);
     pGate->SetCommitResult(E_OUTOFMEMORY);
     EXPECT_EQ(E_OUTOFMEMORY, m_pRig->m_pFilter->Pause());

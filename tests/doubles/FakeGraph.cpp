@@ -32,7 +32,7 @@ HRESULT STDMETHODCALLTYPE CFakeGraph::QueryInterface(REFIID riid, void** ppv)
     if (!ppv) return E_POINTER;
     if (riid == IID_IUnknown || riid == IID_IFilterGraph)
         *ppv = static_cast<IFilterGraph*>(this);
-    else if (riid == IID_IMediaEventSink)
+    else if (m_bOffersEventSink && riid == IID_IMediaEventSink)
         *ppv = static_cast<IMediaEventSink*>(this);
     else
     {

@@ -8,9 +8,9 @@
 
 #include <vector>
 
-// Lives on the test's stack; reference counting is tracked but never deletes. Offers
-// IFilterGraph (Reconnect recorded, the rest E_NOTIMPL) and IMediaEventSink. Events may
-// arrive on any thread; the records are guarded.
+// Lives on the test's stack; reference counting is tracked from 0 but never deletes.
+// Offers IFilterGraph (Reconnect recorded, the rest E_NOTIMPL) and IMediaEventSink unless
+// told not to. Events may arrive on any thread; the records are guarded.
 class CFakeGraph : public IFilterGraph, public IMediaEventSink
 {
 public:
@@ -29,6 +29,8 @@ public:
     std::vector<Event> Events();
     std::vector<IPin*> Reconnects();  // identities only
     LONG RefCount() const { return m_cRef; }
+    // A graph without an event sink: QueryInterface refuses IMediaEventSink.
+    void SetOffersEventSink(bool bOffers) { m_bOffersEventSink = bOffers; }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
@@ -54,6 +56,7 @@ public:
 
 private:
     volatile LONG m_cRef;
+    bool m_bOffersEventSink = true;  // set by the test's thread before the graph is used
     CRITICAL_SECTION m_cs;
     std::vector<Event> m_Events;
     std::vector<IPin*> m_Reconnects;
