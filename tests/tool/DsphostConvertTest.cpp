@@ -12,6 +12,7 @@
 
 #include "CaseName.h"
 #include "DsphostConvertFixture.h"
+#include "SameRateFloat.h"
 #include "ToolRunner.h"
 #include "WavFile.h"
 
@@ -235,6 +236,56 @@ TEST_F(DsphostConvert, AnInputWithNoOfferedOutputAsksForAFormat)
     EXPECT_NE(std::string::npos, run.m_stderr.find("--format RATE:CHANNELS:ENCODING"))
         << run.m_stderr;
     EXPECT_FALSE(FileExists(out));
+}
+
+// A plug-in that keeps its input's rate offers the catalogue's float formats, of which it
+// can make only the one at its input's rate. For a rate outside the catalogue it makes none
+// of its offers: the user hears that it is the plug-in that refuses, not the writer, and is
+// asked for --format, which then connects. A catalogue rate connects without one.
+TEST_F(DsphostConvert, ASameRatePlugInAtARateOutsideTheCatalogueAsksForAFormat)
+{
+    ASSERT_FALSE(m_dir.Path().empty());
+    const std::wstring plugIn = BinDirectory() + L"\\SameRateFloat.dll";
+    const std::wstring out = File(L"out.wav");
+    struct SRateCase
+    {
+        DWORD m_nRate;
+        const char* m_pInput;
+        const wchar_t* m_pFormat;
+    };
+    for (const SRateCase& c :
+         {SRateCase{96000, "2 channels, 96000 Hz, 16-bit PCM", L"96000:2:float"},
+          SRateCase{8000, "2 channels, 8000 Hz, 16-bit PCM", L"8000:2:float"}})
+    {
+        SCOPED_TRACE(c.m_pInput);
+        const std::wstring in = File(L"in.wav");
+        MakeTone(in, c.m_nRate, 2, false, 0.2);
+        SToolResult run = Process(plugIn, kSameRateFloatClsid, in, out, nullptr);
+        EXPECT_EQ(8u, run.m_dwExitCode) << run.m_stdout;
+        EXPECT_NE(std::string::npos,
+                  run.m_stderr.find(std::string("the plug-in offers no output format for this "
+                                                "input (") +
+                                    c.m_pInput +
+                                    "): it refuses each of the 8 formats it offers; name one "
+                                    "with --format RATE:CHANNELS:ENCODING\n"))
+            << run.m_stderr;
+        EXPECT_EQ(std::string::npos, run.m_stderr.find("WAV writer")) << run.m_stderr;
+        EXPECT_FALSE(FileExists(out));
+
+        run = Process(plugIn, kSameRateFloatClsid, in, out, c.m_pFormat);
+        EXPECT_EQ(0u, run.m_dwExitCode) << run.m_stderr;
+        CWavFile file;
+        ASSERT_EQ(S_OK, file.Read(out.c_str()));
+        EXPECT_EQ(c.m_nRate, file.Format().nSamplesPerSec);
+        EXPECT_EQ(WAVE_FORMAT_IEEE_FLOAT, file.Format().wFormatTag);
+        ASSERT_TRUE(DeleteFileW(out.c_str()));
+    }
+    const std::wstring in = File(L"in44.wav");
+    MakeTone(in, 44100, 2, false, 0.2);
+    SToolResult run = Process(plugIn, kSameRateFloatClsid, in, out, nullptr);
+    EXPECT_EQ(0u, run.m_dwExitCode) << run.m_stderr;
+    EXPECT_NE(std::string::npos, run.m_stdout.find(": 2 channels, 44100 Hz, 32-bit float\n"))
+        << run.m_stdout;
 }
 
 // The converter's settings block, saved and loaded by dsphost: "CONV", version 1, the

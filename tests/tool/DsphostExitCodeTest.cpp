@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,8 @@
 
 namespace
 {
-// Placeholders in a case's arguments, replaced by paths in the scratch directory.
+// Placeholders in a case's arguments, replaced by paths in the scratch directory; in its
+// message, "@name'" stands for the same path followed by a quote.
 const wchar_t kGood[] = L"@good.wav";
 const wchar_t kOut[] = L"@out.wav";
 
@@ -25,7 +27,7 @@ struct SExitCase
     const char* m_pLabel;
     std::vector<std::wstring> m_Args;
     DWORD m_dwExitCode;
-    const char* m_pMessage;  // part of stderr (stdout for success)
+    const char* m_pMessage;  // part of stderr (stdout for success), placeholders resolved
 };
 
 std::vector<std::wstring> Process(const std::wstring& plugin, const std::wstring& clsid,
@@ -59,6 +61,12 @@ const SExitCase kExitCases[] = {
      2,
      "--out names the input"},
     {"missing input file", Process(L"@gain", kGainClsid, L"@missing.wav"), 3, "no such file"},
+    {"directory as input", Process(L"@gain", kGainClsid, L"@folder"), 3,
+     "input '@folder': it is a directory, not a file"},
+    {"directory to measure",
+     {L"stats", L"--in", L"@folder"},
+     3,
+     "'@folder': it is a directory, not a file"},
     {"text file as input", Process(L"@gain", kGainClsid, L"@text.wav"), 4, "not a RIFF/WAVE file"},
     {"ADPCM input", Process(L"@gain", kGainClsid, L"@adpcm.wav"), 4,
      "format tag 0x0002 is not supported"},
@@ -86,11 +94,46 @@ const SExitCase kExitCases[] = {
      "plug-in 'NoSuchPlugIn.dll': no such file in the current folder"},
     {"class the DLL does not serve", Process(L"@gain", kUnknownClsid, kGood), 7,
      "serves no class {01234567-89AB-CDEF-0123-456789ABCDEF}"},
+    {"class the DLL does not serve, with the classes it does serve",
+     Process(L"@gain", kUnknownClsid, kGood), 7,
+     "; its filter classes are:\n    {F39B0598-6ABA-4103-8054-5BBF8EDD4A8A} in-place \"Example "
+     "Gain\"\n"},
+    {"name the DLL does not serve, with the classes it does serve",
+     {L"process", L"--plugin", L"@synth", L"--name", L"Nobody", L"--in", kGood, L"--out", kOut},
+     7,
+     "serves no filter named 'Nobody'; its filter classes are:\n    "
+     "{225FAC00-FBFD-478B-BF04-DCEB1BA25799} soft synth \"Example Sine Synth\"\n"},
     {"output in a missing directory",
      {L"process", L"--plugin", L"@gain", L"--clsid", kGainClsid, L"--in", kGood, L"--out",
       L"@no-such-dir\\out.wav"},
      11,
      "cannot be written"},
+    {"directory as output",
+     {L"process", L"--plugin", L"@gain", L"--clsid", kGainClsid, L"--in", kGood, L"--out",
+      L"@folder"},
+     11,
+     "output '@folder' cannot be written: it is a directory"},
+    {"state to be saved in a missing directory",
+     Process(L"@gain", kGainClsid, kGood, {L"--save-state", L"@no-such-dir\\x.state"}), 10,
+     "cannot write state file '@no-such-dir\\x.state'"},
+    {"state to be saved as a directory",
+     Process(L"@gain", kGainClsid, kGood, {L"--save-state", L"@folder"}), 10,
+     "cannot write state file '@folder': it is a directory"},
+    {"state to be saved over the input",
+     Process(L"@gain", kGainClsid, kGood, {L"--save-state", kGood}), 2,
+     "--save-state names the input file"},
+    {"state to be saved over the output",
+     Process(L"@gain", kGainClsid, kGood, {L"--save-state", kOut}), 2,
+     "--save-state names the output file"},
+    {"edit of a plug-in without pages",
+     {L"edit", L"--plugin", L"@synth", L"--clsid", kSynthClsid},
+     15,
+     "the filter of class {225FAC00-FBFD-478B-BF04-DCEB1BA25799} names no property pages: there "
+     "is nothing to edit"},
+    {"edit with its state to be saved as a directory",
+     {L"edit", L"--plugin", L"@gain", L"--clsid", kGainClsid, L"--save-state", L"@folder"},
+     10,
+     "cannot write state file '@folder': it is a directory"},
     {"missing state file", Process(L"@gain", kGainClsid, kGood, {L"--load-state", L"@none"}), 10,
      "cannot read state file"},
     {"state of another layout",
@@ -113,6 +156,10 @@ const SExitCase kExitCases[] = {
      0,
      "13  processing did not end within --timeout; the process was ended"},
     {"help lists the exception code", {L"--help"}, 0, "14  the plug-in threw a C++ exception"},
+    {"help lists the code for no pages",
+     {L"--help"},
+     0,
+     "15  the filter names no property pages: there is nothing to edit"},
 };
 
 class DsphostExitCode : public ::testing::TestWithParam<SExitCase>
@@ -148,6 +195,7 @@ protected:
         ASSERT_TRUE(WriteFileBytes(m_dir.File(L"garbage.state"), garbage.data(), garbage.size()));
         // A state file of the layout before class identifiers: the stream alone.
         ASSERT_TRUE(WriteFileBytes(m_dir.File(L"classless.state"), garbage.data() + 16, 8));
+        ASSERT_TRUE(CreateDirectoryW(m_dir.File(L"folder").c_str(), nullptr));
     }
 
     // A 16-bit file of 441 frames at nRate, its data chunk first when asked.
@@ -198,6 +246,24 @@ protected:
         return m_dir.File(arg.c_str() + 1);
     }
 
+    // The message with every "@name" up to the next quote resolved as an argument.
+    std::string ResolveMessage(const std::string& message) const
+    {
+        std::string resolved;
+        size_t iAt = 0;
+        for (size_t iMark = message.find('@'); iMark != std::string::npos;
+             iMark = message.find('@', iAt))
+        {
+            const size_t iQuote = message.find('\'', iMark);
+            if (iQuote == std::string::npos) break;
+            const std::wstring path =
+                Resolve(std::wstring(message.begin() + iMark, message.begin() + iQuote));
+            resolved += message.substr(iAt, iMark - iAt) + std::string(path.begin(), path.end());
+            iAt = iQuote;
+        }
+        return resolved + message.substr(iAt);
+    }
+
     CScratchDirectory m_dir;
 };
 
@@ -211,8 +277,9 @@ TEST_P(DsphostExitCode, EachFailureHasItsOwnCodeAndMessage)
     ASSERT_FALSE(run.m_bTimedOut);
     EXPECT_EQ(c.m_dwExitCode, run.m_dwExitCode) << run.m_stderr;
     const std::string& text = c.m_dwExitCode == 0 || c.m_Args.empty() ? run.m_stdout : run.m_stderr;
-    EXPECT_NE(std::string::npos, text.find(c.m_pMessage))
-        << "stdout: " << run.m_stdout << "\nstderr: " << run.m_stderr;
+    const std::string message = ResolveMessage(c.m_pMessage);
+    EXPECT_NE(std::string::npos, text.find(message))
+        << "want: " << message << "\nstdout: " << run.m_stdout << "\nstderr: " << run.m_stderr;
     if (c.m_dwExitCode != 0)
     {
         EXPECT_FALSE(FileExists(m_dir.File(L"out.wav"))) << "a failed run left its output";
@@ -221,6 +288,89 @@ TEST_P(DsphostExitCode, EachFailureHasItsOwnCodeAndMessage)
 
 INSTANTIATE_TEST_SUITE_P(Cases, DsphostExitCode, ::testing::ValuesIn(kExitCases),
                          LabelledCaseName<SExitCase>);
+
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+// The system's text for a file the loader refuses holds an insert for the file's name:
+// the message fills it with the plug-in's path, and leaves no "%1" behind.
+TEST(DsphostMessages, TheLoadersReasonNamesTheFileInsteadOfAnInsert)
+{
+    CScratchDirectory dir;
+    ASSERT_FALSE(dir.Path().empty());
+    const std::wstring notADll = dir.File(L"text.dll");
+    const char kText[] = "just some text, no code";
+    ASSERT_TRUE(WriteFileBytes(notADll, kText, sizeof(kText) - 1));
+    ASSERT_EQ(S_OK, WriteSignalFile(dir.File(L"in.wav"), SSignalFormat(), 441, 0.5));
+    SToolResult run = RunDsphost({L"process", L"--plugin", notADll, L"--clsid", kGainClsid, L"--in",
+                                  dir.File(L"in.wav"), L"--out", dir.File(L"out.wav")},
+                                 dir.Path());
+    EXPECT_EQ(5u, run.m_dwExitCode) << run.m_stderr;
+    const std::string prefix = "plug-in '" + Narrow(notADll) + "' cannot be loaded: ";
+    const size_t iReason = run.m_stderr.find(prefix);
+    ASSERT_NE(std::string::npos, iReason) << run.m_stderr;
+    const std::string reason = run.m_stderr.substr(iReason + prefix.size());
+    EXPECT_EQ(std::string::npos, reason.find('%')) << reason;
+    EXPECT_NE(std::string::npos, reason.find(Narrow(notADll))) << reason;
+}
+
+// A data chunk that claims more than the file holds, as a recorder that never finished
+// leaves it: stats warns of it as process does, and measures the frames there.
+TEST(DsphostMessages, StatsWarnsOfATruncatedFileAsProcessDoes)
+{
+    CScratchDirectory dir;
+    ASSERT_FALSE(dir.Path().empty());
+    const std::wstring in = dir.File(L"in.wav");
+    ASSERT_EQ(S_OK, WriteSignalFile(in, SSignalFormat(), 4410, 0.5));
+    std::vector<BYTE> bytes = ReadFileBytes(in);
+    ASSERT_EQ(44u + 4410u * 4u, bytes.size());
+    const DWORD cbClaimed = 100000;
+    std::memcpy(bytes.data() + 40, &cbClaimed, 4);
+    ASSERT_TRUE(WriteFileBytes(in, bytes.data(), bytes.size()));
+    const std::string claim =
+        "': its data chunk claims 100000 bytes but the file holds 17640; "
+        "the 4410 whole frames there are ";
+
+    SToolResult stats = RunDsphost({L"stats", L"--in", in}, dir.Path());
+    EXPECT_EQ(0u, stats.m_dwExitCode) << stats.m_stderr;
+    EXPECT_NE(std::string::npos,
+              stats.m_stderr.find("dsphost: warning: '" + Narrow(in) + claim + "measured\n"))
+        << stats.m_stderr;
+    EXPECT_NE(std::string::npos, stats.m_stdout.find(", 4410 frames (0.100 s)")) << stats.m_stdout;
+    SToolResult process =
+        RunDsphost({L"process", L"--plugin", GainPlugInPath(), L"--clsid", kGainClsid, L"--in", in,
+                    L"--out", dir.File(L"out.wav"), L"--quiet"},
+                   dir.Path());
+    EXPECT_EQ(0u, process.m_dwExitCode) << process.m_stderr;
+    EXPECT_NE(std::string::npos, process.m_stderr.find("dsphost: warning: input '" + Narrow(in) +
+                                                       claim + "processed\n"))
+        << process.m_stderr;
+}
+
+// A state file that cannot be written is found before the plug-in is loaded and the
+// input processed: nothing runs, and the output keeps whatever it held.
+TEST(DsphostMessages, AStateFileThatCannotBeWrittenIsFoundBeforeTheRun)
+{
+    CScratchDirectory dir;
+    ASSERT_FALSE(dir.Path().empty());
+    const std::wstring in = dir.File(L"in.wav");
+    ASSERT_EQ(S_OK, WriteSignalFile(in, SSignalFormat(), 4410, 0.5));
+    const char kOld[] = "an older output";
+    ASSERT_TRUE(WriteFileBytes(dir.File(L"out.wav"), kOld, sizeof(kOld) - 1));
+    SToolResult run = RunDsphost(
+        {L"process", L"--plugin", GainPlugInPath(), L"--clsid", kGainClsid, L"--in", in, L"--out",
+         dir.File(L"out.wav"), L"--save-state", dir.File(L"missing\\gain.state")},
+        dir.Path());
+    EXPECT_EQ(10u, run.m_dwExitCode) << run.m_stderr;
+    EXPECT_NE(std::string::npos, run.m_stderr.find("cannot write state file")) << run.m_stderr;
+    // No input line, no progress, no report: the run never started.
+    EXPECT_EQ("", run.m_stdout);
+    const std::vector<BYTE> kept = ReadFileBytes(dir.File(L"out.wav"));
+    EXPECT_EQ(std::string(kOld), std::string(kept.begin(), kept.end()));
+    EXPECT_FALSE(FileExists(dir.File(L"missing")));
+}
 }  // namespace
 
 namespace

@@ -207,9 +207,11 @@ TEST_F(HostCommands, RegisterWritesTheKeysAndTheMapperListsTheSetupRecordsMeritP
     EXPECT_TRUE(
         MapperMatches(CLSID_HostCmdSynth, MERIT_DO_NOT_USE, MEDIATYPE_Audio, MEDIATYPE_Audio));
 
-    // What list shows for it.
+    // What list shows for it, and nothing on stderr: no complaint of the platform's audio
+    // driver, which an enumeration of the mapper's filters makes it probe.
     SToolResult list = Run({L"list"});
     ASSERT_EQ(0u, list.m_dwExitCode) << list.m_stderr;
+    EXPECT_EQ("", list.m_stderr);
     const std::string& out = list.m_stdout;
     const size_t iFilter = out.find(kFilterId + " \"Host Command Filter\" (TarnwickPlugIns)");
     ASSERT_NE(std::string::npos, iFilter) << out;
@@ -300,6 +302,34 @@ TEST_F(HostCommands, UnregisterRemovesTheFilterKeysAndMapperEntriesAndKeepsPageK
     EXPECT_FALSE(Contains(list.m_stdout, kFilterId)) << list.m_stdout;
 }
 
+// As --plugin does, register and unregister look for a bare file name in the current
+// folder, then in dsphost's own; the scratch folder, the current one here, holds no DLL.
+TEST_F(HostCommands, RegisterAndUnregisterFindABareNameInDsphostsFolder)
+{
+    const std::wstring plugIn = BinFile(L"hostcmd_plugin.dll");
+    SToolResult r =
+        RunDsphost({L"register", L"hostcmd_plugin.dll"}, m_scratch.Path(), 60000, m_scratch.Path());
+    ASSERT_EQ(0u, r.m_dwExitCode) << r.m_stdout << r.m_stderr;
+    EXPECT_TRUE(Contains(r.m_stdout, " classes of " + Utf8(plugIn) + " registered\n"))
+        << r.m_stdout;
+    CRegValue server =
+        ReadValue(HKEY_CLASSES_ROOT, ClassKey(CLSID_HostCmdFilter) + L"\\InprocServer32", nullptr);
+    ASSERT_EQ(ERROR_SUCCESS, server.lResult);
+    EXPECT_EQ(0, _wcsicmp(plugIn.c_str(), server.String().c_str())) << Utf8(server.String());
+
+    SToolResult u = RunDsphost({L"unregister", L"hostcmd_plugin.dll"}, m_scratch.Path(), 60000,
+                               m_scratch.Path());
+    ASSERT_EQ(0u, u.m_dwExitCode) << u.m_stdout << u.m_stderr;
+    EXPECT_TRUE(Contains(u.m_stdout, "unregistered " + kFilterId)) << u.m_stdout;
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey(CLSID_HostCmdFilter)));
+
+    SToolResult missing =
+        RunDsphost({L"register", L"no_such_plugin.dll"}, m_scratch.Path(), 60000, m_scratch.Path());
+    EXPECT_EQ(5u, missing.m_dwExitCode) << missing.m_stderr;
+    EXPECT_TRUE(Contains(missing.m_stderr, "no such file in the current folder"))
+        << missing.m_stderr;
+}
+
 TEST_F(HostCommands, UnregisterThatLeavesKeysBehindIsAFailure)
 {
     ASSERT_EQ(0u, Run({L"register", BinFile(L"hostcmd_plugin.dll")}).m_dwExitCode);
@@ -344,8 +374,13 @@ const SCommandCase kCommandCases[] = {
      "DllUnregisterServer of"},
     {"unregister a never registered plug-in",
      {L"unregister", L"@hostcmd_plugin.dll"},
+     21,
+     "hostcmd_plugin.dll' was not registered: no class key, host key or filter-mapper entry of "
+     "its 2 filter classes was there, so nothing was unregistered"},
+    {"list a DLL of one class",
+     {L"list", L"--plugin", L"@ExampleSynth.dll"},
      0,
-     "unregistered {9E2D637A-3D45-4531-9F10-4E76EB376980}"},
+     " Example Sine Synth\n1 class in "},
     {"list a DLL that is no plug-in",
      {L"list", L"--plugin", L"@NotAPlugIn.dll"},
      6,

@@ -91,33 +91,71 @@ const SKnownError kKnownErrors[] = {
 };
 }  // namespace
 
-const wchar_t* DescribeError(HRESULT hr)
+namespace
 {
-    static wchar_t s_szText[512];
+// The message with every insert (%1 to %99, with or without a !format! part) replaced by
+// pSubject; other text as it is.
+std::wstring FillInserts(const wchar_t* pMessage, const wchar_t* pSubject)
+{
+    std::wstring text;
+    for (const wchar_t* p = pMessage; *p != L'\0'; ++p)
+    {
+        if (p[0] != L'%' || p[1] < L'1' || p[1] > L'9')
+        {
+            text += *p;
+            continue;
+        }
+        p += p[2] >= L'0' && p[2] <= L'9' ? 2 : 1;
+        if (p[1] == L'!')
+        {
+            const wchar_t* pEnd = std::wcschr(p + 2, L'!');
+            if (pEnd != nullptr) p = pEnd;
+        }
+        text += pSubject;
+    }
+    return text;
+}
+}  // namespace
+
+const wchar_t* DescribeError(HRESULT hr, const wchar_t* pSubject)
+{
+    static wchar_t s_szText[1024];
+    const size_t cchText = sizeof(s_szText) / sizeof(s_szText[0]);
     for (const SKnownError& known : kKnownErrors)
     {
         if (known.m_hr == hr)
         {
-            std::swprintf(s_szText, sizeof(s_szText) / sizeof(s_szText[0]), L"%ls (0x%08lX)",
-                          known.m_pText, static_cast<unsigned long>(hr));
+            std::swprintf(s_szText, cchText, L"%ls (0x%08lX)", known.m_pText,
+                          static_cast<unsigned long>(hr));
             return s_szText;
         }
     }
+    // The inserts are left in place and filled here: the system's text may hold more
+    // of them than any argument list given to it.
+    wchar_t szMessage[512];
     DWORD cch = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                               static_cast<DWORD>(hr), 0, s_szText,
-                               sizeof(s_szText) / sizeof(s_szText[0]), nullptr);
-    while (cch > 0 && (s_szText[cch - 1] == L'\n' || s_szText[cch - 1] == L'\r' ||
-                       s_szText[cch - 1] == L' ' || s_szText[cch - 1] == L'.'))
+                               static_cast<DWORD>(hr), 0, szMessage,
+                               sizeof(szMessage) / sizeof(szMessage[0]), nullptr);
+    while (cch > 0 && (szMessage[cch - 1] == L'\n' || szMessage[cch - 1] == L'\r' ||
+                       szMessage[cch - 1] == L' ' || szMessage[cch - 1] == L'.'))
     {
         --cch;
     }
     if (cch == 0)
     {
-        std::swprintf(s_szText, sizeof(s_szText) / sizeof(s_szText[0]), L"error 0x%08lX",
-                      static_cast<unsigned long>(hr));
+        std::swprintf(s_szText, cchText, L"error 0x%08lX", static_cast<unsigned long>(hr));
         return s_szText;
     }
-    std::swprintf(s_szText + cch, sizeof(s_szText) / sizeof(s_szText[0]) - cch, L" (0x%08lX)",
+    szMessage[cch] = L'\0';
+    std::wstring text = FillInserts(szMessage, pSubject != nullptr ? pSubject : L"the file");
+    const size_t cchCode = 16;  // " (0x12345678)" and the terminator
+    if (text.size() > cchText - cchCode) text.resize(cchText - cchCode);
+    std::swprintf(s_szText, cchText, L"%ls (0x%08lX)", text.c_str(),
                   static_cast<unsigned long>(hr));
     return s_szText;
+}
+
+std::wstring CountText(unsigned long nCount, const wchar_t* pOne, const wchar_t* pMany)
+{
+    return std::to_wstring(nCount) + L" " + (nCount == 1 ? pOne : pMany);
 }

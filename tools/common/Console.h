@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "ExitCodes.h"
 
 // Formatted text to stdout.
@@ -12,5 +14,8 @@ void PrintErr(const wchar_t* pFormat, ...);
 // "dsphost: " and the formatted message on stderr, with a line end; returns eCode.
 EExitCode Fail(EExitCode eCode, const wchar_t* pFormat, ...);
 // The system's text for an HRESULT or Win32 error, without the trailing line end, or
-// the code in hexadecimal when the system has none; lives until the next call.
-const wchar_t* DescribeError(HRESULT hr);
+// the code in hexadecimal when the system has none; lives until the next call. The
+// message's inserts (%1 and on) name pSubject, or "the file" without one.
+const wchar_t* DescribeError(HRESULT hr, const wchar_t* pSubject = nullptr);
+// "1 class", "3 classes": the count and the noun in the number it takes.
+std::wstring CountText(unsigned long nCount, const wchar_t* pOne, const wchar_t* pMany);

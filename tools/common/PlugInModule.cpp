@@ -143,7 +143,7 @@ EExitCode CPlugInModule::Load(const wchar_t* pPath)
                         pPath, missing.c_str());
         }
         return Fail(kExitDllNotLoadable, L"plug-in '%ls' cannot be loaded: %ls", pPath,
-                    DescribeError(HRESULT_FROM_WIN32(dwError)));
+                    DescribeError(HRESULT_FROM_WIN32(dwError), full.c_str()));
     }
     m_pfnGetClassObject = reinterpret_cast<PFNDllGetClassObject>(
         reinterpret_cast<void*>(GetProcAddress(m_hModule, "DllGetClassObject")));

@@ -32,6 +32,8 @@ public:
 
     // The loaded DLL, or null before a successful Load.
     HMODULE Handle() const { return m_hModule; }
+    // The full path of the DLL found by Load (also when it then refused it); empty before.
+    const std::wstring& Path() const { return m_path; }
 
 private:
     typedef HRESULT(STDAPICALLTYPE* PFNDllGetClassObject)(REFCLSID, REFIID, void**);

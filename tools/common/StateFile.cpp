@@ -10,6 +10,7 @@
 
 #include "ComPtr.h"
 #include "Console.h"
+#include "FileChecks.h"
 
 namespace
 {
@@ -80,7 +81,7 @@ EExitCode LoadStateFile(IBaseFilter* pFilter, const wchar_t* pPath)
     if (!ReadWholeFile(pPath, &bytes, &dwError))
     {
         return Fail(kExitStateError, L"cannot read state file '%ls': %ls", pPath,
-                    DescribeError(HRESULT_FROM_WIN32(dwError)));
+                    DescribeError(HRESULT_FROM_WIN32(dwError), pPath));
     }
     TComPtr<IPersistStream> pPersist;
     HRESULT hr = pFilter->QueryInterface(IID_IPersistStream, pPersist.OutVoid());
@@ -189,7 +190,17 @@ EExitCode SaveStateFile(IBaseFilter* pFilter, const wchar_t* pPath)
     if (!bWritten)
     {
         return Fail(kExitStateError, L"cannot write state file '%ls': %ls", pPath,
-                    DescribeError(HRESULT_FROM_WIN32(dwError)));
+                    DescribeError(HRESULT_FROM_WIN32(dwError), pPath));
+    }
+    return kExitOk;
+}
+
+EExitCode CheckStateFileWritable(const wchar_t* pPath)
+{
+    std::wstring why;
+    if (!CanWriteFile(pPath, &why))
+    {
+        return Fail(kExitStateError, L"cannot write state file '%ls': %ls", pPath, why.c_str());
     }
     return kExitOk;
 }

@@ -15,3 +15,8 @@ EExitCode LoadStateFile(IBaseFilter* pFilter, const wchar_t* pPath);
 
 // Saves the filter's stream into the file, replacing it. kExitStateError on failure.
 EExitCode SaveStateFile(IBaseFilter* pFilter, const wchar_t* pPath);
+
+// Whether SaveStateFile can write pPath, checked before the work whose state it saves:
+// kExitOk, or kExitStateError after a message (a directory, a missing folder, no
+// access). The file is left as it was, and a new one is not left behind.
+EExitCode CheckStateFileWritable(const wchar_t* pPath);

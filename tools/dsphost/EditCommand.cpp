@@ -12,6 +12,7 @@
 #include "ComPtr.h"
 #include "Commands.h"
 #include "Console.h"
+#include "FilterSource.h"
 #include "PageFrame.h"
 #include "PlugInModule.h"
 #include "StateFile.h"
@@ -66,12 +67,22 @@ std::wstring CaptionFor(const wchar_t* pPath)
 }
 
 // The pages the filter names, in *pPages (freed by the caller with CoTaskMemFree).
-EExitCode GetFilterPages(IBaseFilter* pFilter, CAUUID* pPages)
+// kExitNoPages when it names none.
+EExitCode GetFilterPages(IBaseFilter* pFilter, const CLSID& clsid, CAUUID* pPages)
 {
     pPages->cElems = 0;
     pPages->pElems = nullptr;
+    wchar_t szClsid[40] = L"";
+    StringFromGUID2(clsid, szClsid, 40);
     TComPtr<ISpecifyPropertyPages> pSpecify;
     HRESULT hr = pFilter->QueryInterface(IID_ISpecifyPropertyPages, pSpecify.OutVoid());
+    if (hr == E_NOINTERFACE)
+    {
+        return Fail(kExitNoPages,
+                    L"the filter of class %ls has no property pages (no ISpecifyPropertyPages): "
+                    L"there is nothing to edit",
+                    szClsid);
+    }
     if (SUCCEEDED(hr))
     {
         hr = pSpecify->GetPages(pPages);
@@ -88,7 +99,9 @@ EExitCode GetFilterPages(IBaseFilter* pFilter, CAUUID* pPages)
         CoTaskMemFree(pPages->pElems);
         pPages->cElems = 0;
         pPages->pElems = nullptr;
-        return Fail(kExitFailure, L"the filter names no property pages: there is nothing to edit");
+        return Fail(kExitNoPages,
+                    L"the filter of class %ls names no property pages: there is nothing to edit",
+                    szClsid);
     }
     return kExitOk;
 }
@@ -120,6 +133,11 @@ EExitCode RunEditCommand(int argc, wchar_t** argv, int iFirst)
     if (eCode == kExitOk) eCode = args.GetGuid(L"--clsid", &clsid);
     if (eCode == kExitOk) eCode = args.GetInt(L"--page", 1, 64, &lPage);
     if (eCode == kExitOk) eCode = args.GetInt(L"--close-after", 1, 86400, &lCloseAfterSeconds);
+    // Found before the user has tuned anything in the frame.
+    if (eCode == kExitOk && args.Has(L"--save-state"))
+    {
+        eCode = CheckStateFileWritable(args.Value(L"--save-state"));
+    }
     if (eCode != kExitOk)
     {
         return eCode;
@@ -150,6 +168,7 @@ EExitCode RunEditCommand(int argc, wchar_t** argv, int iFirst)
     watchdog.SetActivity(L"loading the plug-in");
     eCode = module.Load(args.Value(L"--plugin"));
     watchdog.SetActivity(L"making the plug-in's filter");
+    if (eCode == kExitOk) eCode = CheckPlugInServesFilter(args.Value(L"--plugin"), clsid);
     if (eCode == kExitOk) eCode = module.CreateFilter(clsid, pFilter.Out());
     watchdog.SetActivity(L"loading the state");
     if (eCode == kExitOk && args.Has(L"--load-state"))
@@ -173,11 +192,11 @@ EExitCode RunEditCommand(int argc, wchar_t** argv, int iFirst)
     }
 
     CAUUID pages = {};
-    eCode = GetFilterPages(pFilter.Get(), &pages);
+    eCode = GetFilterPages(pFilter.Get(), clsid, &pages);
     if (eCode == kExitOk && lPage > static_cast<long>(pages.cElems))
     {
-        eCode = Fail(kExitBadArguments, L"--page %ld: the filter names %lu page(s)", lPage,
-                     static_cast<unsigned long>(pages.cElems));
+        eCode = Fail(kExitBadArguments, L"--page %ld: the filter names %ls", lPage,
+                     CountText(pages.cElems, L"page", L"pages").c_str());
     }
     if (eCode == kExitOk)
     {

@@ -163,51 +163,6 @@ bool ReadMoniker(IMoniker* pMoniker, const CLSID* pClasses, size_t cClasses, SMa
 }
 }  // namespace
 
-namespace
-{
-// One pass over the mapper's enumeration, adding the wanted classes not yet in *pFilters.
-HRESULT EnumerateOnce(IFilterMapper2* pMapper, const CLSID* pClasses, size_t cClasses,
-                      std::vector<SMapperFilter>* pFilters)
-{
-    TComPtr<IEnumMoniker> pEnum;
-    HRESULT hr = pMapper->EnumMatchingFilters(pEnum.Out(), 0, FALSE, 0, FALSE, 0, nullptr, nullptr,
-                                              nullptr, FALSE, FALSE, 0, nullptr, nullptr, nullptr);
-    if (FAILED(hr) || !pEnum) return hr;
-    for (;;)
-    {
-        TComPtr<IMoniker> pMoniker;
-        if (pEnum->Next(1, pMoniker.Out(), nullptr) != S_OK) break;
-        SMapperFilter filter;
-        if (!ReadMoniker(pMoniker.Get(), pClasses, cClasses, &filter)) continue;
-        bool bKnown = false;
-        for (const SMapperFilter& f : *pFilters)
-            bKnown = bKnown || IsEqualCLSID(f.m_clsid, filter.m_clsid);
-        if (!bKnown) pFilters->push_back(filter);
-    }
-    return S_OK;
-}
-}  // namespace
-
-HRESULT EnumerateMapperFilters(const CLSID* pClasses, size_t cClasses,
-                               std::vector<SMapperFilter>* pFilters)
-{
-    pFilters->clear();
-    TComPtr<IFilterMapper2> pMapper;
-    HRESULT hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER,
-                                  IID_IFilterMapper2, pMapper.OutVoid());
-    if (FAILED(hr)) return hr;
-    // The enumeration walks registry keys by index, so a filter that another process
-    // removes meanwhile can make it skip an entry; a class still missing is looked for in
-    // two more passes before it counts as absent.
-    const int kPasses = 3;
-    for (int nPass = 0; nPass < kPasses && pFilters->size() < cClasses; ++nPass)
-    {
-        hr = EnumerateOnce(pMapper.Get(), pClasses, cClasses, pFilters);
-        if (FAILED(hr)) return hr;
-    }
-    return S_OK;
-}
-
 HRESULT LookUpMapperFilters(const CLSID* pClasses, size_t cClasses,
                             std::vector<SMapperFilter>* pFilters)
 {

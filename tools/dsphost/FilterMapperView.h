@@ -1,6 +1,5 @@
-// What the platform's filter mapper (IFilterMapper2::EnumMatchingFilters) enumerates for
-// a set of classes: name, merit, pins and pin media types, as unpacked from the mapper's
-// own filter data.
+// What the platform's filter mapper holds for a set of classes: name, merit, pins and
+// pin media types, as unpacked from the mapper's own filter data.
 #pragma once
 
 #include <windows.h>
@@ -30,15 +29,12 @@ struct SMapperFilter
     std::vector<SMapperPin> m_pins;
 };
 
-// The mapper's entries, at any merit and for any media type, whose class is one of
-// cClasses in pClasses. S_OK (possibly none found), or the failure that kept the mapper
-// from answering. COM must be initialised.
-HRESULT EnumerateMapperFilters(const CLSID* pClasses, size_t cClasses,
-                               std::vector<SMapperFilter>* pFilters);
-
-// The same entries looked up class by class in the mapper's filter category, without an
-// enumeration: exact while other processes change the registry, and quiet (enumerating
-// makes the platform probe its audio devices).
+// The mapper's entries, at any merit, whose class is one of cClasses in pClasses, looked
+// up class by class in the mapper's filter category. No enumeration: it is exact while
+// other processes change the registry, and quiet, where IFilterMapper2::
+// EnumMatchingFilters has the platform probe its audio devices, whose driver then
+// writes its complaints to the process's stderr. S_OK (possibly none found), or the
+// failure that kept the lookup from starting. COM must be initialised.
 HRESULT LookUpMapperFilters(const CLSID* pClasses, size_t cClasses,
                             std::vector<SMapperFilter>* pFilters);
 

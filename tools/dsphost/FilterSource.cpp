@@ -23,6 +23,41 @@ bool SameName(const std::wstring& stored, const wchar_t* pWanted)
     return _wcsicmp(stored.substr(0, kStoredNameChars).c_str(), wanted.c_str()) == 0;
 }
 
+// The DLL's filter classes, one indented line each, for the messages that name a class
+// it does not serve; the first kMaxListed of them, and how many more there are.
+std::wstring FilterClassLines(const std::vector<SPlugInClass>& classes)
+{
+    const unsigned long kMaxListed = 12;
+    std::wstring lines;
+    unsigned long cFilters = 0;
+    for (const SPlugInClass& c : classes)
+    {
+        if (!IsFilterKind(c.m_lKind) || ++cFilters > kMaxListed) continue;
+        lines += L"\n    " + GuidText(c.m_clsid) + L" " + KindName(c.m_lKind) + L" \"" +
+                 c.m_name.substr(0, kStoredNameChars) + L"\"";
+    }
+    if (cFilters > kMaxListed)
+    {
+        lines += L"\n    and " + std::to_wstring(cFilters - kMaxListed) +
+                 L" more (dsphost list --plugin)";
+    }
+    return lines;
+}
+
+// The message for a class or name the DLL does not serve, with what it does serve.
+EExitCode FailNotServed(const wchar_t* pPlugIn, const std::wstring& what,
+                        const std::vector<SPlugInClass>& classes)
+{
+    const std::wstring lines = FilterClassLines(classes);
+    if (lines.empty())
+    {
+        return Fail(kExitUnknownClass, L"'%ls' serves no %ls, and no filter class at all", pPlugIn,
+                    what.c_str());
+    }
+    return Fail(kExitUnknownClass, L"'%ls' serves no %ls; its filter classes are:%ls", pPlugIn,
+                what.c_str(), lines.c_str());
+}
+
 EExitCode FindDllClassByName(const wchar_t* pPlugIn, const wchar_t* pName, CLSID* pClsid)
 {
     std::vector<SPlugInClass> classes;
@@ -36,13 +71,12 @@ EExitCode FindDllClassByName(const wchar_t* pPlugIn, const wchar_t* pName, CLSID
             return kExitOk;
         }
     }
-    return Fail(kExitUnknownClass,
-                L"'%ls' serves no filter named '%ls' (see dsphost list --plugin)", pPlugIn, pName);
+    const std::wstring name = std::wstring(pName).substr(0, kStoredNameChars);
+    return FailNotServed(pPlugIn, L"filter named '" + name + L"'", classes);
 }
+}  // namespace
 
-// A class the DLL serves that makes no filter (a property page) is refused with its kind,
-// before the class object is asked for a filter it cannot make.
-EExitCode CheckDllClassIsFilter(const wchar_t* pPlugIn, REFCLSID clsid)
+EExitCode CheckPlugInServesFilter(const wchar_t* pPlugIn, REFCLSID clsid)
 {
     std::vector<SPlugInClass> classes;
     if (ReadPlugInClasses(pPlugIn, &classes) != kExitOk) return kExitOk;
@@ -53,9 +87,11 @@ EExitCode CheckDllClassIsFilter(const wchar_t* pPlugIn, REFCLSID clsid)
         return Fail(kExitUnknownClass, L"class %ls of '%ls' is a %ls, not a filter",
                     GuidText(clsid).c_str(), pPlugIn, KindName(c.m_lKind));
     }
-    return kExitOk;
+    return FailNotServed(pPlugIn, L"class " + GuidText(clsid), classes);
 }
 
+namespace
+{
 EExitCode FindRegisteredClassByName(const wchar_t* pName, CLSID* pClsid)
 {
     std::vector<CLSID> found;
@@ -96,8 +132,9 @@ EExitCode CreateRegisteredFilter(REFCLSID clsid, IBaseFilter** ppFilter)
         hr == HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT) || hr == CO_E_DLLNOTFOUND ||
         hr == CO_E_ERRORINDLL)
     {
+        const std::wstring server = ReadClassKey(clsid).m_server;
         return Fail(kExitDllNotLoadable, L"the DLL registered for %ls (%ls) cannot be loaded: %ls",
-                    text.c_str(), ReadClassKey(clsid).m_server.c_str(), DescribeError(hr));
+                    text.c_str(), server.c_str(), DescribeError(hr, server.c_str()));
     }
     if (hr == E_NOINTERFACE)
     {
@@ -132,7 +169,7 @@ EExitCode CreateFilterFromOptions(const CArguments& args, CPlugInModule* pModule
         {
             eCode = FindDllClassByName(pPlugIn, args.Value(L"--name"), &clsid);
         }
-        if (eCode == kExitOk) eCode = CheckDllClassIsFilter(pPlugIn, clsid);
+        if (eCode == kExitOk) eCode = CheckPlugInServesFilter(pPlugIn, clsid);
         if (eCode == kExitOk) eCode = pModule->CreateFilter(clsid, ppFilter);
     }
     else

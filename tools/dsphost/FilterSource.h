@@ -17,6 +17,12 @@ class CPlugInModule;
         L"--name", true, false                             \
     }
 
+// kExitOk when the loaded DLL pPlugIn hands the library a filter class clsid, or when
+// its classes cannot be read (the class object then decides). kExitUnknownClass, after
+// a message, for a page class, or for a class it does not serve: the message lists the
+// filter classes it does serve. COM must be initialised.
+EExitCode CheckPlugInServesFilter(const wchar_t* pPlugIn, REFCLSID clsid);
+
 // Makes the filter the options name, with one reference for the caller, and its class in
 // *pClsid. With --plugin the DLL is loaded into *pModule and the filter made through its
 // DllGetClassObject (no registration needed); without it, through CoCreateInstance of a

@@ -43,8 +43,9 @@ void PrintMapperEntry(const SMapperFilter* pEntry)
                  pEntry->m_name.c_str());
         return;
     }
-    PrintOut(L"    filter mapper: \"%ls\", merit %ls, %u pins\n", pEntry->m_name.c_str(),
-             MeritText(pEntry->m_dwMerit).c_str(), static_cast<unsigned>(pEntry->m_pins.size()));
+    PrintOut(L"    filter mapper: \"%ls\", merit %ls, %ls\n", pEntry->m_name.c_str(),
+             MeritText(pEntry->m_dwMerit).c_str(),
+             CountText(static_cast<unsigned long>(pEntry->m_pins.size()), L"pin", L"pins").c_str());
     for (size_t i = 0; i < pEntry->m_pins.size(); ++i)
     {
         const SMapperPin& pin = pEntry->m_pins[i];
@@ -71,7 +72,7 @@ EExitCode ListRegistered()
     std::vector<CLSID> classes;
     for (const SHostEntry& e : entries) classes.push_back(e.m_clsid);
     std::vector<SMapperFilter> mapper;
-    HRESULT hr = EnumerateMapperFilters(classes.data(), classes.size(), &mapper);
+    HRESULT hr = LookUpMapperFilters(classes.data(), classes.size(), &mapper);
     if (FAILED(hr))
     {
         return Fail(kExitFailure, L"the filter mapper cannot be read: %ls", DescribeError(hr));
@@ -102,7 +103,9 @@ EExitCode ListRegistered()
         }
         PrintMapperEntry(pEntry);
     }
-    PrintOut(L"%u plug-ins registered\n", static_cast<unsigned>(entries.size()));
+    PrintOut(
+        L"%ls registered\n",
+        CountText(static_cast<unsigned long>(entries.size()), L"plug-in", L"plug-ins").c_str());
     return kExitOk;
 }
 
@@ -119,7 +122,8 @@ EExitCode ListPlugIn(const wchar_t* pPath)
         PrintOut(L"%ls %-16ls %ls\n", GuidText(c.m_clsid).c_str(), KindName(c.m_lKind),
                  c.m_name.c_str());
     }
-    PrintOut(L"%u classes in %ls (nothing was registered)\n", static_cast<unsigned>(classes.size()),
+    PrintOut(L"%ls in %ls (nothing was registered)\n",
+             CountText(static_cast<unsigned long>(classes.size()), L"class", L"classes").c_str(),
              pPath);
     return kExitOk;
 }

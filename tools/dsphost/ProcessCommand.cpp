@@ -14,6 +14,7 @@
 #include "Commands.h"
 #include "Console.h"
 #include "FatalExit.h"
+#include "FileChecks.h"
 #include "FilterSource.h"
 #include "OutputFormat.h"
 #include "PendingOutput.h"
@@ -37,13 +38,6 @@ const long kDefaultTimeoutSeconds = 600;
 // Rates above this reach the platform's parser as values it mishandles (lost frames,
 // a graph that does not run or stop).
 const DWORD kMaxSampleRate = 1000000;
-
-std::wstring FullPath(const wchar_t* pPath)
-{
-    wchar_t szFull[MAX_PATH];
-    DWORD cch = GetFullPathNameW(pPath, MAX_PATH, szFull, nullptr);
-    return cch == 0 || cch >= MAX_PATH ? std::wstring(pPath) : std::wstring(szFull);
-}
 
 EExitCode CheckInput(const wchar_t* pPath, SWavInfo* pInfo)
 {
@@ -75,13 +69,10 @@ EExitCode CheckInput(const wchar_t* pPath, SWavInfo* pInfo)
                     pPath, static_cast<unsigned long>(nRate),
                     static_cast<unsigned long>(kMaxSampleRate));
     }
-    if (pInfo->m_cbDataClaimed > pInfo->m_cbData)
+    std::wstring truncation;
+    if (pInfo->IsTruncated(L"processed", &truncation))
     {
-        PrintErr(
-            L"dsphost: warning: input '%ls': its data chunk claims %lu bytes but the file "
-            L"holds %lu; the %lld whole frames there are processed\n",
-            pPath, static_cast<unsigned long>(pInfo->m_cbDataClaimed),
-            static_cast<unsigned long>(pInfo->m_cbData), pInfo->Frames());
+        PrintErr(L"dsphost: warning: input '%ls': %ls\n", pPath, truncation.c_str());
     }
     return kExitOk;
 }
@@ -90,22 +81,30 @@ EExitCode CheckInput(const wchar_t* pPath, SWavInfo* pInfo)
 // behind by the check.
 EExitCode CheckOutput(const wchar_t* pInput, const wchar_t* pOutput)
 {
-    if (_wcsicmp(FullPath(pInput).c_str(), FullPath(pOutput).c_str()) == 0)
+    if (SameFile(pInput, pOutput))
     {
         return Fail(kExitBadArguments, L"--out names the input file; choose another file");
     }
-    bool bExists = GetFileAttributesW(pOutput) != INVALID_FILE_ATTRIBUTES;
-    HANDLE hFile =
-        CreateFileW(pOutput, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    bExists ? OPEN_EXISTING : CREATE_NEW,
-                    bExists ? FILE_ATTRIBUTE_NORMAL : FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
+    std::wstring why;
+    if (!CanWriteFile(pOutput, &why))
     {
-        return Fail(kExitOutputError, L"output '%ls' cannot be written: %ls", pOutput,
-                    DescribeError(HRESULT_FROM_WIN32(GetLastError())));
+        return Fail(kExitOutputError, L"output '%ls' cannot be written: %ls", pOutput, why.c_str());
     }
-    CloseHandle(hFile);
     return kExitOk;
+}
+
+// --save-state, checked before the run whose state it keeps: a file of its own (the
+// state would replace the input, or be replaced by the output), and writable.
+EExitCode CheckStateOutput(const CArguments& args)
+{
+    const wchar_t* pState = args.Value(L"--save-state");
+    if (pState == nullptr) return kExitOk;
+    if (SameFile(pState, args.Value(L"--in")) || SameFile(pState, args.Value(L"--out")))
+    {
+        return Fail(kExitBadArguments, L"--save-state names the %ls file; choose another file",
+                    SameFile(pState, args.Value(L"--in")) ? L"input" : L"output");
+    }
+    return CheckStateFileWritable(pState);
 }
 
 EExitCode ApplyGain(IBaseFilter* pFilter, double dGainDb)
@@ -291,6 +290,7 @@ EExitCode RunProcessCommand(int argc, wchar_t** argv, int iFirst)
     SWavInfo input;
     eCode = CheckInput(args.Value(L"--in"), &input);
     if (eCode == kExitOk) eCode = CheckOutput(args.Value(L"--in"), args.Value(L"--out"));
+    if (eCode == kExitOk) eCode = CheckStateOutput(args);
     if (eCode != kExitOk)
     {
         return eCode;

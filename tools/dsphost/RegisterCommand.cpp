@@ -27,7 +27,8 @@ const SOptionSpec kRegisterOptions[] = {
 typedef int (*PFNRegisterAX)(const char* pszPath);
 typedef HRESULT(STDAPICALLTYPE* PFNDllUnregisterServer)();
 
-// The DLL named first (as "register DLL") or with --plugin.
+// The DLL named first (as "register DLL") or with --plugin, as given: CPlugInModule::Load
+// finds it, a bare name in dsphost's own folder too.
 EExitCode ParsePlugInPath(int argc, wchar_t** argv, int iFirst, CArguments* pArgs,
                           const wchar_t* pCommand, std::wstring* pPath)
 {
@@ -40,10 +41,7 @@ EExitCode ParsePlugInPath(int argc, wchar_t** argv, int iFirst, CArguments* pArg
         return Fail(kExitBadArguments, L"%ls: name one plug-in DLL (dsphost %ls PLUGIN.dll)",
                     pCommand, pCommand);
     }
-    const wchar_t* pGiven = bPositional ? argv[iFirst] : pArgs->Value(L"--plugin");
-    wchar_t szFull[MAX_PATH];
-    DWORD cch = GetFullPathNameW(pGiven, MAX_PATH, szFull, nullptr);
-    *pPath = (cch == 0 || cch >= MAX_PATH) ? std::wstring(pGiven) : std::wstring(szFull);
+    *pPath = bPositional ? argv[iFirst] : pArgs->Value(L"--plugin");
     return kExitOk;
 }
 
@@ -119,8 +117,10 @@ int CheckRegistered(const std::wstring& path, const std::vector<SPlugInClass>& c
             if (pEntry == nullptr) problems += L" the filter mapper does not list it;";
             where += std::wstring(L", ") + HostKeyOf(c) + L" key, filter mapper";
             if (pEntry != nullptr && pEntry->m_bHasData)
-                where += L" (" + MeritText(pEntry->m_dwMerit) + L", " +
-                         std::to_wstring(pEntry->m_pins.size()) + L" pins)";
+                where +=
+                    L" (" + MeritText(pEntry->m_dwMerit) + L", " +
+                    CountText(static_cast<unsigned long>(pEntry->m_pins.size()), L"pin", L"pins") +
+                    L")";
         }
         if (problems.empty())
         {
@@ -137,13 +137,36 @@ int CheckRegistered(const std::wstring& path, const std::vector<SPlugInClass>& c
     return cFaults;
 }
 
+// Whether the registry holds anything of the class: its class key, a host key or the
+// mapper's entry.
+bool IsRegistered(const SPlugInClass& c, const std::vector<SMapperFilter>& mapper)
+{
+    SHostEntry entry;
+    return ReadClassKey(c.m_clsid).m_bExists ||
+           ReadHostEntry(g_szPlugInHostKey, c.m_clsid, &entry) ||
+           ReadHostEntry(g_szSynthHostKey, c.m_clsid, &entry) ||
+           FindMapperEntry(mapper, c.m_clsid) != nullptr;
+}
+
+// Which of the classes the registry holds anything of, in their order.
+std::vector<bool> RegisteredClasses(const std::vector<SPlugInClass>& classes,
+                                    const std::vector<SMapperFilter>& mapper)
+{
+    std::vector<bool> registered;
+    for (const SPlugInClass& c : classes) registered.push_back(IsRegistered(c, mapper));
+    return registered;
+}
+
 // Reads back what unregistration must have removed; page classes keep their keys.
+// bWasRegistered holds, per class, whether anything of it was there before.
 int CheckUnregistered(const std::vector<SPlugInClass>& classes,
+                      const std::vector<bool>& bWasRegistered,
                       const std::vector<SMapperFilter>& mapper)
 {
     int cFaults = 0;
-    for (const SPlugInClass& c : classes)
+    for (size_t i = 0; i < classes.size(); ++i)
     {
+        const SPlugInClass& c = classes[i];
         if (!IsFilterKind(c.m_lKind))
         {
             PrintOut(L"kept %ls %ls (%ls): page classes keep their class key\n",
@@ -159,8 +182,9 @@ int CheckUnregistered(const std::vector<SPlugInClass>& classes,
             problems += L" the filter mapper still lists it;";
         if (problems.empty())
         {
-            PrintOut(L"unregistered %ls %ls (%ls)\n", GuidText(c.m_clsid).c_str(), c.m_name.c_str(),
-                     KindName(c.m_lKind));
+            PrintOut(bWasRegistered[i] ? L"unregistered %ls %ls (%ls)\n"
+                                       : L"not registered %ls %ls (%ls): nothing to remove\n",
+                     GuidText(c.m_clsid).c_str(), c.m_name.c_str(), KindName(c.m_lKind));
         }
         else
         {
@@ -172,13 +196,15 @@ int CheckUnregistered(const std::vector<SPlugInClass>& classes,
     return cFaults;
 }
 
-// Loads the DLL and reads its classes; the common first half of both commands.
-EExitCode LoadPlugIn(const std::wstring& path, CPlugInModule* pModule,
+// Loads the DLL named as given and reads its classes; the common first half of both
+// commands. *pPath becomes the full path of the DLL loaded.
+EExitCode LoadPlugIn(std::wstring* pPath, CPlugInModule* pModule,
                      std::vector<SPlugInClass>* pClasses)
 {
-    EExitCode eCode = pModule->Load(path.c_str());
-    if (eCode == kExitOk) eCode = ReadPlugInClasses(path.c_str(), pClasses);
-    return eCode;
+    EExitCode eCode = pModule->Load(pPath->c_str());
+    if (eCode != kExitOk) return eCode;
+    *pPath = pModule->Path();
+    return ReadPlugInClasses(pPath->c_str(), pClasses);
 }
 }  // namespace
 
@@ -191,8 +217,10 @@ void PrintRegisterUsage()
         L"      DLL's DllRegisterServer), or unregisters it through its DllUnregisterServer;\n"
         L"      then reads back every class's CLSID key, host key and filter-mapper entry\n"
         L"      and prints one line per class. A key missing after register, or left after\n"
-        L"      unregister, fails with exit %d. Page classes keep their keys on unregister.\n",
-        static_cast<int>(kExitRegistrationFailed));
+        L"      unregister, fails with exit %d. Page classes keep their keys on unregister.\n"
+        L"      Unregistering a DLL none of whose filter classes was registered exits %d.\n"
+        L"      A bare file name is looked for in the current folder, then in dsphost's.\n",
+        static_cast<int>(kExitRegistrationFailed), static_cast<int>(kExitNotRegistered));
 }
 
 EExitCode RunRegisterCommand(int argc, wchar_t** argv, int iFirst)
@@ -208,7 +236,7 @@ EExitCode RunRegisterCommand(int argc, wchar_t** argv, int iFirst)
     }
     CPlugInModule module;
     std::vector<SPlugInClass> classes;
-    eCode = LoadPlugIn(path, &module, &classes);
+    eCode = LoadPlugIn(&path, &module, &classes);
     if (eCode != kExitOk) return eCode;
     if (PlugInExport(path, "DllRegisterServer") == nullptr)
     {
@@ -253,11 +281,13 @@ EExitCode RunRegisterCommand(int argc, wchar_t** argv, int iFirst)
     }
     if (cFaults != 0)
     {
-        return Fail(kExitRegistrationFailed,
-                    L"registering '%ls' reported success, but %d of %u classes lack keys",
-                    path.c_str(), cFaults, static_cast<unsigned>(classes.size()));
+        return Fail(
+            kExitRegistrationFailed, L"registering '%ls' reported success, but %d of %ls lack keys",
+            path.c_str(), cFaults,
+            CountText(static_cast<unsigned long>(classes.size()), L"class", L"classes").c_str());
     }
-    PrintOut(L"%u classes of %ls registered\n", static_cast<unsigned>(classes.size()),
+    PrintOut(L"%ls of %ls registered\n",
+             CountText(static_cast<unsigned long>(classes.size()), L"class", L"classes").c_str(),
              path.c_str());
     return kExitOk;
 }
@@ -275,7 +305,7 @@ EExitCode RunUnregisterCommand(int argc, wchar_t** argv, int iFirst)
     }
     CPlugInModule module;
     std::vector<SPlugInClass> classes;
-    eCode = LoadPlugIn(path, &module, &classes);
+    eCode = LoadPlugIn(&path, &module, &classes);
     if (eCode != kExitOk) return eCode;
     PFNDllUnregisterServer pfnUnregister = reinterpret_cast<PFNDllUnregisterServer>(
         reinterpret_cast<void*>(PlugInExport(path, "DllUnregisterServer")));
@@ -283,16 +313,20 @@ EExitCode RunUnregisterCommand(int argc, wchar_t** argv, int iFirst)
     {
         return Fail(kExitNotAPlugIn, L"'%ls' exports no DllUnregisterServer", path.c_str());
     }
-    HRESULT hr = pfnUnregister();
-    std::vector<CLSID> filters = FilterClasses(classes);
+    const std::vector<CLSID> filters = FilterClasses(classes);
     std::vector<SMapperFilter> mapper;
     HRESULT hrMapper = LookUpMapperFilters(filters.data(), filters.size(), &mapper);
+    const std::vector<bool> bWasRegistered = RegisteredClasses(classes, mapper);
+    // Called whatever was found: it may remove what the checks here do not read.
+    const HRESULT hr = pfnUnregister();
+    if (SUCCEEDED(hrMapper))
+        hrMapper = LookUpMapperFilters(filters.data(), filters.size(), &mapper);
     if (FAILED(hrMapper))
     {
         return Fail(kExitFailure, L"the filter mapper cannot be read: %ls",
                     DescribeError(hrMapper));
     }
-    const int cFaults = CheckUnregistered(classes, mapper);
+    const int cFaults = CheckUnregistered(classes, bWasRegistered, mapper);
     if (FAILED(hr))
     {
         return Fail(kExitRegistrationFailed, L"DllUnregisterServer of '%ls' failed: %ls",
@@ -301,8 +335,23 @@ EExitCode RunUnregisterCommand(int argc, wchar_t** argv, int iFirst)
     if (cFaults != 0)
     {
         return Fail(kExitRegistrationFailed,
-                    L"unregistering '%ls' reported success, but %d classes are still registered",
-                    path.c_str(), cFaults);
+                    L"unregistering '%ls' reported success, but %ls still registered", path.c_str(),
+                    CountText(cFaults, L"class is", L"classes are").c_str());
+    }
+    bool bAnyFilterWasRegistered = false;
+    for (size_t i = 0; i < classes.size(); ++i)
+    {
+        if (IsFilterKind(classes[i].m_lKind) && bWasRegistered[i]) bAnyFilterWasRegistered = true;
+    }
+    if (!filters.empty() && !bAnyFilterWasRegistered)
+    {
+        return Fail(kExitNotRegistered,
+                    L"'%ls' was not registered: no class key, host key or filter-mapper entry of "
+                    L"its %ls was there, so nothing was unregistered",
+                    path.c_str(),
+                    CountText(static_cast<unsigned long>(filters.size()), L"filter class",
+                              L"filter classes")
+                        .c_str());
     }
     PrintOut(L"%ls unregistered\n", path.c_str());
     return kExitOk;

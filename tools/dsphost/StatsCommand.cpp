@@ -43,6 +43,11 @@ EExitCode MeasureFile(const wchar_t* pPath, SLevels* pLevels)
     {
         return Fail(kExitBadWav, L"'%ls' is a bad WAV file: %ls", pPath, why.c_str());
     }
+    std::wstring truncation;
+    if (pLevels->m_Info.IsTruncated(L"measured", &truncation))
+    {
+        PrintErr(L"dsphost: warning: '%ls': %ls\n", pPath, truncation.c_str());
+    }
     std::vector<float> samples;
     if (!ReadWavSamples(pPath, pLevels->m_Info, &samples, &why))
     {

@@ -495,8 +495,9 @@ EExitCode RunValidateCommand(int argc, wchar_t** argv, int iFirst)
     eCode = SelectClasses(args, module, options.m_clsid, &classes);
     if (eCode != kExitOk) return eCode;
     const std::wstring plugIn = LoadedPath(module, args.Value(L"--plugin"));
-    PrintOut(L"validating %ls: %u classes, strictness %ld, seed %u\n", plugIn.c_str(),
-             static_cast<unsigned>(classes.size()), options.m_lStrictness, options.m_uSeed);
+    PrintOut(L"validating %ls: %ls, strictness %ld, seed %u\n", plugIn.c_str(),
+             CountText(static_cast<unsigned long>(classes.size()), L"class", L"classes").c_str(),
+             options.m_lStrictness, options.m_uSeed);
     CCheckReport report;
     for (const SServedClass& served : classes)
     {

@@ -110,3 +110,34 @@ bool OffersMediaType(IBaseFilter* pFilter)
     CoTaskMemFree(pmt);
     return true;
 }
+
+SOfferedTypes JudgeOfferedTypes(IBaseFilter* pFrom, IBaseFilter* pTo)
+{
+    SOfferedTypes judged;
+    TComPtr<IPin> pOut;
+    TComPtr<IPin> pIn;
+    TComPtr<IEnumMediaTypes> pEnum;
+    if (FAILED(FindPin(pFrom, PINDIR_OUTPUT, pOut.Out())) ||
+        FAILED(FindPin(pTo, PINDIR_INPUT, pIn.Out())) || FAILED(pOut->EnumMediaTypes(pEnum.Out())))
+    {
+        return judged;
+    }
+    AM_MEDIA_TYPE* pmt = nullptr;
+    while (pEnum->Next(1, &pmt, nullptr) == S_OK && pmt != nullptr)
+    {
+        ++judged.m_cOffered;
+        if (pOut->QueryAccept(pmt) == S_OK)
+        {
+            ++judged.m_cSourceAccepts;
+            if (pIn->QueryAccept(pmt) == S_OK) ++judged.m_cBothAccept;
+        }
+        CoTaskMemFree(pmt->pbFormat);
+        if (pmt->pUnk != nullptr)
+        {
+            pmt->pUnk->Release();
+        }
+        CoTaskMemFree(pmt);
+        pmt = nullptr;
+    }
+    return judged;
+}

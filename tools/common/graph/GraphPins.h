@@ -24,3 +24,14 @@ DWORD InputSampleRate(IBaseFilter* pFilter);
 
 // Whether the filter's first output pin enumerates at least one media type.
 bool OffersMediaType(IBaseFilter* pFilter);
+
+// The media types pFrom's first output pin enumerates, and how they are judged: by that
+// pin's own QueryAccept (which a transform filter answers for its input as connected
+// now), and by the QueryAccept of pTo's first input pin as well.
+struct SOfferedTypes
+{
+    ULONG m_cOffered = 0;
+    ULONG m_cSourceAccepts = 0;  // offers the output pin itself accepts
+    ULONG m_cBothAccept = 0;     // of those, offers the input pin accepts too
+};
+SOfferedTypes JudgeOfferedTypes(IBaseFilter* pFrom, IBaseFilter* pTo);

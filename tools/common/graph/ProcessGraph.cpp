@@ -47,6 +47,25 @@ EExitCode FailRun(const wchar_t* pWhen, HRESULT hr, const std::wstring& why)
     return Fail(kExitProcessingFailed, L"%ls: %ls", pWhen, why.c_str());
 }
 
+// The format of the filter's input connection, described; "an unknown format" without.
+std::wstring InputFormatText(IBaseFilter* pFilter)
+{
+    TComPtr<IPin> pIn;
+    AM_MEDIA_TYPE mt = {};
+    if (FAILED(FindPin(pFilter, PINDIR_INPUT, pIn.Out())) || FAILED(pIn->ConnectionMediaType(&mt)))
+    {
+        return L"an unknown format";
+    }
+    const std::wstring text =
+        DescribeFormat(reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat), mt.cbFormat);
+    CoTaskMemFree(mt.pbFormat);
+    if (mt.pUnk != nullptr)
+    {
+        mt.pUnk->Release();
+    }
+    return text;
+}
+
 const SErrorEvent* FindErrorEvent(LONG lCode)
 {
     for (const SErrorEvent& error : kErrorEvents)
@@ -218,20 +237,39 @@ EExitCode CProcessGraph::ConnectOutput(IBaseFilter* pPlugIn, const AM_MEDIA_TYPE
                         .c_str(),
                     DescribeError(hr));
     }
-    if (FAILED(hr) && !OffersMediaType(pPlugIn))
+    if (SUCCEEDED(hr))
     {
-        // A converting plug-in offers only the catalogue formats it can make from this input.
-        return Fail(kExitFormatRefused,
-                    L"the plug-in offers no output format for this input; name one with "
-                    L"--format RATE:CHANNELS:ENCODING");
+        return kExitOk;
     }
-    if (FAILED(hr))
+    // A converting plug-in offers catalogue formats, which may all lie beyond what it
+    // makes from this input (another rate, say): the plug-in refuses, not the writer.
+    const SOfferedTypes offers = JudgeOfferedTypes(pPlugIn, m_pWriterFilter.Get());
+    const std::wstring input = InputFormatText(pPlugIn);
+    if (offers.m_cOffered == 0)
     {
         return Fail(kExitFormatRefused,
-                    L"the WAV writer does not accept the plug-in's output format: %ls",
-                    DescribeError(hr));
+                    L"the plug-in offers no output format for this input (%ls); name one with "
+                    L"--format RATE:CHANNELS:ENCODING",
+                    input.c_str());
     }
-    return kExitOk;
+    if (offers.m_cSourceAccepts == 0)
+    {
+        return Fail(kExitFormatRefused,
+                    L"the plug-in offers no output format for this input (%ls): it refuses "
+                    L"each of the %ls it offers; name one with --format RATE:CHANNELS:ENCODING",
+                    input.c_str(), CountText(offers.m_cOffered, L"format", L"formats").c_str());
+    }
+    if (offers.m_cBothAccept == 0)
+    {
+        return Fail(kExitFormatRefused,
+                    L"the WAV writer accepts none of the plug-in's output formats for this input "
+                    L"(%ls); name one with --format RATE:CHANNELS:ENCODING",
+                    input.c_str());
+    }
+    return Fail(kExitFormatRefused,
+                L"the plug-in's output and the WAV writer agree on a format, but do not "
+                L"connect: %ls",
+                DescribeError(hr));
 }
 
 HRESULT CProcessGraph::DrainEvents(IMediaEventEx* pEvent, std::wstring* pWhy)

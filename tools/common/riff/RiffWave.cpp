@@ -5,6 +5,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "Console.h"
+#include "FileChecks.h"
 #include "WavHeader.h"
 
 namespace
@@ -153,6 +155,19 @@ std::wstring SWavInfo::Describe() const
     return sz;
 }
 
+bool SWavInfo::IsTruncated(const wchar_t* pUse, std::wstring* pText) const
+{
+    if (m_cbDataClaimed <= m_cbData) return false;
+    wchar_t sz[160];
+    std::swprintf(sz, sizeof(sz) / sizeof(sz[0]),
+                  L"its data chunk claims %lu bytes but the file holds %lu; the %lld whole frames "
+                  L"there are %ls",
+                  static_cast<unsigned long>(m_cbDataClaimed), static_cast<unsigned long>(m_cbData),
+                  Frames(), pUse);
+    *pText = sz;
+    return true;
+}
+
 EWavResult ProbeWavFile(const wchar_t* pPath, SWavInfo* pInfo, std::wstring* pWhy)
 {
     *pInfo = SWavInfo();
@@ -166,7 +181,9 @@ EWavResult ProbeWavFile(const wchar_t* pPath, SWavInfo* pInfo, std::wstring* pWh
             *pWhy = L"no such file";
             return WavMissing;
         }
-        *pWhy = Printf(L"it cannot be opened (system error %lu)", dwError);
+        *pWhy = IsDirectory(pPath) ? std::wstring(L"it is a directory, not a file")
+                                   : std::wstring(L"it cannot be opened: ") +
+                                         DescribeError(HRESULT_FROM_WIN32(dwError), pPath);
         return WavUnreadable;
     }
     LARGE_INTEGER liSize = {};

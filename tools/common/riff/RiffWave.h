@@ -31,6 +31,10 @@ struct SWavInfo
     LONGLONG Frames() const;
     // For example "2 channels, 44100 Hz, 16-bit PCM".
     std::wstring Describe() const;
+    // Whether the data chunk claims more bytes than the file holds; then *pText says so,
+    // for example "its data chunk claims 8000 bytes but the file holds 4000; the 1000
+    // whole frames there are " and pUse ("processed").
+    bool IsTruncated(const wchar_t* pUse, std::wstring* pText) const;
 };
 
 // Reads the header of a WAV file. Supported: integer PCM of 8, 16, 24 or 32 bits and
