@@ -113,6 +113,16 @@ const SExitCase kExitCases[] = {
      0,
      "13  processing did not end within --timeout; the process was ended"},
     {"help lists the exception code", {L"--help"}, 0, "14  the plug-in threw a C++ exception"},
+    {"a plug-in that adds no factory, listed",
+     {L"list", L"--plugin", L"@nofactory"},
+     15,
+     "adds no factory: nothing called CActiveMovieManager::AddFactory while it loaded"},
+    {"a plug-in that adds no factory, processed", Process(L"@nofactory", kGainClsid, kGood), 15,
+     "adds no factory"},
+    {"help lists the no-factory code",
+     {L"--help"},
+     0,
+     "15  the plug-in DLL added no factory while it loaded"},
 };
 
 class DsphostExitCode : public ::testing::TestWithParam<SExitCase>
@@ -189,6 +199,7 @@ protected:
         if (arg == L"@synth") return SynthPlugInPath();
         if (arg == L"@notaplugin") return BinDirectory() + L"\\NotAPlugIn.dll";
         if (arg == L"@needsabsent") return BinDirectory() + L"\\NeedsAbsentDll.dll";
+        if (arg == L"@nofactory") return BinDirectory() + L"\\NoFactoryPlugIn.dll";
         if (arg == L"@quartz")
         {
             wchar_t szSystem[MAX_PATH] = L"";

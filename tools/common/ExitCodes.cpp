@@ -18,6 +18,7 @@ const SExitCodeInfo g_ExitCodes[] = {
     {kExitPlugInCrashed, L"a thread crashed (access violation or another fault)"},
     {kExitTimedOut, L"processing did not end within --timeout; the process was ended"},
     {kExitPlugInThrew, L"the plug-in threw a C++ exception"},
+    {kExitNoFactory, L"the plug-in DLL added no factory while it loaded"},
     {kExitRegistrationFailed,
      L"registration or unregistration failed, or left a key missing or behind"},
     {kExitNotRegistered, L"no registered class has that identifier or name"},

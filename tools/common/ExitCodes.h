@@ -18,6 +18,7 @@ enum EExitCode
     kExitPlugInCrashed = 12,       // a thread crashed (access violation and the like)
     kExitTimedOut = 13,            // --timeout passed before the end of the stream
     kExitPlugInThrew = 14,         // the plug-in threw a C++ exception
+    kExitNoFactory = 15,           // the plug-in DLL added no factory while it loaded
     kExitRegistrationFailed = 20,  // (un)registration failed, or a key is missing or left
     kExitNotRegistered = 21,       // no registered class has that identifier or name
 };
