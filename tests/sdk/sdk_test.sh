@@ -18,6 +18,8 @@ fail() { echo "sdk_test: FAIL: $*" >&2; exit 1; }
 step() { echo "sdk_test: $*"; }
 wine_run() { timeout 120 "$source/scripts/wine-run" "$@"; }
 winpath() { echo "Z:$1"; }
+# has FILE TEXT: FILE holds TEXT, with CMake's line wrapping undone.
+has() { tr -s ' \n' '  ' <"$1" | grep -qF -- "$2"; }
 prefix="$scratch/prefix"
 host="$prefix/bin/dsphost.exe"
 dll="$scratch/plugin/build/TemplatePlugIn.dll"
@@ -41,6 +43,16 @@ if [ "$stage" = "register" ]; then
     --out "$(winpath "$scratch/out-com.wav")" --quiet --timeout 60 >"$scratch/process-com.log" 2>&1 ||
     fail "dsphost process --name (exit $?): $(cat "$scratch/process-com.log")"
   grep -q "processed 44100 frames" "$scratch/process-com.log" || fail "$(cat "$scratch/process-com.log")"
+  step "a registered class whose DShowProxy.dll is not beside it: the message names it and the fix"
+  mv "$scratch/plugin/build/DShowProxy.dll" "$scratch/DShowProxy.dll.aside"
+  set +e
+  wine_run "$host" info --name "Template Attenuator" >"$scratch/info-missing.log" 2>&1
+  code=$?
+  set -e
+  mv "$scratch/DShowProxy.dll.aside" "$scratch/plugin/build/DShowProxy.dll"
+  [ "$code" -eq 5 ] || fail "info without DShowProxy.dll beside the plug-in: exit $code, not 5: $(cat "$scratch/info-missing.log")"
+  grep -q "needs DShowProxy.dll, which is neither beside it nor on the DLL search path. Copy DShowProxy.dll into the plug-in's folder" \
+    "$scratch/info-missing.log" || fail "info without DShowProxy.dll: $(cat "$scratch/info-missing.log")"
   wine_run "$host" unregister "$(winpath "$dll")" >"$scratch/unregister.log" 2>&1 ||
     fail "dsphost unregister (exit $?): $(cat "$scratch/unregister.log")"
   trap - EXIT
@@ -53,11 +65,12 @@ mkdir -p "$scratch"
 
 step "install into $prefix"
 "$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" || fail "cmake --install"
-for f in bin/DShowProxy.dll bin/dsphost.exe lib/libDShowProxy.dll.a lib/DShowProxy.lib \
+for f in bin/DShowProxy.dll bin/dsphost.exe bin/dsphost lib/libDShowProxy.dll.a lib/DShowProxy.lib \
          lib/cmake/DShowProxy/DShowProxyConfig.cmake \
          lib/cmake/DShowProxy/DShowProxyConfigVersion.cmake \
          lib/cmake/DShowProxy/DShowProxyPlugin.cmake \
          lib/cmake/DShowProxy/mingw-w64-x86_64.cmake \
+         lib/cmake/DShowProxy/clang-msvc-x86_64.cmake \
          share/dshowproxy/templates/plugin/CMakeLists.txt; do
   [ -f "$prefix/$f" ] || fail "the SDK lacks $f"
 done
@@ -85,6 +98,27 @@ if "$cxx" -std=c++17 -I"$inc" -c "$scratch/internal.cpp" -o "$scratch/internal.o
   fail "a plug-in reaches FactoryRegistry.h through the SDK's include folder"
 fi
 
+step "a project configured without a Windows toolchain: one clear message naming both toolchain files"
+mkdir -p "$scratch/nowin"
+printf 'cmake_minimum_required(VERSION 3.20)\nproject(NoWin LANGUAGES NONE)\nfind_package(DShowProxy CONFIG REQUIRED)\n' \
+  >"$scratch/nowin/CMakeLists.txt"
+if timeout 120 "$cmake" -S "$scratch/nowin" -B "$scratch/nowin/build" -DCMAKE_PREFIX_PATH="$prefix" \
+  >"$scratch/nowin.log" 2>&1; then
+  fail "a project for $(uname -s) found the SDK"
+fi
+has "$scratch/nowin.log" "DShowProxy plug-ins are Windows DLLs, and this project is configured for" &&
+  has "$scratch/nowin.log" "clang-msvc-x86_64.cmake (clang's Microsoft target with lld-link)" ||
+  fail "configured without a toolchain: $(cat "$scratch/nowin.log")"
+has "$scratch/nowin.log" "DLLs;" && fail "the message has a stray ';': $(cat "$scratch/nowin.log")"
+step "the Microsoft-ABI toolchain without its compiler: the message says what to install"
+if timeout 120 "$cmake" -S "$prefix/share/dshowproxy/templates/plugin" -B "$scratch/noclang" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/DShowProxy/clang-msvc-x86_64.cmake" \
+  -DDSHOWPROXY_CLANG="$scratch/no-such-clang++" -DCMAKE_PREFIX_PATH="$prefix" >"$scratch/noclang.log" 2>&1; then
+  fail "the Microsoft-ABI toolchain configured without clang"
+fi
+has "$scratch/noclang.log" "no clang++ found" && has "$scratch/noclang.log" "apt-get install clang lld" ||
+  fail "the Microsoft-ABI toolchain without clang: $(cat "$scratch/noclang.log")"
+
 step "configure and build the template out of the tree"
 cp -r "$prefix/share/dshowproxy/templates/plugin" "$scratch/plugin"
 (cd "$scratch/plugin" &&
@@ -95,6 +129,8 @@ cp -r "$prefix/share/dshowproxy/templates/plugin" "$scratch/plugin"
   fail "template build: $(tail -20 "$scratch/configure.log" "$scratch/build.log" 2>/dev/null)"
 [ -f "$dll" ] || fail "the template build made no TemplatePlugIn.dll"
 [ -f "$scratch/plugin/build/DShowProxy.dll" ] || fail "DShowProxy.dll was not placed beside the plug-in"
+grep -qx "CMAKE_BUILD_TYPE:STRING=Release" "$scratch/plugin/build/CMakeCache.txt" ||
+  fail "the template's build is not optimised by default: $(grep CMAKE_BUILD_TYPE "$scratch/plugin/build/CMakeCache.txt")"
 grep -qx "DShowProxy_DIR:PATH=$prefix/lib/cmake/DShowProxy" "$scratch/plugin/build/CMakeCache.txt" ||
   fail "find_package found another DShowProxy: $(grep DShowProxy_DIR "$scratch/plugin/build/CMakeCache.txt")"
 grep -q -e "$source/manager" -e "$source/baseclasses" -e "$source/cmake" "$scratch/plugin/build/build.ninja" &&
@@ -126,6 +162,41 @@ wine_run "$host" stats --in "$(winpath "$scratch/out-float.wav")" \
   fail "dsphost stats (exit $?): $(cat "$scratch/stats-float.log")"
 grep -q "32-bit float" "$scratch/stats-float.log" && grep -q "peak -6.02 dB, RMS -6.02 dB" "$scratch/stats-float.log" ||
   fail "the template's float output is not 6 dB down: $(cat "$scratch/stats-float.log")"
+
+step "the SDK's launcher runs dsphost under Wine in a prefix of its own, quietly"
+launcher_prefix="$scratch/launcher-prefix"
+DSHOWPROXY_WINEPREFIX="$launcher_prefix" timeout 180 "$prefix/bin/dsphost" list --plugin \
+  "$dll" >"$scratch/launcher.log" 2>"$scratch/launcher.err" ||
+  fail "bin/dsphost list --plugin (exit $?): $(cat "$scratch/launcher.log" "$scratch/launcher.err")"
+WINEPREFIX="$launcher_prefix" "$source/scripts/wine-run" --server -k >/dev/null 2>&1 || true
+grep -q "Template Attenuator" "$scratch/launcher.log" || fail "bin/dsphost: $(cat "$scratch/launcher.log")"
+grep -v "making the Wine prefix" "$scratch/launcher.err" | grep -q . &&
+  fail "bin/dsphost is not quiet: $(cat "$scratch/launcher.err")"
+[ -f "$launcher_prefix/.dshowproxy-ready" ] || fail "bin/dsphost made no prefix of its own"
+
+if [ -n "$clang" ] && [ -n "$lld" ]; then
+  step "the template on the Microsoft ABI: clang's Microsoft target and lld-link through the package"
+  cp -r "$prefix/share/dshowproxy/templates/plugin" "$scratch/plugin-msvc"
+  (cd "$scratch/plugin-msvc" &&
+    timeout 240 "$cmake" -S . -B build -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/DShowProxy/clang-msvc-x86_64.cmake" \
+      -DCMAKE_PREFIX_PATH="$prefix" >"$scratch/configure-msvc.log" 2>&1 &&
+    timeout 240 "$cmake" --build build >"$scratch/build-msvc.log" 2>&1) ||
+    fail "Microsoft-ABI template build: $(tail -20 "$scratch/configure-msvc.log" "$scratch/build-msvc.log" 2>/dev/null)"
+  msdll="$scratch/plugin-msvc/build/TemplatePlugIn.dll"
+  [ -f "$msdll" ] && [ -f "$scratch/plugin-msvc/build/DShowProxy.dll" ] ||
+    fail "the Microsoft-ABI build left no TemplatePlugIn.dll with DShowProxy.dll beside it"
+  grep -qx "CMAKE_BUILD_TYPE:STRING=Release" "$scratch/plugin-msvc/build/CMakeCache.txt" ||
+    fail "the Microsoft-ABI build is not optimised by default"
+  wine_run "$host" process --plugin "$(winpath "$msdll")" \
+    --clsid '{AE62629D-5675-4EC7-BA37-58B2B3E3A7DE}' --in "$(winpath "$scratch/in.wav")" \
+    --out "$(winpath "$scratch/out-msvc.wav")" --quiet --timeout 60 >"$scratch/process-msvc.log" 2>&1 ||
+    fail "dsphost process on the Microsoft-ABI template (exit $?): $(cat "$scratch/process-msvc.log")"
+  grep -q "processed 44100 frames" "$scratch/process-msvc.log" || fail "$(cat "$scratch/process-msvc.log")"
+  wine_run "$host" validate --plugin "$(winpath "$msdll")" \
+    --clsid '{AE62629D-5675-4EC7-BA37-58B2B3E3A7DE}' --strictness 10 >"$scratch/validate-msvc.log" 2>&1 ||
+    fail "dsphost validate on the Microsoft-ABI template (exit $?): $(cat "$scratch/validate-msvc.log")"
+fi
 
 if [ -n "$clang" ] && [ -n "$lld" ] && [ -n "$dlltool" ]; then
   # The Microsoft-ABI test plug-ins of the manager suite, in-place and asynchronous (the

@@ -81,12 +81,27 @@ std::wstring MissingImport(const std::wstring& plugInPath)
         return std::wstring();
     }
     const std::wstring folder = FolderOf(plugInPath);
+    // The altered search order of a DLL loaded by path (COM's, and the host's): its own
+    // folder, the system folders, then PATH; the host's own folder is not among them.
+    wchar_t szSystem[MAX_PATH] = L"";
+    wchar_t szWindows[MAX_PATH] = L"";
+    GetSystemDirectoryW(szSystem, MAX_PATH);
+    GetWindowsDirectoryW(szWindows, MAX_PATH);
+    std::wstring searchPath = std::wstring(szSystem) + L";" + szWindows;
+    const DWORD cchPath = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+    if (cchPath > 1)
+    {
+        std::vector<wchar_t> path(cchPath);
+        GetEnvironmentVariableW(L"PATH", path.data(), cchPath);
+        searchPath += L";";
+        searchPath += path.data();
+    }
     for (const std::string& name : names)
     {
         const std::wstring wide(name.begin(), name.end());
         wchar_t szFound[MAX_PATH];
         if (GetModuleHandleW(wide.c_str()) != nullptr || IsFile(folder + L"\\" + wide) ||
-            SearchPathW(nullptr, wide.c_str(), nullptr, MAX_PATH, szFound, nullptr) != 0)
+            SearchPathW(searchPath.c_str(), wide.c_str(), nullptr, MAX_PATH, szFound, nullptr) != 0)
         {
             continue;
         }
