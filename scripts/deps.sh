@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64
           googletest gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-          clang lld llvm xvfb clang-format)
+          clang lld llvm xvfb clang-format doxygen)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
