@@ -15,7 +15,7 @@ CAsyncFilter::CAsyncFilter(IFilterFactory* pFactory, LPUNKNOWN pUnkOuter, HRESUL
 
 CTransformOutputPin* CAsyncFilter::CreateOutputPin(HRESULT* phr)
 {
-    return new (std::nothrow) CAsyncOutputPin(this, phr);
+    return new (std::nothrow) CAsyncOutputPin(this, &m_Catalogue, phr);
 }
 
 CAsyncOutputPin* CAsyncFilter::OutputPin() const
@@ -31,9 +31,17 @@ void CAsyncFilter::PrepareStart()
 HRESULT CAsyncFilter::Receive(IMediaSample* pSample)
 {
     CAutoLock lockReceive(&m_csReceive);
+    const LONG cFrames = pSample->GetActualDataLength() / m_nInputBlockAlign;
+    if (m_MediaParams.HasParameters())
+    {
+        REFERENCE_TIME rtStart = 0;
+        REFERENCE_TIME rtStop = 0;
+        const bool bTimed = SUCCEEDED(pSample->GetTime(&rtStart, &rtStop));
+        m_MediaParams.ApplyAt(bTimed ? &rtStart : nullptr, m_nInputSamplesPerSec, cFrames);
+    }
     const CProcessingTimer timer(*this);
     const HRESULT hr = PlugInAnswer(E_FAIL, [&] { return m_pConverter->ProcessSample(pSample); });
-    timer.Stop(*this, pSample->GetActualDataLength() / m_nInputBlockAlign);
+    timer.Stop(*this, cFrames);
     // A zero answer is the processor's to report; a throw is reported here.
     if (hr == RPC_E_SERVERFAULT) ReportFailure(hr);
     return hr;

@@ -21,6 +21,8 @@ public:
 
     // [streaming thread, receive lock held] ProcessSample with the sample as received:
     // S_OK, or E_FAIL for a zero answer, with no event. The meter counts input frames.
+    // The processor takes the sample whole, so parameter envelopes apply per sample:
+    // the values at its first frame are set before the call.
     HRESULT Receive(IMediaSample* pSample) override;
     // [streaming thread, receive lock held] NotifyEndOfStream only: S_OK, or E_FAIL for
     // a zero answer, with no event. Downstream sees end of stream only if the processor

@@ -3,7 +3,8 @@
 // the filter streams.
 #pragma once
 
-#include "transformoutputpin.h"
+#include "ConvertingPins.h"
+#include "critsec.h"
 
 // The gate is open from Active (pause) to Inactive (stop), and shut from the filter's
 // BeginFlush to the end of its EndFlush. Outside it the processor's calls return at
@@ -12,19 +13,25 @@
 //   Deliver, DeliverEndOfStream, and the processor's DeliverBeginFlush,
 //   DeliverEndFlush and DeliverNewSegment (CAsyncOutput)
 //                         VFW_E_WRONG_STATE stopped, S_FALSE flushing
-// Gated calls take no lock: the gate is one word, written only under the filter-state
-// lock (Active, Inactive, the flush calls) and read by any thread. A call that passed
-// the gate just before it shut finishes as it would have; the downstream pin judges it.
+// The gate is one word, written only under the filter-state lock (Active, Inactive, the
+// flush calls) and read by any thread. A call that passed the gate just before it shut
+// finishes as it would have; the downstream pin judges it. Such a call may still be
+// running when the pin is disconnected, so each gated call holds counted references to
+// what it uses (the allocator, the downstream pin) for its whole length: they are taken
+// under m_csPeer, which BreakConnect holds while it lets go of its own, and no other
+// lock is held meanwhile.
 // The virtual DeliverBeginFlush, DeliverEndFlush and DeliverNewSegment stay ungated:
 // the filter itself passes flushes and segments through them.
-class CAsyncOutputPin : public CTransformOutputPin
+class CAsyncOutputPin : public CConvertingOutputPin
 {
 public:
-    CAsyncOutputPin(CTransformFilter* pFilter, HRESULT* phr);
+    CAsyncOutputPin(CTransformFilter* pFilter, const CAudioCatalogue* pCatalogue, HRESULT* phr);
 
     // [application thread, filter-state lock held] Commit, then open; shut, then decommit.
     HRESULT Active() override;
     HRESULT Inactive() override;
+    // [application thread, stopped] The base pin's, under m_csPeer.
+    HRESULT BreakConnect() override;
     // [flushing thread, filter-state lock held] Shut for the flush, and reopen after it
     // when active.
     void SetFlushing(bool bFlushing);
@@ -48,6 +55,12 @@ private:
     // S_OK when open, else what a call outside streaming returns (hrStopped or S_FALSE).
     HRESULT Gate(HRESULT hrStopped) const;
     void SetGate(LONG lBit, bool bSet);
+    // With the gate open and the pin connected, a counted reference to *ppMember (the
+    // downstream pin, its IMemInputPin or the allocator) in *ppHeld, which the caller
+    // releases. Otherwise the gate's answer, or VFW_E_NOT_CONNECTED, and nothing is held.
+    template <class T>
+    HRESULT Hold(HRESULT hrStopped, T* const* ppMember, T** ppHeld);
 
     volatile LONG m_lGate;  // GATE_ACTIVE | GATE_FLUSHING bits
+    CCritSec m_csPeer;      // taken only around the references above; nothing nests in it
 };

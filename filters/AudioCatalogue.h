@@ -52,6 +52,12 @@ public:
         return MediaTypeAt(iPosition, pmt);
     }
 
+    // [after the probe] The index in the map of the accepted position whose format
+    // pwfx (a block of cbFormat bytes) is: the same encoding (a PCM or float tag, or an
+    // extensible block of that subformat), channels, rate and bits per sample. -1 when
+    // none is.
+    int IndexOf(const WAVEFORMATEX* pwfx, ULONG cbFormat) const;
+
 private:
     HRESULT MediaTypeAt(int iPosition, CMediaType* pmt) const;
 

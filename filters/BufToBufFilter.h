@@ -18,6 +18,8 @@ public:
     // output keeps the input's times and flags (the base copied them) and gets the
     // frames written as its length, zero included. A zero answer, or a count below 0 or
     // beyond the capacity, is a processing failure: EC_ERRORABORT and E_FAIL, and the
-    // base delivers nothing for the sample.
+    // base delivers nothing for the sample. Where parameter envelopes change values
+    // inside the input, the input goes in consecutive runs, each run's output after the
+    // last, offered the capacity still free.
     HRESULT Transform(IMediaSample* pIn, IMediaSample* pOut) override;
 };

@@ -5,10 +5,11 @@
 #include <uuids.h>
 
 #include <climits>
+#include <new>
 
+#include "ConvertingPins.h"
 #include "PlugInCall.h"
-#include "transforminputpin.h"
-#include "transformoutputpin.h"
+#include "WaveFormatBlock.h"
 
 namespace
 {
@@ -17,11 +18,12 @@ const WAVEFORMATEX* WaveFormat(const CMediaType& mt)
     return mt.FormatLength() >= 16 ? reinterpret_cast<const WAVEFORMATEX*>(mt.Format()) : nullptr;
 }
 
-bool IsFramedAudio(const CMediaType* pmt)
+// An audio type whose block holds what it claims (format.Get() is pmt's block as the
+// plug-in sees it).
+bool IsFramedAudio(const CMediaType* pmt, const CPlugInFormat& format)
 {
     if (*pmt->Type() != MEDIATYPE_Audio || !pmt->Format()) return false;
-    const WAVEFORMATEX* pwfx = WaveFormat(*pmt);
-    return pwfx && pwfx->nBlockAlign != 0;
+    return CheckWaveBlock(pmt, format.Get()) == S_OK;
 }
 }  // namespace
 
@@ -32,8 +34,62 @@ CConvertingFilter<TProcessor>::CConvertingFilter(IFilterFactory* pFactory, LPUNK
       m_pConverter(static_cast<TProcessor*>(m_pProcessor)),
       m_nInputBlockAlign(1),
       m_nInputSamplesPerSec(0),
-      m_cOutputBuffers(cOutputBuffers)
+      m_cOutputBuffers(cOutputBuffers),
+      m_bStarted(FALSE)
 {
+}
+
+template <class TProcessor>
+CConvertingFilter<TProcessor>::~CConvertingFilter()
+{
+    if (m_bStarted) StopStreaming();
+}
+
+template <class TProcessor>
+CTransformInputPin* CConvertingFilter<TProcessor>::CreateInputPin(HRESULT* phr)
+{
+    return new (std::nothrow) CConvertingInputPin(this, phr);
+}
+
+template <class TProcessor>
+CTransformOutputPin* CConvertingFilter<TProcessor>::CreateOutputPin(HRESULT* phr)
+{
+    return new (std::nothrow) CConvertingOutputPin(this, &m_Catalogue, phr);
+}
+
+template <class TProcessor>
+HRESULT CConvertingFilter<TProcessor>::StartStreaming()
+{
+    CAutoLock lockFilter(&m_csFilter);
+    CAutoLock lockReceive(&m_csReceive);
+    const HRESULT hr = CPlugInTransform::StartStreaming();
+    if (SUCCEEDED(hr)) m_bStarted = TRUE;
+    return hr;
+}
+
+template <class TProcessor>
+HRESULT CConvertingFilter<TProcessor>::StopStreaming()
+{
+    CAutoLock lockFilter(&m_csFilter);
+    CAutoLock lockReceive(&m_csReceive);
+    m_bStarted = FALSE;
+    return CPlugInTransform::StopStreaming();
+}
+
+template <class TProcessor>
+HRESULT CConvertingFilter<TProcessor>::OnSetMediaType(PIN_DIRECTION dir, const CMediaType* pmt)
+{
+    if (dir == PINDIR_INPUT) return CPlugInTransform::OnSetMediaType(dir, pmt);
+    // Only an output type the input's type cannot pair with needs the input reconnected
+    // (the base's reconnection); the input's pin then proposes its current type first.
+    if (m_pInput && m_pOutput && m_pInput->IsConnected() && m_pOutput->IsConnected() &&
+        CheckTransform(&m_pInput->CurrentMediaType(), pmt) != S_OK)
+        return CPlugInTransform::OnSetMediaType(dir, pmt);
+    const CPlugInFormat format(pmt);
+    if (!format.Get()) return E_INVALIDARG;
+    SetBlockAlign(format.Get()->nBlockAlign);
+    m_nSamplesPerSec = static_cast<LONG>(format.Get()->nSamplesPerSec);
+    return S_OK;
 }
 
 template <class TProcessor>
@@ -48,10 +104,11 @@ HRESULT CConvertingFilter<TProcessor>::CheckTransform(const CMediaType* pmtIn,
                                                       const CMediaType* pmtOut)
 {
     if (!pmtIn || !pmtOut) return E_POINTER;
-    if (!IsFramedAudio(pmtIn) || !IsFramedAudio(pmtOut)) return E_INVALIDARG;
-    return PlugInAnswer(
-        E_INVALIDARG,
-        [&] { return m_pConverter->CheckFormatPair(WaveFormat(*pmtIn), WaveFormat(*pmtOut)); });
+    const CPlugInFormat input(pmtIn);
+    const CPlugInFormat output(pmtOut);
+    if (!IsFramedAudio(pmtIn, input) || !IsFramedAudio(pmtOut, output)) return E_INVALIDARG;
+    return PlugInAnswer(E_INVALIDARG,
+                        [&] { return m_pConverter->CheckFormatPair(input.Get(), output.Get()); });
 }
 
 template <class TProcessor>
@@ -70,7 +127,8 @@ HRESULT CConvertingFilter<TProcessor>::SetMediaType(PIN_DIRECTION direction, con
         return S_OK;
     }
     if (m_nInputSamplesPerSec) m_nSamplesPerSec = m_nInputSamplesPerSec;
-    return PlugInAnswer(E_INVALIDARG, [&] { return m_pConverter->SetOutputFormat(pwfx); });
+    const CPlugInFormat output(pmt);
+    return PlugInAnswer(E_INVALIDARG, [&] { return m_pConverter->SetOutputFormat(output.Get()); });
 }
 
 template <class TProcessor>

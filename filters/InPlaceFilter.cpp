@@ -41,16 +41,21 @@ HRESULT CInPlaceFilter::Process(BYTE* pBuffer, LONG cbData, TStartOf startOf)
     const LONG cFrames = FramesIn(cbData);
     const CProcessingTimer timer(*this);
     REFERENCE_TIME rtStart = 0;
-    HRESULT hr;
-    if (m_pTimedProcessor && startOf(&rtStart))
-        hr = PlugInAnswer(E_FAIL,
-                          [&] {
-                              return m_pTimedProcessor->ProcessInPlaceAt(FramePosition(rtStart),
-                                                                         pBuffer, cFrames);
-                          });
-    else
-        hr = PlugInAnswer(E_FAIL,
-                          [&] { return m_pInPlaceProcessor->ProcessInPlace(pBuffer, cFrames); });
+    const bool bTimed = (m_pTimedProcessor || m_MediaParams.HasParameters()) && startOf(&rtStart);
+    const HRESULT hr = m_MediaParams.Process(
+        bTimed ? &rtStart : nullptr, m_nSamplesPerSec, cFrames,
+        [&](LONGLONG, LONG nOffset, LONG cRun)
+        {
+            BYTE* const pRun = pBuffer + static_cast<LONG_PTR>(nOffset) * m_nBlockAlign;
+            if (m_pTimedProcessor && bTimed)
+                return PlugInAnswer(E_FAIL,
+                                    [&] {
+                                        return m_pTimedProcessor->ProcessInPlaceAt(
+                                            FramePosition(rtStart) + nOffset, pRun, cRun);
+                                    });
+            return PlugInAnswer(E_FAIL,
+                                [&] { return m_pInPlaceProcessor->ProcessInPlace(pRun, cRun); });
+        });
     timer.Stop(*this, cFrames);
 
     if (SUCCEEDED(hr)) return S_OK;

@@ -22,8 +22,10 @@ public:
 
     using CTransInPlaceFilter::Transform;
     // [streaming thread, receive lock held] One sample through ProcessInPlaceAt (timed
-    // processor and a start time) or ProcessInPlace; a zero answer gives EC_ERRORABORT
-    // and E_FAIL, and the sample is not delivered. Length, buffer and start time come
+    // processor and a start time) or ProcessInPlace, in several calls over consecutive
+    // runs of the buffer where parameter envelopes change values inside it (the
+    // positions advance with the runs); a zero answer gives EC_ERRORABORT and E_FAIL,
+    // ends the sample's calls, and the sample is not delivered. Length, buffer and start time come
     // from the properties the input pin has just read when pSample is the received
     // sample itself, else from the sample.
     HRESULT Transform(IMediaSample* pSample) override;
@@ -38,7 +40,7 @@ protected:
 private:
     // The processing step of Transform, on cbData bytes at pBuffer. startOf
     // (bool(REFERENCE_TIME*)) gives the start time, false for none; it is asked only with
-    // a timed processor, inside the timed span.
+    // a timed processor or parameters, inside the timed span.
     template <class TStartOf>
     HRESULT Process(BYTE* pBuffer, LONG cbData, TStartOf startOf);
     // The stream position, in frames, of a start time in 100 ns units: rounded to the

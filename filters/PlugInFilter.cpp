@@ -7,10 +7,9 @@
 #include <mmreg.h>
 #include <uuids.h>
 
-#include <cstring>
-
 #include "FilterSetup.h"
 #include "PlugInCall.h"
+#include "WaveFormatBlock.h"
 #include "transforminputpin.h"
 
 CPlugInFilter::CPlugInFilter(IFilterFactory* pFactory, LPUNKNOWN pUnk, HRESULT* phr)
@@ -24,6 +23,7 @@ CPlugInFilter::CPlugInFilter(IFilterFactory* pFactory, LPUNKNOWN pUnk, HRESULT* 
       m_llFrequency(0),
       m_llTicks(0),
       m_llFrames(0),
+      m_MediaParams(static_cast<ISpecifyPropertyPages*>(this)),
       m_pTransform(nullptr),
       m_pFilterLock(nullptr),
       m_pReceiveLock(nullptr)
@@ -44,6 +44,9 @@ CPlugInFilter::CPlugInFilter(IFilterFactory* pFactory, LPUNKNOWN pUnk, HRESULT* 
     pObject->Release();
     if (FAILED(hr)) m_pProcessor = nullptr;
     *phr = FAILED(hr) ? hr : (m_pProcessor ? S_OK : E_NOINTERFACE);
+    if (FAILED(*phr)) return;
+    const HRESULT hrParameters = m_MediaParams.Attach(m_pProcessor);
+    if (FAILED(hrParameters)) *phr = hrParameters;
 }
 
 CPlugInFilter::~CPlugInFilter()
@@ -64,9 +67,18 @@ HRESULT STDMETHODCALLTYPE CPlugInFilter::GetClassID(CLSID* pClsID)
     return S_OK;
 }
 
+// A processor with parameters that names no page gets the library's generic page.
 HRESULT STDMETHODCALLTYPE CPlugInFilter::GetPages(CAUUID* pPages)
 {
-    return PlugInResult(RPC_E_SERVERFAULT, [&] { return m_pProcessor->GetPages(pPages); });
+    const HRESULT hr =
+        PlugInResult(RPC_E_SERVERFAULT, [&] { return m_pProcessor->GetPages(pPages); });
+    if (FAILED(hr) || !pPages || pPages->cElems != 0 || !m_MediaParams.HasParameters()) return hr;
+    CoTaskMemFree(pPages->pElems);
+    pPages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
+    if (!pPages->pElems) return E_OUTOFMEMORY;
+    pPages->pElems[0] = CLSID_DspParameterPage;
+    pPages->cElems = 1;
+    return S_OK;
 }
 
 // None for a factory without a class identifier or a name: such a filter cannot be
@@ -98,67 +110,17 @@ HRESULT CPlugInFilter::RouteInterface(REFIID riid, void** ppv)
     if (riid == IID_IPersistStream) return GetInterface(static_cast<IPersistStream*>(this), ppv);
     if (riid == IID_IPerformanceMonitor)
         return GetInterface(static_cast<IPerformanceMonitor*>(this), ppv);
+    if (m_MediaParams.HasParameters())
+    {
+        if (riid == IID_IMediaParamInfo)
+            return GetInterface(static_cast<IMediaParamInfo*>(&m_MediaParams), ppv);
+        if (riid == IID_IMediaParams)
+            return GetInterface(static_cast<IMediaParams*>(&m_MediaParams), ppv);
+    }
     const HRESULT hr = m_pTransform->CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
     if (SUCCEEDED(hr) || !m_pProcessor) return hr;
     return m_pProcessor->QueryInterface(riid, ppv);
 }
-
-namespace
-{
-// The format block as the plug-in sees it: a block of at least 18 bytes is handed over
-// as it is; a 16- or 17-byte block (a PCMWAVEFORMAT) is copied into a whole
-// WAVEFORMATEX with cbSize 0, so that a plug-in reading cbSize reads no byte past it.
-// Valid while the object lives.
-class CPlugInFormat
-{
-public:
-    explicit CPlugInFormat(const CMediaType* pmt) : m_Padded()
-    {
-        const BYTE* pFormat = pmt->Format();
-        const ULONG cbFormat = pmt->FormatLength();
-        if (!pFormat || cbFormat < 16)
-            m_pwfx = nullptr;
-        else if (cbFormat >= sizeof(WAVEFORMATEX))
-            m_pwfx = reinterpret_cast<const WAVEFORMATEX*>(pFormat);
-        else
-        {
-            memcpy(&m_Padded, pFormat, 16);
-            m_Padded.cbSize = 0;
-            m_pwfx = &m_Padded;
-        }
-    }
-    const WAVEFORMATEX* Get() const { return m_pwfx; }
-
-private:
-    WAVEFORMATEX m_Padded;
-    const WAVEFORMATEX* m_pwfx;
-};
-
-// S_OK for a block that holds what it claims: cbSize within the block, an extensible
-// format with its 22 extension bytes, and for PCM, float and extensible formats a
-// nonzero frame of whole bytes that nBlockAlign matches, since frame counts divide by
-// nBlockAlign and a plug-in walks nChannels samples of wBitsPerSample per frame.
-HRESULT CheckWaveBlock(const CMediaType* pmt, const WAVEFORMATEX* pwfx)
-{
-    if (!pwfx) return E_INVALIDARG;
-    if (pwfx->nBlockAlign == 0) return E_INVALIDARG;
-    const ULONG cbFormat = pmt->FormatLength();
-    if (cbFormat >= sizeof(WAVEFORMATEX) && pwfx->cbSize > cbFormat - sizeof(WAVEFORMATEX))
-        return E_INVALIDARG;
-    const WORD wTag = pwfx->wFormatTag;
-    if (wTag == WAVE_FORMAT_EXTENSIBLE &&
-        (cbFormat < sizeof(WAVEFORMATEXTENSIBLE) ||
-         pwfx->cbSize < sizeof(WAVEFORMATEXTENSIBLE) - sizeof(WAVEFORMATEX)))
-        return E_INVALIDARG;
-    if (wTag == WAVE_FORMAT_PCM || wTag == WAVE_FORMAT_IEEE_FLOAT || wTag == WAVE_FORMAT_EXTENSIBLE)
-    {
-        if (pwfx->nChannels == 0 || pwfx->wBitsPerSample == 0 || pwfx->wBitsPerSample % 8 != 0)
-            return E_INVALIDARG;
-        if (pwfx->nBlockAlign != pwfx->nChannels * (pwfx->wBitsPerSample / 8)) return E_INVALIDARG;
-    }
-    return S_OK;
-}
-}  // namespace
 
 HRESULT CPlugInFilter::CheckInputType(const CMediaType* pmt)
 {
@@ -212,6 +174,7 @@ void CPlugInFilter::SetBlockAlign(LONG nBlockAlign)
 HRESULT CPlugInFilter::StartProcessor()
 {
     _control87(_MCW_EM, _MCW_EM);
+    m_MediaParams.StartStream();
     const HRESULT hr = PlugInAnswer(E_FAIL, [&] { return m_pProcessor->StartProcessing(); });
     return ReportFailure(hr);
 }
@@ -245,6 +208,7 @@ HRESULT CPlugInFilter::FlushDownstreamAndStop()
 {
     const HRESULT hrDownstream = m_pTransform->CTransformFilter::BeginFlush();
     const HRESULT hrStop = StopStreaming();
+    m_MediaParams.FlushStream();
     if (FAILED(hrDownstream)) return ReportFailure(hrDownstream);
     if (FAILED(hrStop)) return ReportFailure(hrStop);
     return hrDownstream;
@@ -295,11 +259,16 @@ HRESULT CPlugInFilter::DeliverTail(CBaseOutputPin* pOutput)
             hr = hrTail;
             ReportFailure(hrTail);
         }
+        if (bMore && (cFrames < 0 || cFrames > cCapacity))
+        {
+            // A count outside what was offered is a failed call, as it is in Transform:
+            // the buffer may hold anything, so it is not delivered and the tail ends.
+            hr = E_FAIL;
+            ReportFailure(E_FAIL);
+            bMore = FALSE;
+        }
         if (bMore)
         {
-            // A count outside what was offered is held to the buffer's bounds, so the
-            // sample never claims bytes it does not have.
-            cFrames = cFrames < 0 ? 0 : (cFrames > cCapacity ? cCapacity : cFrames);
             pSample->SetActualDataLength(cFrames * m_nBlockAlign);
             hr = pOutput->Deliver(pSample);
         }

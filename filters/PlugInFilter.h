@@ -7,6 +7,7 @@
 #include <ocidl.h>
 
 #include "ActiveMovieManager.h"
+#include "MediaParams.h"
 #include "baseoutputpin.h"
 #include "mediatype.h"
 #include "persiststream.h"
@@ -31,8 +32,10 @@ class CPlugInFilter : public CPersistStream,
 
 public:
     // Creates the plug-in object through the factory and keeps one reference to its
-    // IPlugInProcessor. *phr: S_OK, E_OUTOFMEMORY for a null factory or object, or the
-    // failure of the processor query. The factory is borrowed for the module's life.
+    // IPlugInProcessor, and one to its IPlugInParameters when it declares parameters.
+    // *phr: S_OK, E_OUTOFMEMORY for a null factory or object (or no room for the
+    // parameters' tables), or the failure of the processor query. The factory is
+    // borrowed for the module's life.
     CPlugInFilter(IFilterFactory* pFactory, LPUNKNOWN pUnk, HRESULT* phr);
     // Runs after the wrapper's DirectShow base is gone; releases the processor.
     ~CPlugInFilter() override;
@@ -63,11 +66,13 @@ public:
     virtual HRESULT OnSetMediaType(PIN_DIRECTION dir, const CMediaType* pmt);
     // [streaming thread, receive lock held] Delivers RenderTail's buffers until it
     // answers zero or a buffer request or delivery fails, then the end of stream
-    // (always). Returns that failure, else the last delivery's result (S_OK if none).
-    // A failing RenderTail is reported with EC_ERRORABORT through the wrapper.
+    // (always). A count below 0 or beyond the buffer's frames fails the call (E_FAIL,
+    // reported with EC_ERRORABORT) and that buffer is not delivered. Returns the
+    // failure, else the last delivery's result (S_OK if none).
     virtual HRESULT DeliverTail(CBaseOutputPin* pOutput);
 
-    // ISpecifyPropertyPages [any thread]: the plug-in's pages.
+    // ISpecifyPropertyPages [any thread]: the plug-in's pages; CLSID_DspParameterPage
+    // alone when a processor with parameters names none.
     HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pPages) override;
 
     // IPerformanceMonitor (PlugInFilterLoadMeter.cpp) [any thread, no lock].
@@ -87,14 +92,16 @@ protected:
     virtual void PrepareStart() {}
     virtual void FinishStop() {}
 
-    // The wrapper's NonDelegatingQueryInterface: this class's three interfaces, then
-    // the DirectShow base's, then whatever the plug-in object answers (its pointer,
-    // with its own identity and reference count).
+    // The wrapper's NonDelegatingQueryInterface: this class's three interfaces (and
+    // IMediaParamInfo and IMediaParams for a processor with parameters), then the
+    // DirectShow base's, then whatever the plug-in object answers (its pointer, with its
+    // own identity and reference count).
     HRESULT RouteInterface(REFIID riid, void** ppv);
 
     // Start after the wrapper's preparation, caller holding both locks: masks every
-    // floating-point exception on this thread, calls StartProcessing and reports a
-    // zero answer (E_FAIL) with EC_ERRORABORT.
+    // floating-point exception on this thread, starts the parameters' stream position
+    // at frame 0, calls StartProcessing and reports a zero answer (E_FAIL) with
+    // EC_ERRORABORT.
     HRESULT StartProcessor();
     // StopProcessing, caller holding both locks: S_OK or E_FAIL. The wrapper runs its
     // clean-up, then ReportFailure.
@@ -111,7 +118,7 @@ protected:
     // delivery, then stops the processor through StopStreaming, whose receive lock waits
     // for that Receive to finish. The processor is stopped whatever downstream answered;
     // the first failure of the two steps is reported with EC_ERRORABORT and returned,
-    // else downstream's answer.
+    // else downstream's answer. Every parameter envelope is flushed (a seek).
     HRESULT FlushDownstreamAndStop();
     // [flushing thread, filter-state lock held, the input pin still flushing] Both
     // locks: StartStreaming, then the base EndFlush downstream; a failure is reported
@@ -144,6 +151,7 @@ protected:
     LONGLONG m_llFrequency;          // performance-counter ticks per second
     LONGLONG m_llTicks;              // ticks spent in timed processing calls
     LONGLONG m_llFrames;             // frames handed to timed processing calls
+    CMediaParams m_MediaParams;      // the processor's parameters, when it declares any
 
 private:
     CTransformFilter* m_pTransform;  // the wrapper's base (AttachTransform); owns this

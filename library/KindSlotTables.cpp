@@ -5,7 +5,9 @@
 #include "AsyncFilter.h"
 #include "BufToBufFilter.h"
 #include "CreateWrapper.h"
+#include "FactoryRegistry.h"
 #include "InPlaceFilter.h"
+#include "ParameterPageCreation.h"
 #include "PropPage.h"
 
 FactorySlotTable<IFilterFactory> g_InPlaceSlots =
@@ -16,6 +18,13 @@ FactorySlotTable<IFilterFactory> g_AsyncSlots =
     MakeFactorySlotTable<IFilterFactory, CreateAsyncFilter>();
 FactorySlotTable<IPropPageFactory> g_PropPageSlots =
     MakeFactorySlotTable<IPropPageFactory, CreatePropPage>();
+
+// The generic parameter page is served after the plug-ins' classes. Bound while the
+// library's static objects are made, before any plug-in can ask for a class.
+namespace
+{
+const bool g_bLibraryClassesBound = (g_pfnLibraryClassObject = GetParameterPageClassObject, true);
+}  // namespace
 
 CUnknown* CreateInPlaceFilter(int nSlot, LPUNKNOWN pUnkOuter, HRESULT* phr)
 {

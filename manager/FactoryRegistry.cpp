@@ -7,6 +7,7 @@ FactoryKind g_TemplateKinds[MAX_FACTORY_TEMPLATES];
 IPlugInInfo* g_TemplateInfo[MAX_FACTORY_TEMPLATES];
 HMODULE g_TemplateModules[MAX_FACTORY_TEMPLATES];
 int* g_TemplateSlotCounts[MAX_FACTORY_TEMPLATES];
+PFN_LIBRARY_CLASS_OBJECT g_pfnLibraryClassObject = nullptr;
 
 namespace
 {

@@ -27,6 +27,13 @@ extern HMODULE g_TemplateModules[MAX_FACTORY_TEMPLATES];
 // that the reset can empty every table in use without knowing the kinds.
 extern int* g_TemplateSlotCounts[MAX_FACTORY_TEMPLATES];
 
+// The class objects the library serves beside the plug-ins' (its generic parameter
+// page), asked after the template table: S_OK, or CLASS_E_CLASSNOTAVAILABLE for a class
+// it does not serve. Set once by the DLL's composition while the library loads, before
+// any plug-in runs; null in a module that serves none.
+typedef HRESULT (*PFN_LIBRARY_CLASS_OBJECT)(REFCLSID rclsid, REFIID riid, void** ppv);
+extern PFN_LIBRARY_CLASS_OBJECT g_pfnLibraryClassObject;
+
 // Adds pFactory as the next template and the next slot of table: S_OK; E_POINTER for a
 // null factory (checked first); E_UNEXPECTED when the template table or the slot table is
 // full. On failure nothing changes and the factory is not called; otherwise GetName,

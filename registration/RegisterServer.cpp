@@ -81,10 +81,23 @@ long CActiveMovieManager::RegisterServer(HINSTANCE hModule)
     // The count is read again after every template. A key that cannot be created ends
     // the walk with its own failure, so a partial registration never reports success.
     HRESULT hrMapper = S_OK;
+    bool bFilters = false;
     for (int n = 0; n < g_cTemplates; ++n)
     {
         hr = RegisterTemplate(n, modulePath.Get(), mapper, &hrMapper);
         if (FAILED(hr)) return hr;
+        bFilters = bFilters || g_TemplateInfo[n];
+    }
+    // The library's generic parameter page, which a filter names for a processor with
+    // parameters and no page: COM reaches it through this module's class objects. Like
+    // every page, it keeps its keys when a module unregisters.
+    if (bFilters)
+    {
+        WCHAR szClsid[CLSID_CHARS];
+        hr = FormatClsid(CLSID_DspParameterPage, szClsid);
+        if (FAILED(hr)) return hr;
+        const LONG lResult = WriteClassKeys(szClsid, L"Parameters", modulePath.Get());
+        if (lResult != ERROR_SUCCESS) return HRESULT_FROM_WIN32(lResult);
     }
     return hrMapper;
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The main job: builds everything, writes a test tone, runs it through the sample gain,
 # synth, converter and block processor plug-ins with dsphost, and shows formats, frames,
-# load, file sizes, levels and THD+N.
+# load, file sizes, levels and THD+N; then plays the tone live through the gain and the
+# converter on the platform's audio renderer, on a private silent device whose output is
+# recorded, and measures the recordings. Everything it writes stays in build/demo.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/build.sh"
@@ -18,8 +20,9 @@ block_clsid='{04568E0F-7F82-40E8-AE1B-921C9C5E6ACD}'
 # later command would inherit its output pipe and keep a reader of this script waiting.
 "$wr" cmd /c exit </dev/null >/dev/null 2>&1 || true
 
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+work="$root/build/demo"
+rm -rf "$work"
+mkdir -p "$work"
 # The Windows name of a file here: Wine maps the Unix root to drive Z:.
 win() { local p="$1"; printf 'Z:%s' "${p//\//\\}"; }
 dsphost() { timeout 300 "$wr" "$bin/dsphost.exe" "$@"; }
@@ -82,4 +85,15 @@ dsphost stats --in "$(win "$work/round-trip.wav")" --reference "$(win "$work/ton
 dsphost stats --in "$(win "$work/blocks.wav")" --reference "$(win "$work/tone.wav")" \
   --fundamental 1000
 
-printf '\nDone.\n'
+step "Heard live: the tone through the gain at -6 dB, then through the converter, on the platform's audio renderer (recorded from a headless device)"
+DSP_AUDIO="capture:$work/live-gain.wav" dsphost play --plugin "$(win "$bin/ExampleGain.dll")" \
+  --clsid "$gain_clsid" --in "$(win "$work/tone.wav")" --gain-db -6 --quiet
+DSP_AUDIO="capture:$work/live-converter.wav" dsphost play \
+  --plugin "$(win "$bin/ExampleConverter.dll")" --clsid "$converter_clsid" \
+  --in "$(win "$work/tone.wav")" --quiet
+
+step "What the recordings hold (silence before and after the tone included; the tone's peak is -12 dBFS through the gain, -6 dBFS through the converter)"
+dsphost stats --in "$(win "$work/live-gain.wav")"
+dsphost stats --in "$(win "$work/live-converter.wav")"
+
+printf '\nDone. Everything written is in %s\n' "$work"

@@ -14,6 +14,9 @@ wr="$root/scripts/wine-run"
 trap '"$wr" --server -k >/dev/null 2>&1 || true' EXIT
 "$wr" cmd /c exit </dev/null >/dev/null 2>&1 || true
 
+# Sound: every test program run through wine-run gets a sound server of its own, started
+# before it and stopped after it by wine-run (scripts/audio-server), so suites that play
+# never hear each other and none is left running.
 cd "$root/build"
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 if ctest --output-on-failure -j "$jobs" "$@"; then

@@ -1,7 +1,8 @@
 # The public header set, defined once: the fence below, the header tests and the SDK test
 # all take it from here. A header joins the set by being added to this list.
 set(DSHOWPROXY_PUBLIC_HEADER_ROOTS
-  ${PROJECT_SOURCE_DIR}/manager/ActiveMovieManager.h)
+  ${PROJECT_SOURCE_DIR}/manager/ActiveMovieManager.h
+  ${PROJECT_SOURCE_DIR}/manager/PlugInBases.h)
 
 # dshowproxy_public_headers(OUT_DIR ROOT_HEADER...)
 #

@@ -5,7 +5,6 @@
 #include <objbase.h>
 
 #include <algorithm>
-#include <new>
 
 #include "BlockProcessor.h"
 #include "FrameConversion.h"
@@ -37,20 +36,12 @@ bool IsOutputOf(const WAVEFORMATEX* pwfxIn, const WAVEFORMATEX* pwfxOut)
 }
 }  // namespace
 
-IUnknown* CBlockDecimator::Create()
-{
-    CBlockDecimator* pProcessor = new (std::nothrow) CBlockDecimator();
-    return static_cast<IAsyncProcessor*>(pProcessor);
-}
-
 CBlockDecimator::CBlockDecimator()
-    : m_cRef(0),
-      m_eFormat(SampleFormatUnsupported),
+    : m_eFormat(SampleFormatUnsupported),
       m_nChannels(0),
       m_nInRate(0),
       m_nBlockAlign(0),
       m_bOutputSet(false),
-      m_pPin(nullptr),
       m_hWorker(nullptr),
       m_cQueueCapacity(0),
       m_cQueued(0),
@@ -71,64 +62,6 @@ CBlockDecimator::CBlockDecimator()
 CBlockDecimator::~CBlockDecimator()
 {
     StopWorker();
-}
-
-HRESULT STDMETHODCALLTYPE CBlockDecimator::QueryInterface(REFIID riid, void** ppv)
-{
-    if (ppv == nullptr)
-    {
-        return E_POINTER;
-    }
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IPlugInProcessor))
-    {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    *ppv = static_cast<IAsyncProcessor*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG STDMETHODCALLTYPE CBlockDecimator::AddRef()
-{
-    return ++m_cRef;
-}
-
-ULONG STDMETHODCALLTYPE CBlockDecimator::Release()
-{
-    ULONG cRef = --m_cRef;
-    if (cRef == 0)
-    {
-        delete this;
-    }
-    return cRef;
-}
-
-HRESULT STDMETHODCALLTYPE CBlockDecimator::GetPages(CAUUID* pPages)
-{
-    if (pPages == nullptr)
-    {
-        return E_POINTER;
-    }
-    pPages->cElems = 0;
-    pPages->pElems = nullptr;
-    return S_OK;
-}
-
-// Nothing to set, so nothing to keep.
-LONG STDMETHODCALLTYPE CBlockDecimator::GetStateSize()
-{
-    return 0;
-}
-
-BOOL STDMETHODCALLTYPE CBlockDecimator::GetState(BYTE* /*pState*/, LONG cbState)
-{
-    return cbState == 0;
-}
-
-BOOL STDMETHODCALLTYPE CBlockDecimator::SetState(const BYTE* /*pState*/, LONG cbState)
-{
-    return cbState == 0;
 }
 
 BOOL STDMETHODCALLTYPE CBlockDecimator::CheckInputFormat(const WAVEFORMATEX* pwfx)
@@ -188,18 +121,12 @@ BOOL STDMETHODCALLTYPE CBlockDecimator::GetOutputBufferFrames(LONG /*cInputFrame
     return TRUE;
 }
 
-HRESULT STDMETHODCALLTYPE CBlockDecimator::SetOutputPin(CTransformOutputPin* pPin)
-{
-    m_pPin = pPin;
-    return pPin != nullptr ? S_OK : E_POINTER;
-}
-
 BOOL STDMETHODCALLTYPE CBlockDecimator::StartProcessing()
 {
     // A start may follow a start (a flush while stopped restarts): one worker at a time.
     StopWorker();
     m_bStreaming = false;
-    if (!m_bOutputSet || m_eFormat == SampleFormatUnsupported || m_pPin == nullptr)
+    if (!m_bOutputSet || m_eFormat == SampleFormatUnsupported || m_pOutputPin == nullptr)
     {
         return FALSE;
     }
@@ -260,17 +187,6 @@ void CBlockDecimator::StopWorker()
     WaitForSingleObject(m_hWorker, INFINITE);
     CloseHandle(m_hWorker);
     m_hWorker = nullptr;
-}
-
-BOOL STDMETHODCALLTYPE CBlockDecimator::RenderTail(BYTE* /*pBuffer*/, LONG /*cFramesAvailable*/,
-                                                   LONG* pcFramesWritten)
-{
-    // Not called for asynchronous processors: the worker delivers the rest itself.
-    if (pcFramesWritten != nullptr)
-    {
-        *pcFramesWritten = 0;
-    }
-    return FALSE;
 }
 
 BOOL STDMETHODCALLTYPE CBlockDecimator::ProcessSample(IMediaSample* pSample)
@@ -392,7 +308,7 @@ void CBlockDecimator::WorkerLoop()
     }
     m_Resampler.EndOfInput();
     DeliverReady(true);
-    CAsyncOutput::DeliverEndOfStream(m_pPin);
+    CAsyncOutput::DeliverEndOfStream(m_pOutputPin);
     // Nothing more for this stream: wait to be stopped.
     AcquireSRWLockExclusive(&m_Lock);
     while (!m_bStop)
@@ -435,7 +351,7 @@ void CBlockDecimator::DeliverBlock(LONG cFrames)
     // The stream position moves on whether or not this block gets through.
     m_llDelivered += cFrames;
     IMediaSample* pSample = nullptr;
-    HRESULT hr = CAsyncOutput::GetDeliveryBuffer(m_pPin, &pSample, nullptr, nullptr, 0);
+    HRESULT hr = CAsyncOutput::GetDeliveryBuffer(m_pOutputPin, &pSample, nullptr, nullptr, 0);
     if (FAILED(hr) || pSample == nullptr)
     {
         // Stopped, flushing or decommitted: this block is dropped.
@@ -455,7 +371,7 @@ void CBlockDecimator::DeliverBlock(LONG cFrames)
     pSample->SetTime(&rtStart, &rtEnd);
     pSample->SetSyncPoint(TRUE);
     pSample->SetDiscontinuity(m_bDiscontinuity ? TRUE : FALSE);
-    hr = CAsyncOutput::Deliver(m_pPin, pSample);
+    hr = CAsyncOutput::Deliver(m_pOutputPin, pSample);
     pSample->Release();
     // S_FALSE (downstream wants no more for now) or a failure: the next block marks the
     // gap; the stream goes on.

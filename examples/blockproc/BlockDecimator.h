@@ -9,7 +9,7 @@
 #include <atomic>
 #include <vector>
 
-#include "ActiveMovieManager.h"
+#include "PlugInBases.h"
 #include "SampleFormat.h"
 #include "SincResampler.h"
 
@@ -23,43 +23,29 @@
 // failed delivery (the filter stopped, flushing, or downstream refusing) drops that block
 // and the worker goes on, so that a producer waiting for room in the queue is never left
 // waiting; StopProcessing wakes and joins the worker.
-class CBlockDecimator final : public IAsyncProcessor
+class CBlockDecimator final : public CAsyncProcessorBase<CBlockDecimator>
 {
 public:
-    // A new processor with no reference; null when out of memory.
-    static IUnknown* Create();
+    CBlockDecimator();
+    ~CBlockDecimator();
 
-    // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
-
-    // IPlugInProcessor
-    HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pPages) override;
-    LONG STDMETHODCALLTYPE GetStateSize() override;
-    BOOL STDMETHODCALLTYPE GetState(BYTE* pState, LONG cbState) override;
-    BOOL STDMETHODCALLTYPE SetState(const BYTE* pState, LONG cbState) override;
+    // IPlugInProcessor: formats, start and stop; no pages, no state and no tail (the
+    // worker delivers the rest itself), which are the base's.
     BOOL STDMETHODCALLTYPE CheckInputFormat(const WAVEFORMATEX* pwfx) override;
     BOOL STDMETHODCALLTYPE SetInputFormat(const WAVEFORMATEX* pwfx) override;
     BOOL STDMETHODCALLTYPE StartProcessing() override;
-    BOOL STDMETHODCALLTYPE RenderTail(BYTE* pBuffer, LONG cFramesAvailable,
-                                      LONG* pcFramesWritten) override;
     BOOL STDMETHODCALLTYPE StopProcessing() override;
 
-    // IAsyncProcessor
+    // IAsyncProcessor; the base keeps the output pin (m_pOutputPin) for the worker.
     BOOL STDMETHODCALLTYPE CheckOutputFormat(const WAVEFORMATEX* pwfxOut) override;
     BOOL STDMETHODCALLTYPE CheckFormatPair(const WAVEFORMATEX* pwfxIn,
                                            const WAVEFORMATEX* pwfxOut) override;
     BOOL STDMETHODCALLTYPE SetOutputFormat(const WAVEFORMATEX* pwfxOut) override;
     BOOL STDMETHODCALLTYPE GetOutputBufferFrames(LONG cInputFrames, LONG* pcOutputFrames) override;
-    HRESULT STDMETHODCALLTYPE SetOutputPin(CTransformOutputPin* pPin) override;
     BOOL STDMETHODCALLTYPE ProcessSample(IMediaSample* pSample) override;
     BOOL STDMETHODCALLTYPE NotifyEndOfStream() override;
 
 private:
-    CBlockDecimator();
-    ~CBlockDecimator();
-
     static DWORD WINAPI WorkerEntry(void* pThis);
     void WorkerLoop();
     // Moves queued input into the resampler; false once the worker is to stop.
@@ -71,15 +57,12 @@ private:
     void DeliverBlock(LONG cFrames);
     void StopWorker();
 
-    std::atomic<ULONG> m_cRef;
     // Formats: set while stopped.
     ESampleFormat m_eFormat;
     WORD m_nChannels;
     DWORD m_nInRate;
     WORD m_nBlockAlign;
     bool m_bOutputSet;
-    // Set by SetOutputPin before every start; used by the worker.
-    CTransformOutputPin* m_pPin;
 
     // The worker and its queue.
     HANDLE m_hWorker;

@@ -1,8 +1,6 @@
 // The converter example's processor: formats, settings block, streaming and the tail.
 #include "ConverterProcessor.h"
 
-#include <new>
-
 #include "Converter.h"
 #include "FrameConversion.h"
 
@@ -12,15 +10,8 @@ namespace
 const LONG kChunkFrames = 1024;
 }  // namespace
 
-IUnknown* CConverterProcessor::Create()
-{
-    CConverterProcessor* pProcessor = new (std::nothrow) CConverterProcessor();
-    return static_cast<IBufToBufProcessor*>(pProcessor);
-}
-
 CConverterProcessor::CConverterProcessor()
-    : m_cRef(0),
-      m_dwQuality(DefaultConverterSettings().m_dwQuality),
+    : m_dwQuality(DefaultConverterSettings().m_dwQuality),
       m_dwOffered(DefaultConverterSettings().m_dwOfferedOutputs),
       m_nWorkChannels(0),
       m_bStreaming(false),
@@ -29,48 +20,6 @@ CConverterProcessor::CConverterProcessor()
       m_nConfiguredChannels(0),
       m_dwConfiguredQuality(0)
 {
-}
-
-HRESULT STDMETHODCALLTYPE CConverterProcessor::QueryInterface(REFIID riid, void** ppv)
-{
-    if (ppv == nullptr)
-    {
-        return E_POINTER;
-    }
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IPlugInProcessor))
-    {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    *ppv = static_cast<IBufToBufProcessor*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG STDMETHODCALLTYPE CConverterProcessor::AddRef()
-{
-    return ++m_cRef;
-}
-
-ULONG STDMETHODCALLTYPE CConverterProcessor::Release()
-{
-    ULONG cRef = --m_cRef;
-    if (cRef == 0)
-    {
-        delete this;
-    }
-    return cRef;
-}
-
-HRESULT STDMETHODCALLTYPE CConverterProcessor::GetPages(CAUUID* pPages)
-{
-    if (pPages == nullptr)
-    {
-        return E_POINTER;
-    }
-    pPages->cElems = 0;
-    pPages->pElems = nullptr;
-    return S_OK;
 }
 
 LONG STDMETHODCALLTYPE CConverterProcessor::GetStateSize()

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <vector>
 
-#include "ActiveMovieManager.h"
+#include "PlugInBases.h"
 #include "ConverterFormats.h"
 #include "ConverterState.h"
 #include "SincResampler.h"
@@ -17,19 +17,12 @@
 // Settings live in atomics: state calls come from host threads at any time. The quality
 // applies from the next start of streaming; the offered outputs from the next
 // negotiation. Everything else is set while stopped and used under the receive lock.
-class CConverterProcessor final : public IBufToBufProcessor
+class CConverterProcessor final : public CBufToBufProcessorBase<CConverterProcessor>
 {
 public:
-    // A new processor with no reference; null when out of memory.
-    static IUnknown* Create();
+    CConverterProcessor();
 
-    // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
-
-    // IPlugInProcessor
-    HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pPages) override;
+    // IPlugInProcessor: all but the pages (none), which are the base's.
     LONG STDMETHODCALLTYPE GetStateSize() override;
     BOOL STDMETHODCALLTYPE GetState(BYTE* pState, LONG cbState) override;
     BOOL STDMETHODCALLTYPE SetState(const BYTE* pState, LONG cbState) override;
@@ -50,14 +43,10 @@ public:
                                           LONG cOutputCapacity, LONG* pcFramesWritten) override;
 
 private:
-    CConverterProcessor();
-    ~CConverterProcessor() = default;
-
     // Converts what the resampler can give into pOutput from frame *pcWritten on, up to
     // cCapacity frames.
     void DrainInto(BYTE* pOutput, LONG cCapacity, LONG* pcWritten);
 
-    std::atomic<ULONG> m_cRef;
     std::atomic<DWORD> m_dwQuality;
     std::atomic<DWORD> m_dwOffered;
 

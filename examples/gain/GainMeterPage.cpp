@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
-#include <new>
 
 // The linker's symbol for this module's own base address, its module handle.
 extern "C" IMAGE_DOS_HEADER __ImageBase;
@@ -78,46 +77,9 @@ double MeterFraction(float fPeak)
 }
 }  // namespace
 
-IUnknown* CGainMeterPage::Create()
-{
-    return static_cast<IPlugInPageWindow*>(new (std::nothrow) CGainMeterPage());
-}
-
 CGainMeterPage::~CGainMeterPage()
 {
     ReleaseObject();
-}
-
-HRESULT STDMETHODCALLTYPE CGainMeterPage::QueryInterface(REFIID riid, void** ppv)
-{
-    if (ppv == nullptr)
-    {
-        return E_POINTER;
-    }
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IPlugInPage) &&
-        !IsEqualIID(riid, IID_IPlugInPageWindow))
-    {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    *ppv = static_cast<IPlugInPageWindow*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG STDMETHODCALLTYPE CGainMeterPage::AddRef()
-{
-    return ++m_cRef;
-}
-
-ULONG STDMETHODCALLTYPE CGainMeterPage::Release()
-{
-    ULONG cRef = --m_cRef;
-    if (cRef == 0)
-    {
-        delete this;
-    }
-    return cRef;
 }
 
 BOOL STDMETHODCALLTYPE CGainMeterPage::SetObject(IUnknown* pObject)
@@ -152,39 +114,9 @@ BOOL STDMETHODCALLTYPE CGainMeterPage::ReleaseObject()
     return TRUE;
 }
 
-INT_PTR STDMETHODCALLTYPE CGainMeterPage::DialogProc(HWND, UINT, WPARAM, LPARAM)
-{
-    return FALSE;
-}
-
-BOOL STDMETHODCALLTYPE CGainMeterPage::OnActivate()
-{
-    return TRUE;
-}
-
-BOOL STDMETHODCALLTYPE CGainMeterPage::OnDeactivate()
-{
-    return TRUE;
-}
-
-BOOL STDMETHODCALLTYPE CGainMeterPage::OnShow(UINT /*nCmdShow*/)
-{
-    return TRUE;
-}
-
-BOOL STDMETHODCALLTYPE CGainMeterPage::Apply()
-{
-    return TRUE;
-}
-
 BOOL STDMETHODCALLTYPE CGainMeterPage::OnObjectSet()
 {
     m_fShownPeak = 0.0f;
-    return TRUE;
-}
-
-BOOL STDMETHODCALLTYPE CGainMeterPage::SetStatusAdvise(IPropPageStatusAdvise* /*pAdvise*/)
-{
     return TRUE;
 }
 

@@ -4,32 +4,21 @@
 
 #include <windows.h>
 
-#include "ActiveMovieManager.h"
 #include "GainControl.h"
+#include "PlugInBases.h"
 
 // The window polls the filter's IGainMeter twenty times a second and draws the peak in
 // dBFS with a falling hold, and the gain setting beside it. The page has nothing to
 // apply and is never dirty on its own account. [user-interface thread] for every call.
-class CGainMeterPage final : public IPlugInPageWindow
+class CGainMeterPage final : public CPageBase<CGainMeterPage, IPlugInPageWindow>
 {
 public:
-    // A new page object with no reference; null when out of memory.
-    static IUnknown* Create();
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
+    CGainMeterPage() = default;
+    ~CGainMeterPage();
 
     BOOL STDMETHODCALLTYPE SetObject(IUnknown* pObject) override;
     BOOL STDMETHODCALLTYPE ReleaseObject() override;
-    INT_PTR STDMETHODCALLTYPE DialogProc(HWND hwnd, UINT uMsg, WPARAM wParam,
-                                         LPARAM lParam) override;
-    BOOL STDMETHODCALLTYPE OnActivate() override;
-    BOOL STDMETHODCALLTYPE OnDeactivate() override;
-    BOOL STDMETHODCALLTYPE OnShow(UINT nCmdShow) override;
-    BOOL STDMETHODCALLTYPE Apply() override;
     BOOL STDMETHODCALLTYPE OnObjectSet() override;
-    BOOL STDMETHODCALLTYPE SetStatusAdvise(IPropPageStatusAdvise* pAdvise) override;
 
     HWND STDMETHODCALLTYPE CreatePageWindow(HWND hwndParent) override;
     BOOL STDMETHODCALLTYPE DestroyPageWindow() override;
@@ -39,14 +28,10 @@ public:
     static constexpr int kHeight = 120;
 
 private:
-    CGainMeterPage() = default;
-    ~CGainMeterPage();
-
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     void Poll();
     void Paint(HDC hdc) const;
 
-    ULONG m_cRef = 0;
     IGainMeter* m_pMeter = nullptr;   // counted, from SetObject to ReleaseObject
     IGainControl* m_pGain = nullptr;  // counted when the object has one
     HWND m_hwnd = nullptr;            // the window the last CreatePageWindow made

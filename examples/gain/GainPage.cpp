@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
-#include <new>
 
 #include "GainPageIds.h"
 
@@ -26,7 +25,7 @@ IUnknown* CGainPage::Create()
 {
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_BAR_CLASSES};
     InitCommonControlsEx(&icc);
-    return new (std::nothrow) CGainPage();
+    return CPageBase::Create();
 }
 
 CGainPage::~CGainPage()
@@ -35,37 +34,6 @@ CGainPage::~CGainPage()
     {
         m_pGain->Release();
     }
-}
-
-HRESULT STDMETHODCALLTYPE CGainPage::QueryInterface(REFIID riid, void** ppv)
-{
-    if (ppv == nullptr)
-    {
-        return E_POINTER;
-    }
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IPlugInPage))
-    {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    *ppv = static_cast<IPlugInPage*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG STDMETHODCALLTYPE CGainPage::AddRef()
-{
-    return ++m_cRef;
-}
-
-ULONG STDMETHODCALLTYPE CGainPage::Release()
-{
-    ULONG cRef = --m_cRef;
-    if (cRef == 0)
-    {
-        delete this;
-    }
-    return cRef;
 }
 
 BOOL STDMETHODCALLTYPE CGainPage::SetObject(IUnknown* pObject)
@@ -155,10 +123,7 @@ void CGainPage::OnUserChange(double dGainDb, bool bValid)
             m_pGain->SetGainDb(dGainDb);
         }
     }
-    if (m_pAdvise != nullptr)
-    {
-        m_pAdvise->NotifyDirty();
-    }
+    NotifyDirty();
 }
 
 INT_PTR STDMETHODCALLTYPE CGainPage::DialogProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
@@ -209,21 +174,6 @@ INT_PTR STDMETHODCALLTYPE CGainPage::DialogProc(HWND hwnd, UINT uMsg, WPARAM wPa
     }
 }
 
-BOOL STDMETHODCALLTYPE CGainPage::OnActivate()
-{
-    return TRUE;
-}
-
-BOOL STDMETHODCALLTYPE CGainPage::OnDeactivate()
-{
-    return TRUE;
-}
-
-BOOL STDMETHODCALLTYPE CGainPage::OnShow(UINT /*nCmdShow*/)
-{
-    return TRUE;
-}
-
 BOOL STDMETHODCALLTYPE CGainPage::Apply()
 {
     double dGainDb = m_dGainDb;
@@ -236,11 +186,5 @@ BOOL STDMETHODCALLTYPE CGainPage::Apply()
         return FALSE;
     }
     m_dGainDb = dGainDb;
-    return TRUE;
-}
-
-BOOL STDMETHODCALLTYPE CGainPage::SetStatusAdvise(IPropPageStatusAdvise* pAdvise)
-{
-    m_pAdvise = pAdvise;
     return TRUE;
 }

@@ -4,38 +4,30 @@
 
 #include <windows.h>
 
-#include "ActiveMovieManager.h"
 #include "GainControl.h"
+#include "PlugInBases.h"
 
 // Every change of the slider or of a valid number in the edit box reaches the filter at
 // once (a playing graph follows it, and frames that never call Apply keep the edit) and
 // marks the page dirty. Apply commits the edit box: a value that is no number in range
 // is refused and the page stays dirty. [user-interface thread] for every call.
-class CGainPage final : public IPlugInPage
+class CGainPage final : public CPageBase<CGainPage>
 {
 public:
-    // A new page object with no reference; null when out of memory.
+    // A new page object with no reference, the trackbar class registered; null when out
+    // of memory.
     static IUnknown* Create();
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
+    CGainPage() = default;
+    ~CGainPage();
 
     BOOL STDMETHODCALLTYPE SetObject(IUnknown* pObject) override;
     BOOL STDMETHODCALLTYPE ReleaseObject() override;
     INT_PTR STDMETHODCALLTYPE DialogProc(HWND hwnd, UINT uMsg, WPARAM wParam,
                                          LPARAM lParam) override;
-    BOOL STDMETHODCALLTYPE OnActivate() override;
-    BOOL STDMETHODCALLTYPE OnDeactivate() override;
-    BOOL STDMETHODCALLTYPE OnShow(UINT nCmdShow) override;
     BOOL STDMETHODCALLTYPE Apply() override;
     BOOL STDMETHODCALLTYPE OnObjectSet() override;
-    BOOL STDMETHODCALLTYPE SetStatusAdvise(IPropPageStatusAdvise* pAdvise) override;
 
 private:
-    CGainPage() = default;
-    ~CGainPage();
-
     // The edit box's number when it is one inside the gain's range.
     bool ReadEdit(double* pdGainDb) const;
     // Shows dGainDb in the controls other than the one the user is changing.
@@ -43,10 +35,8 @@ private:
     // A change by the user: to the filter now, and the page is dirty.
     void OnUserChange(double dGainDb, bool bValid);
 
-    ULONG m_cRef = 0;
-    IGainControl* m_pGain = nullptr;             // counted, from SetObject to ReleaseObject
-    IPropPageStatusAdvise* m_pAdvise = nullptr;  // while active
-    HWND m_hwnd = nullptr;                       // the dialog, from WM_INITDIALOG on
-    double m_dGainDb = 0.0;                      // the value the page shows
-    bool m_bUpdating = false;                    // the page itself is setting a control
+    IGainControl* m_pGain = nullptr;  // counted, from SetObject to ReleaseObject
+    HWND m_hwnd = nullptr;            // the dialog, from WM_INITDIALOG on
+    double m_dGainDb = 0.0;           // the value the page shows
+    bool m_bUpdating = false;         // the page itself is setting a control
 };

@@ -4,22 +4,14 @@
 #include <objbase.h>
 
 #include <cmath>
-#include <new>
 
 #include "GainState.h"
 
 static_assert(std::atomic<double>::is_always_lock_free, "the gain must be a lock-free atomic");
 static_assert(std::atomic<float>::is_always_lock_free, "the peak must be a lock-free atomic");
 
-IUnknown* CGainProcessor::Create()
-{
-    CGainProcessor* pProcessor = new (std::nothrow) CGainProcessor();
-    return static_cast<IInPlaceProcessor*>(pProcessor);
-}
-
 CGainProcessor::CGainProcessor()
-    : m_cRef(0),
-      m_dGainDb(0.0),
+    : m_dGainDb(0.0),
       m_fPeak(0.0f),
       m_eFormat(SampleFormatUnsupported),
       m_nChannels(0),
@@ -28,46 +20,11 @@ CGainProcessor::CGainProcessor()
 {
 }
 
-HRESULT STDMETHODCALLTYPE CGainProcessor::QueryInterface(REFIID riid, void** ppv)
+void* CGainProcessor::QueryOwnInterface(REFIID riid)
 {
-    if (ppv == nullptr)
-    {
-        return E_POINTER;
-    }
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPlugInProcessor))
-    {
-        *ppv = static_cast<IInPlaceProcessor*>(this);
-    }
-    else if (IsEqualIID(riid, IID_IGainControl))
-    {
-        *ppv = static_cast<IGainControl*>(this);
-    }
-    else if (IsEqualIID(riid, IID_IGainMeter))
-    {
-        *ppv = static_cast<IGainMeter*>(this);
-    }
-    else
-    {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-ULONG STDMETHODCALLTYPE CGainProcessor::AddRef()
-{
-    return ++m_cRef;
-}
-
-ULONG STDMETHODCALLTYPE CGainProcessor::Release()
-{
-    ULONG cRef = --m_cRef;
-    if (cRef == 0)
-    {
-        delete this;
-    }
-    return cRef;
+    if (IsEqualIID(riid, IID_IGainControl)) return static_cast<IGainControl*>(this);
+    if (IsEqualIID(riid, IID_IGainMeter)) return static_cast<IGainMeter*>(this);
+    return nullptr;
 }
 
 HRESULT STDMETHODCALLTYPE CGainProcessor::GetPages(CAUUID* pPages)
@@ -138,22 +95,6 @@ BOOL STDMETHODCALLTYPE CGainProcessor::SetInputFormat(const WAVEFORMATEX* pwfx)
 BOOL STDMETHODCALLTYPE CGainProcessor::StartProcessing()
 {
     return m_eFormat != SampleFormatUnsupported;
-}
-
-BOOL STDMETHODCALLTYPE CGainProcessor::RenderTail(BYTE* /*pBuffer*/, LONG /*cFramesAvailable*/,
-                                                  LONG* pcFramesWritten)
-{
-    // A gain holds no audio back: there is never a tail.
-    if (pcFramesWritten != nullptr)
-    {
-        *pcFramesWritten = 0;
-    }
-    return FALSE;
-}
-
-BOOL STDMETHODCALLTYPE CGainProcessor::StopProcessing()
-{
-    return TRUE;
 }
 
 float CGainProcessor::CurrentFactor()

@@ -6,27 +6,23 @@
 
 #include <atomic>
 
-#include "ActiveMovieManager.h"
 #include "GainControl.h"
+#include "PlugInBases.h"
 #include "SampleFormat.h"
 
 // The gain lives in one atomic, because control and state calls come from host threads
 // while the streaming thread processes. The streaming side reads it once per buffer and
 // keeps the factor for the last value it saw. The output peak is another atomic, raised
 // by the streaming side and taken (reset) by meters.
-class CGainProcessor final : public IInPlaceProcessor, public IGainControl, public IGainMeter
+class CGainProcessor final : public CInPlaceProcessorBase<CGainProcessor, IGainControl, IGainMeter>
 {
 public:
-    // A new processor with no reference, as factories hand them out; null when out of
-    // memory.
-    static IUnknown* Create();
+    CGainProcessor();
 
-    // IUnknown, shared by both interfaces.
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
+    // IGainControl and IGainMeter, answered beside the processor.
+    void* QueryOwnInterface(REFIID riid);
 
-    // IPlugInProcessor
+    // IPlugInProcessor: pages, state and the format; the other slots are the base's.
     HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pPages) override;
     LONG STDMETHODCALLTYPE GetStateSize() override;
     BOOL STDMETHODCALLTYPE GetState(BYTE* pState, LONG cbState) override;
@@ -34,9 +30,6 @@ public:
     BOOL STDMETHODCALLTYPE CheckInputFormat(const WAVEFORMATEX* pwfx) override;
     BOOL STDMETHODCALLTYPE SetInputFormat(const WAVEFORMATEX* pwfx) override;
     BOOL STDMETHODCALLTYPE StartProcessing() override;
-    BOOL STDMETHODCALLTYPE RenderTail(BYTE* pBuffer, LONG cFramesAvailable,
-                                      LONG* pcFramesWritten) override;
-    BOOL STDMETHODCALLTYPE StopProcessing() override;
 
     // IInPlaceProcessor
     BOOL STDMETHODCALLTYPE ProcessInPlace(BYTE* pBuffer, LONG cFrames) override;
@@ -49,15 +42,11 @@ public:
     HRESULT STDMETHODCALLTYPE TakePeakLevel(float* pfPeak) override;
 
 private:
-    CGainProcessor();
-    ~CGainProcessor() = default;
-
     // The factor for the current gain; streaming side only.
     float CurrentFactor();
     // Raises the output peak to fPeak (full scale 1.0) unless it is higher already.
     void RaisePeak(float fPeak);
 
-    std::atomic<ULONG> m_cRef;
     std::atomic<double> m_dGainDb;
     std::atomic<float> m_fPeak;
     // Set by SetInputFormat, read by ProcessInPlace; both run with the filter stopped

@@ -4,7 +4,6 @@
 #include <mmreg.h>
 
 #include <cstring>
-#include <new>
 
 namespace
 {
@@ -36,59 +35,6 @@ bool IsPcm16(const WAVEFORMATEX* pwfx)
 }
 }  // namespace
 
-IUnknown* CTemplateProcessor::Create()
-{
-    return new (std::nothrow) CTemplateProcessor();
-}
-
-HRESULT STDMETHODCALLTYPE CTemplateProcessor::QueryInterface(REFIID riid, void** ppv)
-{
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IPlugInProcessor)
-    {
-        *ppv = static_cast<IInPlaceProcessor*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE CTemplateProcessor::AddRef()
-{
-    return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
-}
-
-ULONG STDMETHODCALLTYPE CTemplateProcessor::Release()
-{
-    const LONG cRef = InterlockedDecrement(&m_cRef);
-    if (cRef == 0) delete this;
-    return static_cast<ULONG>(cRef);
-}
-
-HRESULT STDMETHODCALLTYPE CTemplateProcessor::GetPages(CAUUID* pPages)
-{
-    if (pPages == nullptr) return E_POINTER;
-    pPages->cElems = 0;
-    pPages->pElems = nullptr;
-    return S_OK;
-}
-
-LONG STDMETHODCALLTYPE CTemplateProcessor::GetStateSize()
-{
-    return 0;
-}
-
-BOOL STDMETHODCALLTYPE CTemplateProcessor::GetState(BYTE*, LONG)
-{
-    return FALSE;
-}
-
-BOOL STDMETHODCALLTYPE CTemplateProcessor::SetState(const BYTE*, LONG)
-{
-    return FALSE;
-}
-
 BOOL STDMETHODCALLTYPE CTemplateProcessor::CheckInputFormat(const WAVEFORMATEX* pwfx)
 {
     const bool bKnown = IsPcm16(pwfx) || IsFloat(pwfx);
@@ -101,23 +47,6 @@ BOOL STDMETHODCALLTYPE CTemplateProcessor::SetInputFormat(const WAVEFORMATEX* pw
     if (!CheckInputFormat(pwfx)) return FALSE;
     m_bFloat = IsFloat(pwfx);
     m_nChannels = pwfx->nChannels;
-    return TRUE;
-}
-
-BOOL STDMETHODCALLTYPE CTemplateProcessor::StartProcessing()
-{
-    return TRUE;
-}
-
-BOOL STDMETHODCALLTYPE CTemplateProcessor::RenderTail(BYTE*, LONG, LONG* pcFramesWritten)
-{
-    // Nothing is held back: the drain ends at once.
-    *pcFramesWritten = 0;
-    return FALSE;
-}
-
-BOOL STDMETHODCALLTYPE CTemplateProcessor::StopProcessing()
-{
     return TRUE;
 }
 

@@ -1,6 +1,6 @@
 // The buffer-to-buffer filter in the platform's graph between File Source, WAVE Parser
-// and a sink that takes only another format: connecting the output reconnects the
-// input, and every sample afterwards is counted in the connection formats' frames.
+// and a sink that takes only another format: connecting the output leaves the input as
+// connected, and every sample afterwards is counted in the connection formats' frames.
 #include <gtest/gtest.h>
 
 #include <control.h>
@@ -114,7 +114,7 @@ protected:
     CRecordingSink* m_pSink = nullptr;
 };
 
-TEST_F(ConvertingGraphTest, AnOutputUnlikeTheInputReconnectsTheInputAndStreamsInOutputFrames)
+TEST_F(ConvertingGraphTest, AnOutputUnlikeTheInputKeepsTheInputAsConnectedAndStreamsInOutputFrames)
 {
     ASSERT_EQ(S_OK, Link(m_pReader, m_pParser, false));
     ASSERT_EQ(S_OK, Link(m_pParser, m_pFilter));
@@ -122,9 +122,9 @@ TEST_F(ConvertingGraphTest, AnOutputUnlikeTheInputReconnectsTheInputAndStreamsIn
     EXPECT_EQ(4, m_pFilter->BlockAlign());
 
     ASSERT_EQ(S_OK, Link(m_pFilter, m_pSink));
-    // The output's type made the graph reconnect the input, which told the plug-in its
-    // input format again, with the output connected.
-    EXPECT_EQ(2u, m_pProcessor->CountOf(SlotSetInputFormat));
+    // The output's type pairs with the input's: the input is not reconnected, and the
+    // plug-in keeps the input format it was told.
+    EXPECT_EQ(1u, m_pProcessor->CountOf(SlotSetInputFormat));
     EXPECT_EQ(1u, m_pProcessor->CountOf(SlotSetOutputFormat));
     const WAVEFORMATEX in = ConnectionFormat(PINDIR_INPUT);
     const WAVEFORMATEX out = ConnectionFormat(PINDIR_OUTPUT);
@@ -132,7 +132,7 @@ TEST_F(ConvertingGraphTest, AnOutputUnlikeTheInputReconnectsTheInputAndStreamsIn
     EXPECT_EQ(4, in.nBlockAlign);
     EXPECT_EQ(WAVE_FORMAT_IEEE_FLOAT, out.wFormatTag);
     EXPECT_EQ(48000u, out.nSamplesPerSec);
-    // The reconnected input left the output's alignment in place.
+    // The output's alignment is the output format's.
     EXPECT_EQ(8, m_pFilter->BlockAlign());
 
     m_pProcessor->SetFramesWritten(101, 0);

@@ -472,14 +472,14 @@ TEST_F(InPlaceFilterTest, TheTailDrainDeliversEachRenderedBufferThenTheEndOfStre
          S_FALSE,
          {"buffer", "deliver 4", "end of stream"},
          {1102}},
-        {"a count beyond the offer delivers the full buffer",
+        {"a count beyond the offer fails as Transform's does, and delivers nothing",
          true,
-         {{TRUE, 5000, 0x29}},
+         {{TRUE, 5000, 0x29}, {TRUE, -1, 0x2A}},
          100,
          S_OK,
-         S_OK,
-         {"buffer", "deliver 4408", "buffer", "end of stream"},
-         {1102, 1102}},
+         E_FAIL,
+         {"buffer", "end of stream"},
+         {1102}},
     };
     CSamplePool pool(4410);
     ASSERT_NE(nullptr, pool.Allocator());

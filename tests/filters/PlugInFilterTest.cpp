@@ -38,11 +38,15 @@ TEST_P(PlugInConstructionTest, ConstructionKeepsOnlyTheReferenceTheProcessorQuer
     CProcessorDouble* pProcessor = factory.Last();
 
     const std::vector<ProcessorCall> calls = pProcessor->Calls();
-    ASSERT_EQ(3u, calls.size());
+    ASSERT_EQ(4u, calls.size());
     EXPECT_EQ(SlotAddRef, calls[0].m_nSlot);
     EXPECT_EQ(SlotQueryInterface, calls[1].m_nSlot);
     EXPECT_TRUE(calls[1].m_iid == IID_IPlugInProcessor);
     EXPECT_EQ(SlotRelease, calls[2].m_nSlot);
+    // The optional parameters, asked once; the double declares none.
+    EXPECT_EQ(SlotQueryInterface, calls[3].m_nSlot);
+    EXPECT_TRUE(calls[3].m_iid == IID_IPlugInParameters);
+    EXPECT_EQ(E_NOINTERFACE, calls[3].m_hr);
     EXPECT_EQ(2, pProcessor->RefCount());  // the factory's and the filter's
     EXPECT_EQ(static_cast<void*>(pProcessor->Identity()), pProbe->Processor());
     EXPECT_EQ((std::vector<FactoryCall>{CallCreateInstance, CallGetClsid}), factory.m_Calls);
@@ -420,7 +424,7 @@ TEST_P(PlugInFilterTest, SettingATypeRecordsItsBlockAlignAndRateAndTellsThePlugI
     EXPECT_EQ(IsConverting() ? 44100 : 22050, m_pProbe->SamplesPerSec());
 }
 
-TEST_P(PlugInFilterTest, AnOutputTypeUnlikeTheInputsMakesTheGraphReconnectTheInputPin)
+TEST_P(PlugInFilterTest, AnOutputTypeTheInputCannotTakeMakesTheGraphReconnectTheInputPin)
 {
     CDirectChain chain(m_pFilter, CPushSource::Config(), CRecordingSink::Config());
     ASSERT_EQ(S_OK, chain.Connect());
@@ -435,6 +439,14 @@ TEST_P(PlugInFilterTest, AnOutputTypeUnlikeTheInputsMakesTheGraphReconnectTheInp
     EXPECT_EQ(cReconnectsBefore, chain.Graph().Reconnects().size());
 
     const CMediaType other = AudioType(PcmFormat(2, 48000, 16));
+    if (IsConverting())
+    {
+        // A converting filter's input still pairs with the new output type: the input
+        // stays as the host connected it.
+        EXPECT_EQ(S_OK, m_pFilter->SetMediaType(PINDIR_OUTPUT, &other));
+        EXPECT_EQ(cReconnectsBefore, chain.Graph().Reconnects().size());
+        m_pProcessor->SetAnswer(SlotCheckFormatPair, FALSE);
+    }
     EXPECT_EQ(S_OK, m_pFilter->SetMediaType(PINDIR_OUTPUT, &other));
     const std::vector<IPin*> reconnects = chain.Graph().Reconnects();
     ASSERT_EQ(cReconnectsBefore + 1, reconnects.size());

@@ -2,9 +2,11 @@
 // by slot number, so that the layouts plug-ins are built against cannot drift.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "FilterTestSupport.h"
+#include "ParameterGain.h"
 
 namespace
 {
@@ -40,9 +42,50 @@ typedef BOOL(STDMETHODCALLTYPE* PfnEnable)(void*, BOOL);
 typedef float(STDMETHODCALLTYPE* PfnGetLoad)(void*);
 typedef HRESULT(STDMETHODCALLTYPE* PfnGetSizeMax)(void*, ULARGE_INTEGER*);
 
+typedef LONG(STDMETHODCALLTYPE* PfnParameterCount)(void*);
+typedef BOOL(STDMETHODCALLTYPE* PfnParameterInfo)(void*, LONG, PlugInParameterInfo*);
+typedef const WCHAR*(STDMETHODCALLTYPE* PfnParameterLabel)(void*, LONG, LONG);
+typedef float(STDMETHODCALLTYPE* PfnGetParameter)(void*, LONG);
+typedef BOOL(STDMETHODCALLTYPE* PfnSetParameter)(void*, LONG, float);
+
+// The declaration record crosses the boundary by value: the Microsoft-ABI test plug-in
+// asserts the same offsets.
+static_assert(sizeof(PlugInParameterInfo) == 40, "PlugInParameterInfo size");
+static_assert(offsetof(PlugInParameterInfo, pUnit) == 8, "pUnit");
+static_assert(offsetof(PlugInParameterInfo, fMinimum) == 16, "fMinimum");
+static_assert(offsetof(PlugInParameterInfo, fDefault) == 24, "fDefault");
+static_assert(offsetof(PlugInParameterInfo, lKind) == 28, "lKind");
+static_assert(offsetof(PlugInParameterInfo, lFlags) == 32, "lFlags");
+
 class SlotLayoutTest : public FilterTest
 {
 };
+
+TEST_F(SlotLayoutTest, EveryParametersSlotReachesTheMethodOfItsNumber)
+{
+    CParameterGainInPlace* pGain = new CParameterGainInPlace();
+    IPlugInParameters* pParameters = pGain;
+    void* const p = pParameters;
+    pGain->AddRef();
+
+    void* pv = nullptr;
+    EXPECT_EQ(S_OK, SlotOf<PfnQueryInterface>(p, 0)(p, IID_IPlugInParameters, &pv));
+    EXPECT_EQ(p, pv);
+    EXPECT_EQ(3u, SlotOf<PfnRefCount>(p, 1)(p));
+    EXPECT_EQ(2u, SlotOf<PfnRefCount>(p, 2)(p));
+    EXPECT_EQ(1u, SlotOf<PfnRefCount>(p, 2)(p));
+    EXPECT_EQ(kParameterGainCount, SlotOf<PfnParameterCount>(p, 3)(p));
+    PlugInParameterInfo info = {};
+    EXPECT_TRUE(SlotOf<PfnParameterInfo>(p, 4)(p, ParamCutoff, &info));
+    EXPECT_EQ(0, wcscmp(L"Cutoff", info.pName));
+    EXPECT_EQ(20000.0f, info.fMaximum);
+    EXPECT_EQ(PPF_LOGARITHMIC, info.lFlags);
+    EXPECT_EQ(0, wcscmp(L"Hard", SlotOf<PfnParameterLabel>(p, 5)(p, ParamMode, 2)));
+    EXPECT_EQ(0.0f, SlotOf<PfnGetParameter>(p, 6)(p, ParamGain));
+    EXPECT_TRUE(SlotOf<PfnSetParameter>(p, 7)(p, ParamGain, -3.5f));
+    EXPECT_EQ(-3.5f, pGain->GetParameter(ParamGain));
+    EXPECT_EQ(0u, pGain->Release());
+}
 
 TEST_F(SlotLayoutTest, EveryProcessorSlotReachesTheMethodOfItsNumber)
 {

@@ -148,6 +148,23 @@ TEST_F(ClassObjectTest, GetClassObjectHandsOutAClassObjectForUnknownAndClassFact
     EXPECT_EQ(0, m_factory.Count("CreateInstance"));
 }
 
+// The library's own page, with no plug-in factory added: its class object makes pages.
+TEST_F(ClassObjectTest, TheGenericParameterPageIsServedAfterThePlugInsClasses)
+{
+    IClassFactory* pClass = static_cast<IClassFactory*>(kPoison);
+    ASSERT_EQ(S_OK, CActiveMovieManager::GetClassObject(CLSID_DspParameterPage, IID_IClassFactory,
+                                                        reinterpret_cast<void**>(&pClass)));
+    IPropertyPage* pPage = nullptr;
+    ASSERT_EQ(S_OK,
+              pClass->CreateInstance(nullptr, IID_IPropertyPage, reinterpret_cast<void**>(&pPage)));
+    EXPECT_EQ(0u, pPage->Release());
+    EXPECT_EQ(0u, pClass->Release());
+    void* pv = kPoison;
+    EXPECT_EQ(E_NOINTERFACE,
+              CActiveMovieManager::GetClassObject(CLSID_DspParameterPage, IID_IPersist, &pv));
+    EXPECT_EQ(kPoison, pv);
+}
+
 TEST_F(ClassObjectTest, AClassObjectThatCannotBeAllocatedGivesEOutOfMemoryAndANullOutput)
 {
     ASSERT_EQ(S_OK, CActiveMovieManager::AddFactory(&m_factory));

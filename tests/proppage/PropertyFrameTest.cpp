@@ -8,6 +8,7 @@
 #include <olectl.h>
 #include <prsht.h>
 #include <dshow.h>
+#include <medparam.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -18,6 +19,8 @@
 #include "ComScope.h"
 #include "GainControl.h"
 #include "GainPageIds.h"
+#include "ParameterGain.h"
+#include "ParameterPage.h"
 #include "RecordingPage.h"
 #include "RegisteredPlugIn.h"
 
@@ -242,4 +245,50 @@ TEST_F(PropertyFrameTest, TheGainPagesOpenInTheFrameAndTheSliderThereChangesTheF
     EXPECT_EQ(S_OK, pGain->GetGainDb(&dGainDb));
     EXPECT_EQ(-18.0, dGainDb);
     pGain->Release();
+}
+
+// A plug-in with parameters and no page: the filter names the library's page, the frame
+// creates it through COM from the plug-in's registration, and the gain slider moved
+// there changes the parameter the filter holds.
+TEST_F(PropertyFrameTest, TheGenericPageInTheFrameDrivesAParameterAndTheFilterFollows)
+{
+    CRegisteredPlugIn plugIn(L"proppage_parameter_plugin.dll",
+                             {kClsidParameterGain, CLSID_DspParameterPage});
+    ASSERT_EQ(S_OK, plugIn.Result());
+    IBaseFilter* pFilter = nullptr;
+    ASSERT_EQ(S_OK, CoCreateInstance(kClsidParameterGain, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_IBaseFilter, reinterpret_cast<void**>(&pFilter)));
+    ISpecifyPropertyPages* pSpecify = nullptr;
+    ASSERT_EQ(S_OK, pFilter->QueryInterface(IID_ISpecifyPropertyPages,
+                                            reinterpret_cast<void**>(&pSpecify)));
+    CAUUID pages = {};
+    ASSERT_EQ(S_OK, pSpecify->GetPages(&pages));
+    pSpecify->Release();
+    ASSERT_EQ(1u, pages.cElems);
+    EXPECT_TRUE(pages.pElems[0] == CLSID_DspParameterPage);
+
+    bool bSliderFound = false;
+    SFrameRun run;
+    run.m_act = [&](HWND hwndFrame)
+    {
+        SFoundChild slider = {TRACKBAR_CLASSW, CParameterPage::ControlId(ParamGain), nullptr};
+        EnumChildWindows(hwndFrame, FindChild, reinterpret_cast<LPARAM>(&slider));
+        bSliderFound = slider.m_hwnd != nullptr;
+        if (!bSliderFound) return;
+        SendMessageW(slider.m_hwnd, TBM_SETPOS, TRUE, 250);  // -60 + 72 * 0.25
+        SendMessageW(GetParent(slider.m_hwnd), WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0),
+                     reinterpret_cast<LPARAM>(slider.m_hwnd));
+    };
+    EXPECT_EQ(S_OK, ShowFrame(pFilter, pages, &run));
+    CoTaskMemFree(pages.pElems);
+    EXPECT_TRUE(bSliderFound);
+    EXPECT_FALSE(run.m_bCancelled);
+
+    IMediaParams* pParams = nullptr;
+    ASSERT_EQ(S_OK, pFilter->QueryInterface(IID_IMediaParams, reinterpret_cast<void**>(&pParams)));
+    MP_DATA value = 0;
+    EXPECT_EQ(S_OK, pParams->GetParam(ParamGain, &value));
+    EXPECT_EQ(-42.0f, value);
+    pParams->Release();
+    EXPECT_EQ(0u, pFilter->Release());
 }

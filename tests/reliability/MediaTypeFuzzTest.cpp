@@ -1,5 +1,6 @@
 // Media-type fuzz: random and malformed WAVEFORMATEX and WAVEFORMATEXTENSIBLE blocks
-// offered to the in-place filter's pins through QueryAccept, unconnected and connected.
+// offered through QueryAccept to the pins of the in-place filter and of both converting
+// filters, unconnected and connected.
 // Each is refused or accepted with S_OK or S_FALSE; an accepted block holds what it
 // claims, and the plug-in is never handed a block shorter than a WAVEFORMATEX and its
 // cbSize. Seeded; the seed and the case are printed with every failure.
@@ -131,23 +132,28 @@ std::vector<BYTE> MakeBlock(std::mt19937& rng)
     std::memcpy(block.data(), &wfx, std::min(cbBlock, sizeof(wfx)));
     return block;
 }
-}  // namespace
 
-TEST_F(ReliabilityTest, MalformedAudioFormatsAreRefusedOrHeldToTheirBlockOnBothPins)
+// One fuzz pin: the pin, what it is for the trace, the processor its filter asks, and
+// whether it refuses temporally compressed types (an output pin's check, CheckTransform,
+// leaves the flag alone).
+struct FuzzPin
+{
+    IPin* m_pPin;
+    const char* m_pWhat;
+    CProcessorDouble* m_pProcessor;
+    bool m_bRefusesCompression = true;
+};
+
+// kTypes random types, each offered to one of the pins through QueryAccept: S_OK only for
+// a usable type whose block holds what it claims, and the plug-in asked only about such
+// blocks (its format as the input or the output of a pair), never with a cbSize past the
+// block. Returns how many were accepted.
+int FuzzPins(const std::vector<FuzzPin>& pins)
 {
     std::printf("media-type fuzz seed %u\n", kSeed);
     CGuardedBlock guard;
-    ASSERT_TRUE(guard.IsValid());
-    BuildGraph();
-    ASSERT_FALSE(HasFatalFailure());
-    HRESULT hr;
-    CInPlaceFilterProbe* pLone = NewFilter(&m_Factory, &hr);  // pins unconnected
-    ASSERT_NE(nullptr, pLone);
-    CProcessorDouble* pLoneProcessor = m_Factory.Last();
-    IPin* apPins[3] = {pLone->GetPin(0), m_pFilter->GetPin(0), m_pFilter->GetPin(1)};
-    const char* apWhat[3] = {"unconnected input", "connected input", "connected output"};
-    CProcessorDouble* apProcessors[3] = {pLoneProcessor, m_pProcessor, m_pProcessor};
-
+    EXPECT_TRUE(guard.IsValid());
+    if (!guard.IsValid()) return 0;
     std::mt19937 rng(kSeed);
     int cAccepted = 0;
     for (int n = 0; n < kTypes; ++n)
@@ -162,30 +168,84 @@ TEST_F(ReliabilityTest, MalformedAudioFormatsAreRefusedOrHeldToTheirBlockOnBothP
         mt.lSampleSize = 4;
         mt.cbFormat = static_cast<ULONG>(block.size());
         mt.pbFormat = rng() % 50 ? guard.Place(block) : nullptr;
-        const int nPin = static_cast<int>(rng() % 3);
+        const FuzzPin& pin = pins[rng() % pins.size()];
         SCOPED_TRACE("seed " + std::to_string(kSeed) + ", type " + std::to_string(n) + " on the " +
-                     apWhat[nPin] + ", block of " + std::to_string(block.size()) + " bytes");
-        apProcessors[nPin]->ClearCalls();
-        const HRESULT hrAccept = apPins[nPin]->QueryAccept(&mt);
-        ASSERT_TRUE(hrAccept == S_OK || hrAccept == S_FALSE) << std::hex << hrAccept;
-        const bool bUsable =
-            mt.majortype == MEDIATYPE_Audio && !mt.bTemporalCompression && mt.pbFormat;
+                     pin.m_pWhat + ", block of " + std::to_string(block.size()) + " bytes");
+        pin.m_pProcessor->ClearCalls();
+        const HRESULT hrAccept = pin.m_pPin->QueryAccept(&mt);
+        EXPECT_TRUE(hrAccept == S_OK || hrAccept == S_FALSE) << std::hex << hrAccept;
+        const bool bUsable = mt.majortype == MEDIATYPE_Audio &&
+                             !(mt.bTemporalCompression && pin.m_bRefusesCompression) && mt.pbFormat;
         if (hrAccept == S_OK)
         {
-            ASSERT_TRUE(bUsable);
-            ASSERT_TRUE(HoldsWhatItClaims(block));
+            EXPECT_TRUE(bUsable);
+            EXPECT_TRUE(HoldsWhatItClaims(block));
             ++cAccepted;
         }
-        for (const ProcessorCall& call : apProcessors[nPin]->Calls())
+        const size_t cbExtra =
+            block.size() > sizeof(WAVEFORMATEX) ? block.size() - sizeof(WAVEFORMATEX) : 0;
+        for (const ProcessorCall& call : pin.m_pProcessor->Calls())
         {
-            if (call.m_nSlot != SlotCheckInputFormat) continue;
-            ASSERT_TRUE(HoldsWhatItClaims(block));
-            const size_t cbExtra =
-                block.size() > sizeof(WAVEFORMATEX) ? block.size() - sizeof(WAVEFORMATEX) : 0;
-            ASSERT_LE(static_cast<size_t>(call.m_Format.cbSize), cbExtra);
+            if (call.m_nSlot != SlotCheckInputFormat && call.m_nSlot != SlotCheckFormatPair)
+                continue;
+            EXPECT_TRUE(HoldsWhatItClaims(block)) << "slot " << call.m_nSlot;
+            if (call.m_nSlot == SlotCheckInputFormat)
+            {
+                EXPECT_LE(static_cast<size_t>(call.m_Format.cbSize), cbExtra);
+            }
         }
+        if (::testing::Test::HasFailure()) break;
     }
     std::printf("media-type fuzz: %d types, %d accepted\n", kTypes, cAccepted);
-    EXPECT_LT(0, cAccepted);
+    return cAccepted;
+}
+}  // namespace
+
+TEST_F(ReliabilityTest, MalformedAudioFormatsAreRefusedOrHeldToTheirBlockOnBothPins)
+{
+    BuildGraph();
+    ASSERT_FALSE(HasFatalFailure());
+    HRESULT hr;
+    CInPlaceFilterProbe* pLone = NewFilter(&m_Factory, &hr);  // pins unconnected
+    ASSERT_NE(nullptr, pLone);
+    CProcessorDouble* pLoneProcessor = m_Factory.Last();
+    const std::vector<FuzzPin> pins = {{pLone->GetPin(0), "unconnected input", pLoneProcessor},
+                                       {m_pFilter->GetPin(0), "connected input", m_pProcessor},
+                                       {m_pFilter->GetPin(1), "connected output", m_pProcessor}};
+    EXPECT_LT(0, FuzzPins(pins));
     EXPECT_EQ(0u, pLone->Release());
 }
+
+namespace
+{
+class ConvertingMediaTypeFuzzTest : public ReliabilityKindTest
+{
+};
+
+const WrapperKind kConvertingKinds[] = {kBufToBufKind, kAsyncKind};
+}  // namespace
+
+// Both pins of a converting filter, unconnected and connected: the connected output judges
+// each type as an output paired with the connected input (CheckTransform), the connected
+// input as an input paired with the connected output.
+TEST_P(ConvertingMediaTypeFuzzTest, MalformedAudioFormatsAreRefusedOrHeldToTheirBlockOnBothPins)
+{
+    BuildGraph();
+    ASSERT_FALSE(HasFatalFailure());
+    m_Factory.m_ProcessorOptions.m_eKind = m_pKind->m_eProcessor;
+    HRESULT hr = kPoisonHr;
+    CWrapperProbe* pLone = m_pKind->m_pfnMake(&m_Factory, &hr, nullptr);  // pins unconnected
+    ASSERT_NE(nullptr, pLone);
+    CProcessorDouble* pLoneProcessor = m_Factory.Last();
+    CTransformFilter* pFilter = m_pConverting->Filter();
+    const std::vector<FuzzPin> pins = {
+        {pLone->Filter()->GetPin(0), "unconnected input", pLoneProcessor},
+        {pLone->Filter()->GetPin(1), "unconnected output", pLoneProcessor, false},
+        {pFilter->GetPin(0), "connected input", m_pProcessor},
+        {pFilter->GetPin(1), "connected output", m_pProcessor, false}};
+    EXPECT_LT(0, FuzzPins(pins));
+    EXPECT_EQ(0u, pLone->Filter()->Release());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ConvertingMediaTypeFuzzTest, ::testing::ValuesIn(kConvertingKinds),
+                         KindName);

@@ -98,6 +98,41 @@ if "$cxx" -std=c++17 -I"$inc" -c "$scratch/internal.cpp" -o "$scratch/internal.o
   fail "a plug-in reaches FactoryRegistry.h through the SDK's include folder"
 fi
 
+step "the package's version checks: a newer version asked for, a header of another version"
+mkdir -p "$scratch/newer"
+printf 'cmake_minimum_required(VERSION 3.20)\nproject(Newer LANGUAGES CXX)\nfind_package(DShowProxy %s CONFIG REQUIRED)\n' \
+  99.0 >"$scratch/newer/CMakeLists.txt"
+if timeout 120 "$cmake" -S "$scratch/newer" -B "$scratch/newer/build" \
+     -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/DShowProxy/mingw-w64-x86_64.cmake" \
+     -DCMAKE_PREFIX_PATH="$prefix" >"$scratch/newer.log" 2>&1; then
+  fail "find_package(DShowProxy 99.0) succeeded against the installed SDK"
+fi
+installed="$(sed -n 's/^#define DSHOWPROXY_VERSION_MAJOR \([0-9]*\)$/\1/p' "$inc/ActiveMovieManager.h")"
+installed="$installed.$(sed -n 's/^#define DSHOWPROXY_VERSION_MINOR \([0-9]*\)$/\1/p' "$inc/ActiveMovieManager.h")"
+# CMake wraps messages: the checks read them with white space folded.
+folded() { tr -s ' \n' '  ' <"$1"; }
+folded "$scratch/newer.log" | grep -q "99\.0" && folded "$scratch/newer.log" | grep -q "version: $installed" ||
+  fail "asking for a newer version does not name both versions: $(cat "$scratch/newer.log")"
+cp -r "$prefix" "$scratch/mixed"
+sed -i 's/^#define DSHOWPROXY_VERSION_MINOR .*/#define DSHOWPROXY_VERSION_MINOR 999/' \
+  "$scratch/mixed/include/dshowproxy/ActiveMovieManager.h"
+sed -i 's/^find_package(DShowProxy 99.0/find_package(DShowProxy/' "$scratch/newer/CMakeLists.txt"
+if timeout 120 "$cmake" -S "$scratch/newer" -B "$scratch/newer/build-mixed" \
+     -DCMAKE_TOOLCHAIN_FILE="$scratch/mixed/lib/cmake/DShowProxy/mingw-w64-x86_64.cmake" \
+     -DCMAKE_PREFIX_PATH="$scratch/mixed" >"$scratch/mixed.log" 2>&1; then
+  fail "a header of another version than its package was accepted"
+fi
+folded "$scratch/mixed.log" | grep -q "declares version '0.999': the SDK is mixed from two installs; install it again" ||
+  fail "a header of another version is not named as such: $(cat "$scratch/mixed.log")"
+
+# A configuration for the build machine itself is told to use a Windows compiler, in one
+# message without list separators.
+if timeout 120 "$cmake" -S "$scratch/newer" -B "$scratch/newer/build-host" \
+     -DCMAKE_PREFIX_PATH="$prefix" >"$scratch/host.log" 2>&1; then
+  fail "the SDK was accepted for a build that makes no Windows DLLs"
+fi
+folded "$scratch/host.log" | grep -q "plug-ins are Windows DLLs, and this project is configured for .*: configure it with one of the SDK's toolchain files, -DCMAKE_TOOLCHAIN_FILE=" ||
+  fail "a configuration for the build machine is not told what to do: $(cat "$scratch/host.log")"
 step "a project configured without a Windows toolchain: one clear message naming both toolchain files"
 mkdir -p "$scratch/nowin"
 printf 'cmake_minimum_required(VERSION 3.20)\nproject(NoWin LANGUAGES NONE)\nfind_package(DShowProxy CONFIG REQUIRED)\n' \

@@ -136,13 +136,15 @@ TEST_F(WaveParserPlayback, FloatFileThroughTheParserIsWrittenBackSampleForSample
     EXPECT_EQ(tone.m_llTotalFrames, m_pWriter->FramesWritten());
     ASSERT_EQ(S_OK, m_pControl->Stop());
 
-    // The parser describes float as WAVE_FORMAT_EXTENSIBLE; the file keeps that block.
+    // The parser describes stereo float as WAVE_FORMAT_EXTENSIBLE with the default mask;
+    // the file gets the plain float block that every reader takes.
     const WAVEFORMATEX wfx = CPushSource::Format(tone);
     CWavFile file;
     ASSERT_EQ(S_OK, file.Read(m_OutPath.c_str()));
     EXPECT_TRUE(samples == file.Data());
-    EXPECT_EQ(static_cast<DWORD>(sizeof(WAVEFORMATEXTENSIBLE)), file.FmtChunkSize());
-    EXPECT_EQ(WAVE_FORMAT_EXTENSIBLE, file.Format().wFormatTag);
+    EXPECT_EQ(static_cast<DWORD>(sizeof(WAVEFORMATEX)), file.FmtChunkSize());
+    EXPECT_EQ(WAVE_FORMAT_IEEE_FLOAT, file.Format().wFormatTag);
+    EXPECT_EQ(32, file.Format().wBitsPerSample);
     EXPECT_EQ(wfx.nChannels, file.Format().nChannels);
     EXPECT_EQ(wfx.nSamplesPerSec, file.Format().nSamplesPerSec);
     EXPECT_EQ(wfx.nBlockAlign, file.Format().nBlockAlign);

@@ -340,6 +340,60 @@ TEST_P(TransformStreaming, QualityMessageGoesToAlterQualityAndOnUpstreamWhenItDe
     pQuality->Release();
 }
 
+// A quality sink counting what reaches it; owned by the test, not by references.
+class CCountingQualitySink : public IQualityControl
+{
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid != IID_IUnknown && riid != IID_IQualityControl) return E_NOINTERFACE;
+        *ppv = static_cast<IQualityControl*>(this);
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE Notify(IBaseFilter* pSelf, Quality q) override
+    {
+        ++m_cMessages;
+        m_pLastSender = pSelf;
+        m_LastQuality = q;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetSink(IQualityControl*) override { return E_NOTIMPL; }
+
+    int m_cMessages = 0;
+    IBaseFilter* m_pLastSender = nullptr;
+    Quality m_LastQuality = {};
+};
+
+// A quality sink set on the input pin takes the messages in place of the upstream pin,
+// with the filter named as their sender; clearing it sends them upstream again.
+TEST_P(TransformStreaming, QualityMessagesGoToTheInputPinsSinkWhenOneIsSet)
+{
+    IQualityControl* pInput = nullptr;
+    IQualityControl* pOutput = nullptr;
+    ASSERT_EQ(S_OK, m_pRig->m_pIn->QueryInterface(IID_IQualityControl,
+                                                  reinterpret_cast<void**>(&pInput)));
+    ASSERT_EQ(S_OK, m_pRig->m_pOut->QueryInterface(IID_IQualityControl,
+                                                   reinterpret_cast<void**>(&pOutput)));
+    CCountingQualitySink sink;
+    ASSERT_EQ(S_OK, pInput->SetSink(&sink));
+    const Quality q = {Famine, 700, 250000, 1234};
+    EXPECT_EQ(S_OK, pOutput->Notify(m_pRig->m_pSinkFilter, q));
+    EXPECT_EQ(1, sink.m_cMessages);
+    EXPECT_EQ(m_pRig->m_pFilter, sink.m_pLastSender);
+    EXPECT_EQ(700, sink.m_LastQuality.Proportion);
+    EXPECT_EQ(250000, sink.m_LastQuality.Late);
+    EXPECT_EQ(0, Source()->QualityMessages());
+
+    ASSERT_EQ(S_OK, pInput->SetSink(nullptr));
+    EXPECT_EQ(S_OK, pOutput->Notify(m_pRig->m_pSinkFilter, q));
+    EXPECT_EQ(1, sink.m_cMessages);
+    EXPECT_EQ(1, Source()->QualityMessages());
+    pOutput->Release();
+    pInput->Release();
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, TransformStreaming, ::testing::Values(kStereoToMono, kPassThrough),
                          KindName);
 

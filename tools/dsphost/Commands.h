@@ -13,8 +13,12 @@ EExitCode RunProcessCommand(int argc, wchar_t** argv, int iFirst);
 // dsphost edit: a plug-in filter's property pages in the platform's property frame.
 EExitCode RunEditCommand(int argc, wchar_t** argv, int iFirst);
 
+// dsphost play: a WAV file through a plug-in filter on the platform's audio renderer.
+EExitCode RunPlayCommand(int argc, wchar_t** argv, int iFirst);
+
 // The options of each subcommand, for dsphost --help.
 void PrintToneUsage();
 void PrintStatsUsage();
 void PrintProcessUsage();
 void PrintEditUsage();
+void PrintPlayUsage();

@@ -21,6 +21,7 @@ void PrintHelp()
 {
     PrintOut(L"dsphost: runs audio through DShowProxy plug-in filters.\n\nUsage:\n");
     PrintProcessUsage();
+    PrintPlayUsage();
     PrintEditUsage();
     PrintToneUsage();
     PrintStatsUsage();
@@ -45,6 +46,7 @@ struct SCommand
 
 const SCommand kCommands[] = {
     {L"process", RunProcessCommand, PrintProcessUsage},
+    {L"play", RunPlayCommand, PrintPlayUsage},
     {L"edit", RunEditCommand, PrintEditUsage},
     {L"tone", RunToneCommand, PrintToneUsage},
     {L"stats", RunStatsCommand, PrintStatsUsage},

@@ -75,7 +75,15 @@ CWavWriterFilter::CWavWriterFilter(LPUNKNOWN pUnkOuter, HRESULT* phr)
       m_pBlock(nullptr),
       m_cbBlock(0),
       m_nBlockAlign(0),
+      m_eReceived(SampleNone),
+      m_eWritten(SampleNone),
+      m_nReceivedAlign(0),
+      m_nChannels(0),
+      m_wWrittenValidBits(0),
       m_llFramesWritten(0),
+      m_OutputFormat(),
+      m_cbOutputFormat(0),
+      m_bDither(true),
       m_bRunning(false),
       m_bEndOfStream(false),
       m_bCompletePending(false)
@@ -228,6 +236,87 @@ HRESULT STDMETHODCALLTYPE CWavWriterFilter::Run(REFERENCE_TIME tStart)
     return hr;
 }
 
+HRESULT CWavWriterFilter::SetOutputFormat(const WAVEFORMATEX* pwfx, ULONG cbFormat)
+{
+    CAutoLock lock(&m_csFilter);
+    if (m_State != State_Stopped) return VFW_E_NOT_STOPPED;
+    if (!pwfx)
+    {
+        m_cbOutputFormat = 0;
+        return S_OK;
+    }
+    SAudioFormat format;
+    if (FAILED(ReadAudioFormat(pwfx, cbFormat, &format))) return E_INVALIDARG;
+    WAVEFORMATEXTENSIBLE wfx = {};
+    ULONG cbFile = 0;
+    const HRESULT hr = BuildAudioFormat(format, &wfx, &cbFile);
+    if (FAILED(hr)) return hr;
+    m_OutputFormat = wfx;
+    m_cbOutputFormat = cbFile;
+    return S_OK;
+}
+
+HRESULT CWavWriterFilter::SetDither(bool bDither)
+{
+    CAutoLock lock(&m_csFilter);
+    if (m_State != State_Stopped) return VFW_E_NOT_STOPPED;
+    m_bDither = bDither;
+    return S_OK;
+}
+
+HRESULT CWavWriterFilter::GetConversion(ESampleType* peReceived, ESampleType* peWritten)
+{
+    if (!peReceived || !peWritten) return E_POINTER;
+    CAutoLock receive(&m_csReceive);
+    *peReceived = m_eReceived;
+    *peWritten = m_eWritten;
+    return m_nBlockAlign ? S_OK : E_FAIL;
+}
+
+HRESULT CWavWriterFilter::ChooseFileFormat(const WAVEFORMATEX* pwfx, ULONG cbFormat,
+                                           WAVEFORMATEXTENSIBLE* pFile, ULONG* pcbFile)
+{
+    SAudioFormat received;
+    m_eReceived = SampleNone;
+    if (FAILED(ReadAudioFormat(pwfx, cbFormat, &received)))
+    {
+        // Not an encoding we convert: written as the block says, if nothing else was asked.
+        if (m_cbOutputFormat) return VFW_E_TYPE_NOT_ACCEPTED;
+        const ULONG cbCopy = std::min<ULONG>(cbFormat, sizeof(*pFile));
+        *pFile = WAVEFORMATEXTENSIBLE{};
+        std::memcpy(pFile, pwfx, cbCopy);
+        *pcbFile = cbCopy;
+        m_eWritten = SampleNone;
+        return S_OK;
+    }
+    m_eReceived = received.m_eType;
+    m_wWrittenValidBits = 0;
+    m_nReceivedAlign = received.BlockAlign();
+    m_nChannels = received.m_nChannels;
+    if (m_cbOutputFormat)
+    {
+        SAudioFormat written;
+        const HRESULT hr = ReadAudioFormat(&m_OutputFormat.Format, m_cbOutputFormat, &written);
+        if (FAILED(hr)) return hr;
+        if (written.m_nChannels != received.m_nChannels ||
+            written.m_nSamplesPerSec != received.m_nSamplesPerSec)
+        {
+            return VFW_E_TYPE_NOT_ACCEPTED;
+        }
+        m_eWritten = written.m_eType;
+        m_wWrittenValidBits = written.m_wValidBits;
+        *pFile = m_OutputFormat;
+        *pcbFile = m_cbOutputFormat;
+        return S_OK;
+    }
+    m_eWritten = received.m_eType;
+    if (!received.m_bExtensible) return BuildAudioFormat(received, pFile, pcbFile);
+    const SAudioFormat file =
+        FileFormatFor(received.m_eType, received.m_nChannels, received.m_nSamplesPerSec,
+                      received.m_dwChannelMask, received.m_wValidBits);
+    return BuildAudioFormat(file, pFile, pcbFile);
+}
+
 LONGLONG CWavWriterFilter::FramesWritten()
 {
     return InterlockedCompareExchange64(&m_llFramesWritten, 0, 0);
@@ -246,9 +335,16 @@ HRESULT CWavWriterFilter::OpenFile(const WAVEFORMATEX* pwfx, ULONG cbFormat)
         if (!m_pBlock) return E_OUTOFMEMORY;
     }
 
+    WAVEFORMATEXTENSIBLE fileFormat = {};
+    ULONG cbFileFormat = 0;
+    HRESULT hrFormat = ChooseFileFormat(pwfx, cbFormat, &fileFormat, &cbFileFormat);
+    if (FAILED(hrFormat)) return hrFormat;
+    m_Dither = SDither();
+
     // Written with empty sizes; PatchSizes fills them in as data arrives and at the close.
     SWavHeader wavHeader;
-    if (!BuildWavHeader(pwfx, cbFormat, 0, &wavHeader)) return VFW_E_TYPE_NOT_ACCEPTED;
+    if (!BuildWavHeader(&fileFormat.Format, cbFileFormat, 0, &wavHeader))
+        return VFW_E_TYPE_NOT_ACCEPTED;
     const std::vector<BYTE>& header = wavHeader.m_Bytes;
     const DWORD cbFactOffset = wavHeader.m_cbFactOffset;
 
@@ -266,7 +362,7 @@ HRESULT CWavWriterFilter::OpenFile(const WAVEFORMATEX* pwfx, ULONG cbFormat)
     m_cbFactOffset = cbFactOffset;
     m_cbData = 0;
     m_cbBlock = 0;
-    m_nBlockAlign = pwfx->nBlockAlign;
+    m_nBlockAlign = fileFormat.Format.nBlockAlign;
     InterlockedExchange64(&m_llFramesWritten, 0);
     return S_OK;
 }
@@ -279,7 +375,44 @@ HRESULT CWavWriterFilter::WriteData(const BYTE* pData, LONG cbData)
         if (m_bEndOfStream) return VFW_E_SAMPLE_REJECTED_EOS;
     }
     if (cbData <= 0) return S_OK;
-    const DWORD cb = static_cast<DWORD>(cbData);
+    const HRESULT hr = m_eReceived != m_eWritten && m_eWritten != SampleNone
+                           ? AppendConverted(pData, static_cast<DWORD>(cbData))
+                           : AppendBytes(pData, static_cast<DWORD>(cbData));
+    if (FAILED(hr)) NotifyEvent(EC_ERRORABORT, hr, 0);
+    return hr;
+}
+
+HRESULT CWavWriterFilter::AppendConverted(const BYTE* pData, DWORD cbData)
+{
+    const DWORD cbSampleIn = m_nReceivedAlign / m_nChannels;
+    const DWORD cbSampleOut = m_nBlockAlign / m_nChannels;
+    SDither* pDither = m_bDither ? &m_Dither : nullptr;
+    // Whole frames only: a torn frame at the end of a sample is dropped.
+    size_t cSamples = size_t(cbData / m_nReceivedAlign) * m_nChannels;
+    while (cSamples > 0)
+    {
+        size_t cFit = (kcbWriteBlock - m_cbBlock) / m_nBlockAlign * m_nChannels;
+        if (cFit == 0)
+        {
+            const HRESULT hr = FlushBlock();
+            if (FAILED(hr)) return hr;
+            continue;
+        }
+        const size_t cNow = std::min(cFit, cSamples);
+        ConvertSamplesToValidBits(m_eReceived, pData, m_eWritten, m_wWrittenValidBits,
+                                  m_pBlock + m_cbBlock, cNow, pDither);
+        const DWORD cbOut = static_cast<DWORD>(cNow * cbSampleOut);
+        m_cbBlock += cbOut;
+        m_cbData += cbOut;
+        pData += cNow * cbSampleIn;
+        cSamples -= cNow;
+    }
+    if (m_nBlockAlign) InterlockedExchange64(&m_llFramesWritten, m_cbData / m_nBlockAlign);
+    return S_OK;
+}
+
+HRESULT CWavWriterFilter::AppendBytes(const BYTE* pData, DWORD cb)
+{
     HRESULT hr = S_OK;
     if (m_cbBlock + cb > kcbWriteBlock) hr = FlushBlock();
     if (SUCCEEDED(hr) && cb >= kcbWriteBlock)
@@ -291,11 +424,7 @@ HRESULT CWavWriterFilter::WriteData(const BYTE* pData, LONG cbData)
         std::memcpy(m_pBlock + m_cbBlock, pData, cb);
         m_cbBlock += cb;
     }
-    if (FAILED(hr))
-    {
-        NotifyEvent(EC_ERRORABORT, hr, 0);
-        return hr;
-    }
+    if (FAILED(hr)) return hr;
     m_cbData += cb;
     if (m_nBlockAlign) InterlockedExchange64(&m_llFramesWritten, m_cbData / m_nBlockAlign);
     return S_OK;

@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+#include "SampleConvert.h"
+#include "SampleType.h"
 #include "basefilter.h"
 #include "critsec.h"
 
@@ -16,6 +18,16 @@ class CWavWriterPin;
 // {26E71E20-0E40-40DB-9967-2CADA962780A}
 extern const CLSID CLSID_DspWavWriter;
 
+// File format: by default the connection's encoding. A plain connection block is
+// written plainly; an extensible one is written plainly (WAVE_FORMAT_PCM or
+// WAVE_FORMAT_IEEE_FLOAT) where its layout is the default one (one or two channels, the
+// default mask, every bit valid), else as WAVE_FORMAT_EXTENSIBLE with its mask and valid
+// bits. SetOutputFormat names another encoding; each sample is then
+// converted as it arrives (ConvertSamples: rounding, saturation, and TPDF dither on
+// reductions to 8 or 16 bits unless SetDither turns it off; the dither restarts from the
+// same seed with each file). A connection format the writer cannot read is written as
+// its block says, unconverted.
+//
 // Accepts MEDIATYPE_Audio of subtype MEDIASUBTYPE_PCM or MEDIASUBTYPE_IEEE_FLOAT with a
 // WAVEFORMATEX block whose tag matches the subtype, or is WAVE_FORMAT_EXTENSIBLE with the
 // matching sub-format (the platform's WAVE Parser describes float files that way), and
@@ -62,6 +74,18 @@ public:
     HRESULT STDMETHODCALLTYPE SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE* pmt) override;
     HRESULT STDMETHODCALLTYPE GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) override;
 
+    // [application thread, stopped] The file's format: pwfx (cbFormat bytes) must be
+    // readable by ReadAudioFormat, and its channels and rate must be the connection's when
+    // the file opens (else Pause fails with VFW_E_TYPE_NOT_ACCEPTED). The file gets the
+    // block BuildAudioFormat makes of it: plain stays plain, extensible keeps its mask and
+    // valid bits. Null goes back to the connection's encoding. E_INVALIDARG for a block
+    // ReadAudioFormat refuses, VFW_E_NOT_STOPPED unless stopped.
+    HRESULT SetOutputFormat(const WAVEFORMATEX* pwfx, ULONG cbFormat);
+    // [application thread, stopped] TPDF dither on reductions to 8 or 16 bits; on by default.
+    HRESULT SetDither(bool bDither);
+    // [any thread, after the file opened] The encodings received and written.
+    HRESULT GetConversion(ESampleType* peReceived, ESampleType* peWritten);
+
     // AM_FILTER_MISC_FLAGS_IS_RENDERER.
     ULONG STDMETHODCALLTYPE GetMiscFlags() override;
 
@@ -86,6 +110,13 @@ private:
     // Called by the pin; see the file life above.
     HRESULT OpenFile(const WAVEFORMATEX* pwfx, ULONG cbFormat);
     HRESULT WriteData(const BYTE* pData, LONG cbData);
+    // Appends cb bytes already in the file's encoding.
+    HRESULT AppendBytes(const BYTE* pData, DWORD cb);
+    // Converts whole frames of the received encoding into the block, block by block.
+    HRESULT AppendConverted(const BYTE* pData, DWORD cbData);
+    // The format block the file gets for the connection's; *pcbFile its length.
+    HRESULT ChooseFileFormat(const WAVEFORMATEX* pwfx, ULONG cbFormat, WAVEFORMATEXTENSIBLE* pFile,
+                             ULONG* pcbFile);
     // Writes the gathered block after the data already in the file.
     HRESULT FlushBlock();
     // Writes the gathered block, then the sizes.
@@ -108,14 +139,25 @@ private:
     std::atomic<CPosPassThru*> m_pSeeking;
 
     // Guarded by m_csReceive.
-    HANDLE m_hFile;        // INVALID_HANDLE_VALUE when closed
-    DWORD m_cbHeader;      // bytes before the data
-    DWORD m_cbFactOffset;  // of the "fact" chunk's frame count; 0 for plain PCM
-    DWORD m_cbData;        // accepted, in the file or in the block
-    BYTE* m_pBlock;        // owned, kcbWriteBlock bytes, made by the first OpenFile
-    DWORD m_cbBlock;       // accepted bytes not yet written
-    WORD m_nBlockAlign;
+    HANDLE m_hFile;           // INVALID_HANDLE_VALUE when closed
+    DWORD m_cbHeader;         // bytes before the data
+    DWORD m_cbFactOffset;     // of the "fact" chunk's frame count; 0 for plain PCM
+    DWORD m_cbData;           // accepted, in the file or in the block
+    BYTE* m_pBlock;           // owned, kcbWriteBlock bytes, made by the first OpenFile
+    DWORD m_cbBlock;          // accepted bytes not yet written
+    WORD m_nBlockAlign;       // of the file
+    ESampleType m_eReceived;  // SampleNone when the connection's block is written as is
+    ESampleType m_eWritten;
+    WORD m_nReceivedAlign;
+    WORD m_nChannels;
+    WORD m_wWrittenValidBits;  // 0: every bit of the container
+    SDither m_Dither;
     volatile LONGLONG m_llFramesWritten;  // written under m_csReceive, read interlocked
+
+    // Set while stopped (filter lock); read by OpenFile.
+    WAVEFORMATEXTENSIBLE m_OutputFormat;
+    ULONG m_cbOutputFormat;  // 0: the connection's encoding
+    bool m_bDither;
 
     // Guarded by m_csState (never held across a call out).
     CCritSec m_csState;

@@ -88,6 +88,37 @@ struct IPlugInProcessor : public IUnknown
     virtual BOOL __stdcall StopProcessing() = 0;
 };
 
+// {3D0B7E52-6C1A-4F8E-9B47-A2E5D3C81F06}
+const _GUID IID_IPlugInParameters = {
+    0x3D0B7E52, 0x6C1A, 0x4F8E, {0x9B, 0x47, 0xA2, 0xE5, 0xD3, 0xC8, 0x1F, 0x06}};
+
+struct PlugInParameterInfo
+{
+    const WCHAR* pName;
+    const WCHAR* pUnit;
+    float fMinimum;
+    float fMaximum;
+    float fDefault;
+    LONG lKind;
+    LONG lFlags;
+};
+// The layout the MinGW side asserts as well.
+static_assert(sizeof(PlugInParameterInfo) == 40, "PlugInParameterInfo size");
+static_assert(__builtin_offsetof(PlugInParameterInfo, pUnit) == 8, "pUnit");
+static_assert(__builtin_offsetof(PlugInParameterInfo, fMinimum) == 16, "fMinimum");
+static_assert(__builtin_offsetof(PlugInParameterInfo, fDefault) == 24, "fDefault");
+static_assert(__builtin_offsetof(PlugInParameterInfo, lKind) == 28, "lKind");
+static_assert(__builtin_offsetof(PlugInParameterInfo, lFlags) == 32, "lFlags");
+
+struct IPlugInParameters : public IUnknown
+{
+    virtual LONG __stdcall GetParameterCount() = 0;
+    virtual BOOL __stdcall GetParameterInfo(LONG nIndex, PlugInParameterInfo* pInfo) = 0;
+    virtual const WCHAR* __stdcall GetParameterLabel(LONG nIndex, LONG lValue) = 0;
+    virtual float __stdcall GetParameter(LONG nIndex) = 0;
+    virtual BOOL __stdcall SetParameter(LONG nIndex, float fValue) = 0;
+};
+
 struct IPropPageFactory;  // declared by the page plug-in
 
 class __declspec(dllimport) CActiveMovieManager

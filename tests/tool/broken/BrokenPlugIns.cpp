@@ -53,7 +53,11 @@ public:
         return TRUE;
     }
     BOOL STDMETHODCALLTYPE CheckInputFormat(const WAVEFORMATEX*) override { return TRUE; }
-    BOOL STDMETHODCALLTYPE SetInputFormat(const WAVEFORMATEX*) override { return TRUE; }
+    BOOL STDMETHODCALLTYPE SetInputFormat(const WAVEFORMATEX* pwfx) override
+    {
+        m_nSamplesPerSec = pwfx != nullptr ? pwfx->nSamplesPerSec : 0;
+        return TRUE;
+    }
     BOOL STDMETHODCALLTYPE StartProcessing() override
     {
         if (m_eFault == FaultThrowsOnStart) throw std::logic_error("the broken plug-in throws");
@@ -87,6 +91,12 @@ public:
             case FaultSlow:
                 Sleep(20);
                 return cFrames >= 0;
+            case FaultTooSlow:
+                if (m_nSamplesPerSec != 0 && cFrames > 0)
+                {
+                    Sleep(static_cast<DWORD>(2000LL * cFrames / m_nSamplesPerSec));
+                }
+                return TRUE;
             default:
                 return TRUE;
         }
@@ -99,6 +109,7 @@ private:
     EBrokenFault m_eFault;
     BYTE* volatile m_pNowhere = nullptr;
     volatile DWORD m_dwSpin = 0;
+    DWORD m_nSamplesPerSec = 0;
 };
 
 class CBrokenFactory final : public IInPlaceFactory
@@ -128,7 +139,7 @@ CBrokenFactory g_Factories[kBrokenFaultCount] = {
     CBrokenFactory(FaultNeverReturns),    CBrokenFactory(FaultThrows),
     CBrokenFactory(FaultTrustsState),     CBrokenFactory(FaultSlow),
     CBrokenFactory(FaultThrowsOnStart),   CBrokenFactory(FaultThrowsInTail),
-    CBrokenFactory(FaultRaisesMsvcThrow),
+    CBrokenFactory(FaultRaisesMsvcThrow), CBrokenFactory(FaultTooSlow),
 };
 
 bool AddAll()

@@ -15,6 +15,7 @@ enum EBrokenFault
     FaultThrowsOnStart,    // StartProcessing throws a C++ exception
     FaultThrowsInTail,     // RenderTail throws a C++ exception at the end of the stream
     FaultRaisesMsvcThrow,  // ProcessInPlace raises what a Microsoft-built throw raises
+    FaultTooSlow,          // ProcessInPlace sleeps twice as long as its buffer lasts
     kBrokenFaultCount
 };
 

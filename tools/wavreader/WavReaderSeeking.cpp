@@ -1,0 +1,197 @@
+// IMediaSeeking of the WAV reader's output pin: media time, positions in whole frames,
+// and the flush sequence that moves a running stream.
+#include "WavReaderPin.h"
+
+#include <uuids.h>
+#include <vfwmsgs.h>
+
+#include <algorithm>
+
+LONGLONG CWavReaderPin::FrameToTime(LONGLONG llFrame) const
+{
+    const LONGLONG llRate = m_pReader->m_Layout.m_Format.m_nSamplesPerSec;
+    if (llRate == 0) return 0;
+    // Split so that files of days do not overflow.
+    return llFrame / llRate * 10000000 + llFrame % llRate * 10000000 / llRate;
+}
+
+LONGLONG CWavReaderPin::TimeToFrame(LONGLONG llTime) const
+{
+    // The first frame that starts at or after llTime, so that FrameToTime round-trips.
+    const LONGLONG llRate = m_pReader->m_Layout.m_Format.m_nSamplesPerSec;
+    return llTime / 10000000 * llRate + (llTime % 10000000 * llRate + 9999999) / 10000000;
+}
+
+HRESULT STDMETHODCALLTYPE CWavReaderPin::GetCapabilities(DWORD* pCapabilities)
+{
+    if (!pCapabilities) return E_POINTER;
+    *pCapabilities = kCapabilities;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CWavReaderPin::CheckCapabilities(DWORD* pCapabilities)
+{
+    if (!pCapabilities) return E_POINTER;
+    const DWORD dwWanted = *pCapabilities;
+    *pCapabilities = dwWanted & kCapabilities;
+    if (*pCapabilities == dwWanted) return S_OK;
+    return *pCapabilities ? S_FALSE : E_FAIL;
+}
+
+HRESULT STDMETHODCALLTYPE CWavReaderPin::IsFormatSupported(const GUID* pFormat)
+{
+    if (!pFormat) return E_POINTER;
+    return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
+}
+
+HRESULT STDMETHODCALLTYPE CWavReaderPin::QueryPreferredFormat(GUID* pFormat)
+{
+    if (!pFormat) return E_POINTER;
+    *pFormat = TIME_FORMAT_MEDIA_TIME;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CWavReaderPin::GetTimeFormat(GUID* pFormat)
+{
+    return QueryPreferredFormat(pFormat);
+}
+
+HRESULT STDMETHODCALLTYPE CWavReaderPin::IsUsingTimeFormat(const GUID* pFormat)
+{
+    return IsFormatSupported(pFormat);
+}
+
+HRESULT STDMETHODCALLTYPE CWavReaderPin::SetTimeFormat(const GUID* pFormat)
+{
+    if (!pFormat) return E_POINTER;
+    return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : E_INVALIDARG;
+}
+
+HRESULT STDMETHODCALLTYPE CWavReaderPin::GetDuration(LONGLONG* pDuration)
+{
+    if (!pDuration) return E_POINTER;
+    CAutoLock lock(m_pLock);
+    *pDuration = FrameToTime(m_pReader->m_Layout.Frames());
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CWavReaderPin::GetStopPosition(LONGLONG* pStop)
+{
+    if (!pStop) return E_POINTER;
+    CAutoLock lock(&m_csPosition);
+    *pStop = FrameToTime(m_llStopFrame);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CWavReaderPin::GetCurrentPosition(LONGLONG* pCurrent)
+{
+    if (!pCurrent) return E_POINTER;
+    CAutoLock lock(&m_csPosition);
+    *pCurrent = FrameToTime(m_llNextFrame);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CWavReaderPin::ConvertTimeFormat(LONGLONG* pTarget,
+                                                           const GUID* pTargetFormat,
+                                                           LONGLONG Source,
+                                                           const GUID* pSourceFormat)
+{
+    if (!pTarget) return E_POINTER;
+    // A null format means the current one.
+    if (pTargetFormat && *pTargetFormat != TIME_FORMAT_MEDIA_TIME) return E_INVALIDARG;
+    if (pSourceFormat && *pSourceFormat != TIME_FORMAT_MEDIA_TIME) return E_INVALIDARG;
+    *pTarget = Source;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CWavReaderPin::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags,
+                                                      LONGLONG* pStop, DWORD dwStopFlags)
+{
+    const DWORD dwCurrentMode = dwCurrentFlags & AM_SEEKING_PositioningBitsMask;
+    const DWORD dwStopMode = dwStopFlags & AM_SEEKING_PositioningBitsMask;
+    if (dwCurrentMode != AM_SEEKING_NoPositioning && !pCurrent) return E_POINTER;
+    if (dwStopMode != AM_SEEKING_NoPositioning && !pStop) return E_POINTER;
+    if (dwCurrentMode == AM_SEEKING_IncrementalPositioning) return E_INVALIDARG;
+
+    CAutoLock lock(m_pLock);
+    const LONGLONG llDuration = FrameToTime(m_pReader->m_Layout.Frames());
+    LONGLONG llCurrent = 0;
+    LONGLONG llStop = 0;
+    {
+        CAutoLock position(&m_csPosition);
+        llCurrent = FrameToTime(m_llNextFrame);
+        llStop = FrameToTime(m_llStopFrame);
+    }
+    if (dwCurrentMode == AM_SEEKING_AbsolutePositioning) llCurrent = *pCurrent;
+    if (dwCurrentMode == AM_SEEKING_RelativePositioning) llCurrent += *pCurrent;
+    if (dwStopMode == AM_SEEKING_AbsolutePositioning) llStop = *pStop;
+    if (dwStopMode == AM_SEEKING_RelativePositioning) llStop += *pStop;
+    if (dwStopMode == AM_SEEKING_IncrementalPositioning) llStop = llCurrent + *pStop;
+    const LONGLONG llStartFrame = TimeToFrame(std::clamp(llCurrent, 0LL, llDuration));
+    const LONGLONG llStopFrame = TimeToFrame(std::clamp(llStop, 0LL, llDuration));
+
+    HRESULT hr = S_OK;
+    const bool bMoveCurrent = dwCurrentMode != AM_SEEKING_NoPositioning;
+    if (!bMoveCurrent || IsStopped() || !IsConnected())
+    {
+        CAutoLock position(&m_csPosition);
+        m_llStopFrame = llStopFrame;
+        if (bMoveCurrent)
+        {
+            m_llSegmentStart = llStartFrame;
+            m_llNextFrame = llStartFrame;
+        }
+    }
+    else
+    {
+        DeliverBeginFlush();
+        InterlockedExchange(&m_lStopRequested, 1);
+        hr = JoinThread();
+        DeliverEndFlush();
+        if (FAILED(hr)) return hr;
+        {
+            CAutoLock position(&m_csPosition);
+            m_llSegmentStart = llStartFrame;
+            m_llNextFrame = llStartFrame;
+            m_llStopFrame = llStopFrame;
+        }
+        DeliverNewSegment(FrameToTime(llStartFrame), FrameToTime(llStopFrame), 1.0);
+        hr = StartThread();
+    }
+
+    if (pCurrent && (dwCurrentFlags & AM_SEEKING_ReturnTime)) *pCurrent = FrameToTime(llStartFrame);
+    if (pStop && (dwStopFlags & AM_SEEKING_ReturnTime)) *pStop = FrameToTime(llStopFrame);
+    return hr;
+}
+
+HRESULT STDMETHODCALLTYPE CWavReaderPin::GetPositions(LONGLONG* pCurrent, LONGLONG* pStop)
+{
+    if (pCurrent) GetCurrentPosition(pCurrent);
+    if (pStop) GetStopPosition(pStop);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CWavReaderPin::GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest)
+{
+    if (pEarliest) *pEarliest = 0;
+    if (pLatest) GetDuration(pLatest);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CWavReaderPin::SetRate(double dRate)
+{
+    return dRate == 1.0 ? S_OK : E_INVALIDARG;
+}
+
+HRESULT STDMETHODCALLTYPE CWavReaderPin::GetRate(double* pdRate)
+{
+    if (!pdRate) return E_POINTER;
+    *pdRate = 1.0;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CWavReaderPin::GetPreroll(LONGLONG* pllPreroll)
+{
+    if (!pllPreroll) return E_POINTER;
+    return E_NOTIMPL;
+}
