@@ -233,6 +233,57 @@ if [ -n "$clang" ] && [ -n "$lld" ]; then
     fail "dsphost validate on the Microsoft-ABI template (exit $?): $(cat "$scratch/validate-msvc.log")"
 fi
 
+# The guides' plug-ins (docs/examples), as an author builds them from the pages: out of
+# the tree against the installed SDK with each toolchain, then run and validated at
+# strictness 10. The validations run side by side.
+toolchains="mingw-w64-x86_64"
+[ -n "$clang" ] && [ -n "$lld" ] && toolchains="$toolchains clang-msvc-x86_64"
+# folder:target:class:output frames for the 1 s tone (the echo adds its 250 ms tail)
+guides="dcblocker:DcBlocker:{09CFF23B-65B7-4A0F-A7FB-0BF062578CD3}:44100
+downmix:Downmix:{525BA135-3C9A-413A-B6C3-8E4AC8DF6E71}:44100
+echo:Echo:{461D7557-CC4E-45A3-B8E3-A07060B1E0EB}:55125"
+pids=()
+for toolchain in $toolchains; do
+  for guide in $guides; do
+    IFS=: read -r folder target clsid frames <<<"$guide"
+    work="$scratch/guides/$toolchain/$folder"
+    step "the guide's $target built with $toolchain"
+    mkdir -p "$(dirname "$work")"
+    cp -r "$source/docs/examples/$folder" "$work"
+    (cd "$work" &&
+      timeout 240 "$cmake" -S . -B build -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/DShowProxy/$toolchain.cmake" \
+        -DCMAKE_PREFIX_PATH="$prefix" >configure.log 2>&1 &&
+      timeout 240 "$cmake" --build build >build.log 2>&1) ||
+      fail "$target with $toolchain: $(tail -20 "$work/configure.log" "$work/build.log" 2>/dev/null)"
+    [ -f "$work/build/$target.dll" ] && [ -f "$work/build/DShowProxy.dll" ] ||
+      fail "$target with $toolchain: no $target.dll with DShowProxy.dll beside it"
+    wine_run "$host" process --plugin "$(winpath "$work/build/$target.dll")" --clsid "$clsid" \
+      --in "$(winpath "$scratch/in.wav")" --out "$(winpath "$work/out.wav")" --quiet \
+      --timeout 60 >"$work/process.log" 2>&1 ||
+      fail "dsphost process on $target ($toolchain, exit $?): $(cat "$work/process.log")"
+    grep -q "processed $frames frames" "$work/process.log" ||
+      fail "$target ($toolchain) did not make $frames frames: $(cat "$work/process.log")"
+    (wine_run "$host" validate --plugin "$(winpath "$work/build/$target.dll")" --clsid "$clsid" \
+      --strictness 10 >"$work/validate.log" 2>&1; echo $? >"$work/validate.rc") &
+    pids+=($!)
+  done
+done
+wait "${pids[@]}"
+for toolchain in $toolchains; do
+  for guide in $guides; do
+    IFS=: read -r folder target clsid frames <<<"$guide"
+    work="$scratch/guides/$toolchain/$folder"
+    [ "$(cat "$work/validate.rc")" = 0 ] ||
+      fail "dsphost validate --strictness 10 on $target ($toolchain): $(grep -v '^PASS' "$work/validate.log")"
+  done
+done
+# The downmix makes mono of the stereo tone at the tone's level; the echo adds 250 ms.
+wine_run "$host" stats --in "$(winpath "$scratch/guides/mingw-w64-x86_64/downmix/out.wav")" \
+  >"$scratch/guides/downmix-stats.log" 2>&1 || fail "stats of the downmix: $(cat "$scratch/guides/downmix-stats.log")"
+grep -q "1 channel" "$scratch/guides/downmix-stats.log" ||
+  fail "the downmix's output is not mono: $(cat "$scratch/guides/downmix-stats.log")"
+
 if [ -n "$clang" ] && [ -n "$lld" ] && [ -n "$dlltool" ]; then
   # The Microsoft-ABI test plug-ins of the manager suite, in-place and asynchronous (the
   # latter binds to CAsyncOutput's decorated names), linked against the shipped .lib.
