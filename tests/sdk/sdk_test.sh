@@ -82,6 +82,20 @@ for h in "$inc"/*.h; do
   "$cxx" -std=c++17 -Wall -Wextra -Wpedantic -Werror -I"$inc" -c "$scratch/alone.cpp" \
     -o "$scratch/alone.o" 2>"$scratch/alone.log" || fail "$(basename "$h") does not compile alone: $(head -3 "$scratch/alone.log")"
 done
+# On the Microsoft ABI too, as the SDK's toolchain compiles them, under every standard a
+# plug-in may use.
+if [ -n "$clang" ]; then
+  for h in "$inc"/*.h; do
+    for std in 11 14 17 20; do
+      printf '#include "%s"\n' "$(basename "$h")" >"$scratch/alone-ms.cpp"
+      "$clang" --target=x86_64-pc-windows-msvc -fgnuc-version=4.2.1 -fms-extensions -fno-exceptions \
+        -fno-rtti -std=c++$std -Wall -Wextra -Werror -isystem "$prefix/lib/cmake/DShowProxy/plugin/include" \
+        -isystem /usr/x86_64-w64-mingw32/include -I"$inc" -c "$scratch/alone-ms.cpp" \
+        -o "$scratch/alone-ms.obj" 2>"$scratch/alone-ms.log" ||
+        fail "$(basename "$h") does not compile alone for the Microsoft ABI under C++$std: $(head -3 "$scratch/alone-ms.log")"
+    done
+  done
+fi
 # The public folder holds the public set (--public, space-separated names) and nothing else.
 [ -n "$public" ] || fail "no public header set given (--public)"
 for name in $public; do
