@@ -17,7 +17,8 @@ cmake --install "$root/build" --prefix "$prefix"
 cat <<TEXT
 DShowProxy SDK installed in $prefix. Build a plug-in from the template:
   cp -r "$prefix/share/dshowproxy/templates/plugin" MyPlugIn && cd MyPlugIn
-  cmake -S . -B build -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/DShowProxy/mingw-w64-x86_64.cmake" -DCMAKE_PREFIX_PATH="$prefix"
+  cmake -S . -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/DShowProxy/mingw-w64-x86_64.cmake" -DCMAKE_PREFIX_PATH="$prefix"
   cmake --build build
   "$prefix/bin/dsphost" list --plugin build/TemplatePlugIn.dll
+(clang-msvc-x86_64.cmake in the same folder builds for the Microsoft ABI; see the README.)
 TEXT
