@@ -217,7 +217,9 @@ launcher_prefix="$scratch/launcher-prefix"
 DSHOWPROXY_WINEPREFIX="$launcher_prefix" timeout 180 "$prefix/bin/dsphost" list --plugin \
   "$dll" >"$scratch/launcher.log" 2>"$scratch/launcher.err" ||
   fail "bin/dsphost list --plugin (exit $?): $(cat "$scratch/launcher.log" "$scratch/launcher.err")"
-WINEPREFIX="$launcher_prefix" "$source/scripts/wine-run" --server -k >/dev/null 2>&1 || true
+# The launcher prefix's own server ends by itself once idle; wait for it (wine-run takes
+# the prefix from DSP_WINEPREFIX).
+DSP_WINEPREFIX="$launcher_prefix" timeout 60 "$source/scripts/wine-run" --server -w >/dev/null 2>&1 || true
 grep -q "Template Attenuator" "$scratch/launcher.log" || fail "bin/dsphost: $(cat "$scratch/launcher.log")"
 grep -v "making the Wine prefix" "$scratch/launcher.err" | grep -q . &&
   fail "bin/dsphost is not quiet: $(cat "$scratch/launcher.err")"
