@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64
           googletest gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-          clang lld llvm xvfb clang-format
+          clang lld llvm xvfb clang-format doxygen
           # A private sound server with a null sink, and the client library Wine's audio
           # driver loads, for playback through the platform's audio renderer
           pulseaudio pulseaudio-utils libpulse0

@@ -160,6 +160,21 @@ const SExitCase kExitCases[] = {
      {L"--help"},
      0,
      "15  the filter names no property pages: there is nothing to edit"},
+    {"a plug-in that adds no factory, listed",
+     {L"list", L"--plugin", L"@nofactory"},
+     16,
+     "adds no factory: nothing called CActiveMovieManager::AddFactory while it loaded"},
+    {"a plug-in that adds no factory, processed", Process(L"@nofactory", kGainClsid, kGood), 16,
+     "adds no factory"},
+    {"validate's own help",
+     {L"validate", L"--help"},
+     0,
+     "dsphost validate --plugin DLL [--clsid {CLSID}] [--strictness 1-10]"},
+    {"process's own help", {L"process", L"-h"}, 0, "dsphost process [--plugin PLUGIN.dll]"},
+    {"help lists the no-factory code",
+     {L"--help"},
+     0,
+     "16  the plug-in DLL added no factory while it loaded"},
 };
 
 class DsphostExitCode : public ::testing::TestWithParam<SExitCase>
@@ -237,6 +252,7 @@ protected:
         if (arg == L"@synth") return SynthPlugInPath();
         if (arg == L"@notaplugin") return BinDirectory() + L"\\NotAPlugIn.dll";
         if (arg == L"@needsabsent") return BinDirectory() + L"\\NeedsAbsentDll.dll";
+        if (arg == L"@nofactory") return BinDirectory() + L"\\NoFactoryPlugIn.dll";
         if (arg == L"@quartz")
         {
             wchar_t szSystem[MAX_PATH] = L"";

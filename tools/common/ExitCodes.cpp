@@ -19,6 +19,7 @@ const SExitCodeInfo g_ExitCodes[] = {
     {kExitTimedOut, L"processing did not end within --timeout; the process was ended"},
     {kExitPlugInThrew, L"the plug-in threw a C++ exception"},
     {kExitNoPages, L"the filter names no property pages: there is nothing to edit"},
+    {kExitNoFactory, L"the plug-in DLL added no factory while it loaded"},
     {kExitRegistrationFailed,
      L"registration or unregistration failed, or left a key missing or behind"},
     {kExitNotRegistered, L"no registered class has that identifier or name"},

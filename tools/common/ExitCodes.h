@@ -19,6 +19,7 @@ enum EExitCode
     kExitTimedOut = 13,            // --timeout passed before the end of the stream
     kExitPlugInThrew = 14,         // the plug-in threw a C++ exception
     kExitNoPages = 15,             // edit: the filter names no property pages
+    kExitNoFactory = 16,           // the plug-in DLL added no factory while it loaded
     kExitRegistrationFailed = 20,  // (un)registration failed, or a key is missing or left
     kExitNotRegistered = 21,       // no registered class has that identifier or name
 };

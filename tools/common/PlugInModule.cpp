@@ -8,6 +8,28 @@
 #include "Console.h"
 #include "PeImports.h"
 
+const char g_szEnumClassesExport[] = "_ZN19CActiveMovieManager11EnumClassesElPPK5_GUIDPPKwPl";
+
+long CountLibraryClasses()
+{
+    typedef long (*PFNEnumClasses)(long, const CLSID**, const WCHAR**, long*);
+    const HMODULE hLibrary = GetModuleHandleW(L"DShowProxy.dll");
+    PFNEnumClasses pfnEnum = hLibrary == nullptr
+                                 ? nullptr
+                                 : reinterpret_cast<PFNEnumClasses>(reinterpret_cast<void*>(
+                                       GetProcAddress(hLibrary, g_szEnumClassesExport)));
+    if (pfnEnum == nullptr) return -1;
+    // The registry holds at most 160 templates.
+    for (long n = 0; n < 160; ++n)
+    {
+        const CLSID* pClsid = nullptr;
+        const WCHAR* pName = nullptr;
+        long lKind = -1;
+        if (pfnEnum(n, &pClsid, &pName, &lKind) != S_OK) return n;
+    }
+    return 160;
+}
+
 CPlugInModule::~CPlugInModule()
 {
     if (m_hModule == nullptr)
@@ -49,9 +71,8 @@ std::wstring HostFolder()
     return cch == 0 || cch >= MAX_PATH ? std::wstring() : FolderOf(std::wstring(szPath, cch));
 }
 
-// The first DLL the plug-in imports that the loader can find nowhere: neither loaded,
-// nor beside the plug-in, nor on the search path. Empty when every one is found (a DLL
-// further down the chain is missing, or something else failed).
+}  // namespace
+
 std::wstring MissingImport(const std::wstring& plugInPath)
 {
     std::vector<std::string> names;
@@ -60,12 +81,27 @@ std::wstring MissingImport(const std::wstring& plugInPath)
         return std::wstring();
     }
     const std::wstring folder = FolderOf(plugInPath);
+    // The altered search order of a DLL loaded by path (COM's, and the host's): its own
+    // folder, the system folders, then PATH; the host's own folder is not among them.
+    wchar_t szSystem[MAX_PATH] = L"";
+    wchar_t szWindows[MAX_PATH] = L"";
+    GetSystemDirectoryW(szSystem, MAX_PATH);
+    GetWindowsDirectoryW(szWindows, MAX_PATH);
+    std::wstring searchPath = std::wstring(szSystem) + L";" + szWindows;
+    const DWORD cchPath = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+    if (cchPath > 1)
+    {
+        std::vector<wchar_t> path(cchPath);
+        GetEnvironmentVariableW(L"PATH", path.data(), cchPath);
+        searchPath += L";";
+        searchPath += path.data();
+    }
     for (const std::string& name : names)
     {
         const std::wstring wide(name.begin(), name.end());
         wchar_t szFound[MAX_PATH];
         if (GetModuleHandleW(wide.c_str()) != nullptr || IsFile(folder + L"\\" + wide) ||
-            SearchPathW(nullptr, wide.c_str(), nullptr, MAX_PATH, szFound, nullptr) != 0)
+            SearchPathW(searchPath.c_str(), wide.c_str(), nullptr, MAX_PATH, szFound, nullptr) != 0)
         {
             continue;
         }
@@ -74,6 +110,8 @@ std::wstring MissingImport(const std::wstring& plugInPath)
     return std::wstring();
 }
 
+namespace
+{
 bool ImportsLibrary(const std::wstring& path, const char* pLibrary)
 {
     std::vector<std::string> names;
@@ -120,6 +158,9 @@ EExitCode CPlugInModule::Load(const wchar_t* pPath)
         }
     }
     m_path = full;
+    // A DLL loaded before (by an earlier command step) added its factories then.
+    const bool bFirstLoad = GetModuleHandleW(full.c_str()) == nullptr;
+    const long cClassesBefore = CountLibraryClasses();
     // The altered search path finds DShowProxy.dll and the plug-in's other DLLs next to
     // the plug-in, then on the usual path; failing that, the host's own folder (which
     // holds DShowProxy.dll) is searched after the plug-in's.
@@ -160,6 +201,17 @@ EExitCode CPlugInModule::Load(const wchar_t* pPath)
         return Fail(kExitNotAPlugIn,
                     L"'%ls' is no plug-in: it is a COM server, but not one built on "
                     L"DShowProxy.dll",
+                    pPath);
+    }
+    if (bFirstLoad && CountLibraryClasses() <= (cClassesBefore < 0 ? 0 : cClassesBefore))
+    {
+        m_pfnGetClassObject = nullptr;
+        return Fail(kExitNoFactory,
+                    L"'%ls' adds no factory: nothing called CActiveMovieManager::AddFactory "
+                    L"while it loaded, so it serves no class. Hand each factory to AddFactory "
+                    L"from a static object's initialiser; a DLL without a C runtime runs "
+                    L"those only through the SDK's entry (dshowproxy_add_plugin with "
+                    L"clang-msvc-x86_64.cmake gives it one)",
                     pPath);
     }
     return kExitOk;

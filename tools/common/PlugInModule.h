@@ -9,6 +9,19 @@
 
 #include "ExitCodes.h"
 
+// CActiveMovieManager::EnumClasses under GCC's name, as DShowProxy.dll exports it (the
+// tools are built with GCC): long (long nIndex, const CLSID**, const WCHAR**, long* plKind).
+extern const char g_szEnumClassesExport[];
+
+// How many classes the loaded DShowProxy.dll serves, in every plug-in of this process;
+// -1 when the library is not loaded or cannot list them.
+long CountLibraryClasses();
+
+// The first DLL the DLL at dllPath imports that the loader can find nowhere: neither
+// loaded, nor beside it, nor on the search path. Empty when every one is found (a DLL
+// further down the chain is missing, or something else failed) or the file is no PE image.
+std::wstring MissingImport(const std::wstring& dllPath);
+
 class CPlugInModule
 {
 public:
@@ -21,7 +34,8 @@ public:
     // kExitOk; kExitDllNotLoadable when the file is missing or the loader refuses it
     // (naming the imported DLL that cannot be found, where that is the cause);
     // kExitNotAPlugIn without a DllGetClassObject export, or for a COM server that does
-    // not import DShowProxy.dll. A bare file name is looked for in the current folder,
+    // not import DShowProxy.dll; kExitNoFactory when loading it added no class to the
+    // library. A bare file name is looked for in the current folder,
     // then in the host's own folder. Prints the reason.
     EExitCode Load(const wchar_t* pPath);
 

@@ -127,12 +127,28 @@ EExitCode CreateRegisteredFilter(REFCLSID clsid, IBaseFilter** ppFilter)
                     L"class %ls is not registered (dsphost register PLUGIN.dll, or give --plugin)",
                     text.c_str());
     }
+    // COM loads the registered DLL from its own folder; when a DLL it imports is not
+    // there, the platform answers "access denied" or "module not found".
+    const std::wstring server = ReadClassKey(clsid).m_server;
+    if (hr == E_ACCESSDENIED || hr == HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND))
+    {
+        const std::wstring missing = server.empty() ? std::wstring() : MissingImport(server);
+        if (!missing.empty())
+        {
+            return Fail(kExitDllNotLoadable,
+                        L"class %ls cannot be made through COM (%ls): its DLL %ls needs %ls, "
+                        L"which is neither beside it nor on the DLL search path. Copy %ls into "
+                        L"the plug-in's folder (dshowproxy_add_plugin puts DShowProxy.dll there "
+                        L"at every build)",
+                        text.c_str(), DescribeError(hr), server.c_str(), missing.c_str(),
+                        missing.c_str());
+        }
+    }
     if (hr == HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) ||
         hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ||
         hr == HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT) || hr == CO_E_DLLNOTFOUND ||
         hr == CO_E_ERRORINDLL)
     {
-        const std::wstring server = ReadClassKey(clsid).m_server;
         return Fail(kExitDllNotLoadable, L"the DLL registered for %ls (%ls) cannot be loaded: %ls",
                     text.c_str(), server.c_str(), DescribeError(hr, server.c_str()));
     }

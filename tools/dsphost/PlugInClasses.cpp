@@ -3,11 +3,10 @@
 
 #include "ActiveMovieManager.h"
 #include "Console.h"
+#include "PlugInModule.h"
 
 namespace
 {
-// CActiveMovieManager::EnumClasses under GCC's name; the host tool is built with GCC.
-const char kEnumClassesExport[] = "_ZN19CActiveMovieManager11EnumClassesElPPK5_GUIDPPKwPl";
 typedef long (*PFNEnumClasses)(long nIndex, const CLSID** ppClsid, const WCHAR** ppName,
                                long* plKind);
 // The registry holds at most this many templates; a longer walk means a broken library.
@@ -61,7 +60,7 @@ EExitCode ReadPlugInClasses(const wchar_t* pPlugInPath, std::vector<SPlugInClass
                     pPlugInPath);
     }
     PFNEnumClasses pfnEnum = reinterpret_cast<PFNEnumClasses>(
-        reinterpret_cast<void*>(GetProcAddress(hLibrary, kEnumClassesExport)));
+        reinterpret_cast<void*>(GetProcAddress(hLibrary, g_szEnumClassesExport)));
     if (pfnEnum == nullptr)
     {
         return Fail(kExitNotAPlugIn,

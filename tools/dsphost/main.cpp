@@ -36,6 +36,32 @@ void PrintHelp()
                  g_ExitCodes[i].m_pMeaning);
     }
 }
+
+struct SCommand
+{
+    const wchar_t* m_pName;
+    EExitCode (*m_pfnRun)(int argc, wchar_t** argv, int iFirst);
+    void (*m_pfnPrintUsage)();
+};
+
+const SCommand kCommands[] = {
+    {L"process", RunProcessCommand, PrintProcessUsage},
+    {L"play", RunPlayCommand, PrintPlayUsage},
+    {L"edit", RunEditCommand, PrintEditUsage},
+    {L"tone", RunToneCommand, PrintToneUsage},
+    {L"stats", RunStatsCommand, PrintStatsUsage},
+    {L"register", RunRegisterCommand, PrintRegisterUsage},
+    {L"unregister", RunUnregisterCommand, PrintRegisterUsage},
+    {L"list", RunListCommand, PrintListUsage},
+    {L"info", RunInfoCommand, PrintInfoUsage},
+    {L"validate", RunValidateCommand, PrintValidateUsage},
+};
+
+bool IsHelpWord(const wchar_t* pWord)
+{
+    return std::wcscmp(pWord, L"--help") == 0 || std::wcscmp(pWord, L"-h") == 0 ||
+           std::wcscmp(pWord, L"help") == 0;
+}
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -50,36 +76,22 @@ int wmain(int argc, wchar_t** argv)
         return kExitBadArguments;
     }
     const wchar_t* pCommand = argv[1];
-    if (std::wcscmp(pCommand, L"--help") == 0 || std::wcscmp(pCommand, L"-h") == 0 ||
-        std::wcscmp(pCommand, L"help") == 0)
+    if (IsHelpWord(pCommand))
     {
         PrintHelp();
         return kExitOk;
     }
-    if (std::wcscmp(pCommand, L"process") == 0)
+    for (const SCommand& command : kCommands)
     {
-        return RunProcessCommand(argc, argv, 2);
+        if (std::wcscmp(pCommand, command.m_pName) != 0) continue;
+        // dsphost COMMAND --help: that command's usage.
+        if (argc >= 3 && (std::wcscmp(argv[2], L"--help") == 0 || std::wcscmp(argv[2], L"-h") == 0))
+        {
+            PrintOut(L"Usage:\n");
+            command.m_pfnPrintUsage();
+            return kExitOk;
+        }
+        return command.m_pfnRun(argc, argv, 2);
     }
-    if (std::wcscmp(pCommand, L"play") == 0)
-    {
-        return RunPlayCommand(argc, argv, 2);
-    }
-    if (std::wcscmp(pCommand, L"edit") == 0)
-    {
-        return RunEditCommand(argc, argv, 2);
-    }
-    if (std::wcscmp(pCommand, L"tone") == 0)
-    {
-        return RunToneCommand(argc, argv, 2);
-    }
-    if (std::wcscmp(pCommand, L"stats") == 0)
-    {
-        return RunStatsCommand(argc, argv, 2);
-    }
-    if (std::wcscmp(pCommand, L"register") == 0) return RunRegisterCommand(argc, argv, 2);
-    if (std::wcscmp(pCommand, L"unregister") == 0) return RunUnregisterCommand(argc, argv, 2);
-    if (std::wcscmp(pCommand, L"list") == 0) return RunListCommand(argc, argv, 2);
-    if (std::wcscmp(pCommand, L"info") == 0) return RunInfoCommand(argc, argv, 2);
-    if (std::wcscmp(pCommand, L"validate") == 0) return RunValidateCommand(argc, argv, 2);
     return Fail(kExitBadArguments, L"unknown subcommand '%ls' (see dsphost --help)", pCommand);
 }

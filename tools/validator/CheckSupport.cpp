@@ -95,6 +95,17 @@ bool FindWorkingFormat(SCheckContext& ctx, CPushSource::Config* pConfig, bool bP
     return false;
 }
 
+void FailNoWorkingFormat(SCheckContext& ctx, const wchar_t* pName)
+{
+    ctx.m_pReport->Fail(
+        pName,
+        L"no graph could be built: the filter took none of 32 inputs (16-bit PCM and 32-bit "
+        L"float, mono and stereo, 11025 to 192000 Hz) with an output the sink accepts. The "
+        L"rule: CheckInputFormat returns TRUE for at least one common format, and a "
+        L"buffer-to-buffer or asynchronous plug-in then accepts an output for it "
+        L"(CheckFormatPair returns TRUE for one of the catalogue's formats)");
+}
+
 bool ScanSamples(const WAVEFORMATEX& wfx, const std::vector<BYTE>& data, LONGLONG* pcNonFinite,
                  LONGLONG* pcSubnormal, LONGLONG* piFirstBad)
 {

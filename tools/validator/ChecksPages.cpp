@@ -213,7 +213,7 @@ void CheckPagesWhileProcessing(SCheckContext& ctx, const wchar_t* pName)
     if (!FindWorkingFormat(ctx, &config, true))
     {
         CoTaskMemFree(pages.pElems);
-        ctx.m_pReport->Fail(pName, L"the filter connects with none of the tried formats");
+        FailNoWorkingFormat(ctx, pName);
         return;
     }
     config.m_eSignal = CPushSource::SignalNoise;

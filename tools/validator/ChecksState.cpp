@@ -50,7 +50,7 @@ void CheckStateRoundTrip(SCheckContext& ctx, const wchar_t* pName)
     CPushSource::Config base;
     if (!FindWorkingFormat(ctx, &base, true))
     {
-        ctx.m_pReport->Fail(pName, L"the filter connects with none of the tried formats");
+        FailNoWorkingFormat(ctx, pName);
         return;
     }
     const long cRounds = Scaled(ctx, 1, 6);
@@ -84,8 +84,9 @@ void CheckStateRoundTrip(SCheckContext& ctx, const wchar_t* pName)
         if (FAILED(hr))
         {
             ctx.m_pReport->Fail(pName,
-                                L"round %ld: a new filter refuses the state another one "
-                                L"saved (0x%08lX, %ls)",
+                                L"round %ld: IPersistStream::Load of a new filter refused "
+                                L"the state another one saved (0x%08lX, %ls). The rule: "
+                                L"SetState returns TRUE for every block GetState wrote",
                                 r + 1, static_cast<unsigned long>(hr), DescribeError(hr));
             return;
         }
@@ -95,7 +96,8 @@ void CheckStateRoundTrip(SCheckContext& ctx, const wchar_t* pName)
         {
             ctx.m_pReport->Fail(pName,
                                 L"round %ld: the reloaded state saves as other bytes "
-                                L"(%u bytes before, %u after)",
+                                L"(%u bytes before, %u after). The rule: GetState after "
+                                L"SetState(block) writes the same block",
                                 r + 1, static_cast<unsigned>(saved.size()),
                                 static_cast<unsigned>(again.size()));
             return;
@@ -122,7 +124,9 @@ void CheckStateRoundTrip(SCheckContext& ctx, const wchar_t* pName)
             }
             ctx.m_pReport->Fail(pName,
                                 L"round %ld: the same input through the same state gives "
-                                L"other output (first difference at byte %u of %u)",
+                                L"other output (first difference at byte %u of %u). The "
+                                L"rule: the state block holds every setting that changes "
+                                L"the sound",
                                 r + 1, static_cast<unsigned>(iDiffer),
                                 static_cast<unsigned>(first.m_data.size()));
             return;
@@ -165,7 +169,10 @@ void CheckStateInvalid(SCheckContext& ctx, const wchar_t* pName)
         hr = LoadState(pFilter.Get(), stream);
         if (SUCCEEDED(hr))
         {
-            ctx.m_pReport->Fail(pName, L"a stream of %u of the %u bytes was accepted (0x%08lX)",
+            ctx.m_pReport->Fail(pName,
+                                L"IPersistStream::Load accepted %u of the %u bytes of a "
+                                L"saved state (0x%08lX). The rule: SetState returns FALSE "
+                                L"for a block of the wrong size or layout",
                                 static_cast<unsigned>(stream.size()),
                                 static_cast<unsigned>(good.size()), static_cast<unsigned long>(hr));
             return;
@@ -173,7 +180,9 @@ void CheckStateInvalid(SCheckContext& ctx, const wchar_t* pName)
         std::vector<BYTE> after;
         if (FAILED(SaveState(pFilter.Get(), &after)) || after != good)
         {
-            ctx.m_pReport->Fail(pName, L"a refused stream of %u bytes changed the saved state",
+            ctx.m_pReport->Fail(pName,
+                                L"a refused stream of %u bytes changed the saved state. "
+                                L"The rule: SetState that returns FALSE changes nothing",
                                 static_cast<unsigned>(stream.size()));
             return;
         }
@@ -201,7 +210,7 @@ void CheckStateInvalid(SCheckContext& ctx, const wchar_t* pName)
     CPushSource::Config config;
     if (!FindWorkingFormat(ctx, &config, true))
     {
-        ctx.m_pReport->Fail(pName, L"the filter connects with none of the tried formats");
+        FailNoWorkingFormat(ctx, pName);
         return;
     }
     config.m_eSignal = CPushSource::SignalNoise;
@@ -274,7 +283,7 @@ void CheckStateWhileProcessing(SCheckContext& ctx, const wchar_t* pName)
     CPushSource::Config config;
     if (!FindWorkingFormat(ctx, &config, true))
     {
-        ctx.m_pReport->Fail(pName, L"the filter connects with none of the tried formats");
+        FailNoWorkingFormat(ctx, pName);
         return;
     }
     const long cRounds = Scaled(ctx, 1, 4);

@@ -84,7 +84,7 @@ void CheckConnectFormats(SCheckContext& ctx, const wchar_t* pName)
     }
     if (cAccepted == 0)
     {
-        ctx.m_pReport->Fail(pName, L"none of the 32 formats connects");
+        FailNoWorkingFormat(ctx, pName);
         return;
     }
     ctx.m_pReport->Pass(pName, L"%d formats connect and stream, %d refused cleanly", cAccepted,
@@ -96,7 +96,7 @@ void CheckBufferSizes(SCheckContext& ctx, const wchar_t* pName)
     CPushSource::Config base;
     if (!FindWorkingFormat(ctx, &base, true))
     {
-        ctx.m_pReport->Fail(pName, L"the filter connects with none of the tried formats");
+        FailNoWorkingFormat(ctx, pName);
         return;
     }
     std::vector<LONG> sizes = {1, 2, 3, 7, 64, 100, 441, 512, 1000, 4096, 16384, 65536};
@@ -149,7 +149,7 @@ void CheckOutputFinite(SCheckContext& ctx, const wchar_t* pName)
     CPushSource::Config base;
     if (!FindWorkingFormat(ctx, &base, true))
     {
-        ctx.m_pReport->Fail(pName, L"the filter connects with none of the tried formats");
+        FailNoWorkingFormat(ctx, pName);
         return;
     }
     struct SSignal
@@ -221,11 +221,13 @@ void CheckTailBounded(SCheckContext& ctx, const wchar_t* pName)
     CPushSource::Config config;
     if (!FindWorkingFormat(ctx, &config, true))
     {
-        ctx.m_pReport->Fail(pName, L"the filter connects with none of the tried formats");
+        FailNoWorkingFormat(ctx, pName);
         return;
     }
     const long cRounds = Scaled(ctx, 1, 4);
     LONGLONG llLongestTail = 0;
+    LONGLONG llShortestTail = 0;
+    DWORD nOutputRate = 0;
     for (long r = 0; r < cRounds; ++r)
     {
         config.m_eSignal = r % 2 == 0 ? CPushSource::SignalImpulse : CPushSource::SignalNoise;
@@ -244,7 +246,10 @@ void CheckTailBounded(SCheckContext& ctx, const wchar_t* pName)
         {
             ctx.m_pReport->Fail(pName,
                                 L"the output went on past %ld s of audio after the input "
-                                L"ended: the tail does not terminate",
+                                L"ended: the tail does not terminate. The rule: RenderTail "
+                                L"returns FALSE once the held output is written; an "
+                                L"asynchronous plug-in delivers its last block and then "
+                                L"CAsyncOutput::DeliverEndOfStream",
                                 kTailLimitSeconds);
             return;
         }
@@ -252,19 +257,41 @@ void CheckTailBounded(SCheckContext& ctx, const wchar_t* pName)
         {
             ctx.m_pReport->Fail(pName,
                                 L"no end of stream within 20 s of the input's end: the "
-                                L"tail does not terminate");
+                                L"tail does not terminate. The rule: after the input's end "
+                                L"of stream the filter delivers one downstream; an "
+                                L"asynchronous plug-in calls CAsyncOutput::DeliverEndOfStream "
+                                L"once NotifyEndOfStream has been called");
             return;
         }
         if (!RequireClean(ctx, pName, run, L"the stream")) return;
+        // The tail: output frames beyond the input's length at the output's rate (a
+        // converting or asynchronous plug-in may change the rate), negative when the
+        // output is shorter.
         const WAVEFORMATEX& wfx = run.m_wfxOut;
-        if (wfx.nBlockAlign != 0 && wfx.nSamplesPerSec != 0 && IsInPlaceKind(ctx))
+        if (wfx.nBlockAlign != 0 && wfx.nSamplesPerSec != 0 && config.m_nSamplesPerSec != 0)
         {
-            const LONGLONG llTail = run.m_llBytesOut / wfx.nBlockAlign - config.m_llTotalFrames;
-            llLongestTail = std::max(llLongestTail, llTail);
+            const LONGLONG llExpected =
+                config.m_llTotalFrames * wfx.nSamplesPerSec / config.m_nSamplesPerSec;
+            const LONGLONG llTail = run.m_llBytesOut / wfx.nBlockAlign - llExpected;
+            if (r == 0 || llTail > llLongestTail) llLongestTail = llTail;
+            if (r == 0 || llTail < llShortestTail) llShortestTail = llTail;
+            nOutputRate = wfx.nSamplesPerSec;
         }
     }
-    ctx.m_pReport->Pass(pName, L"the stream ends in every round (%ld); longest tail %lld frames",
-                        cRounds, llLongestTail);
+    const double dTailMs = nOutputRate != 0 ? 1000.0 * llLongestTail / nOutputRate : 0.0;
+    if (llShortestTail < 0)
+    {
+        ctx.m_pReport->Pass(pName,
+                            L"the stream ends in every round (%ld); longest tail %lld frames "
+                            L"(%.1f ms at %lu Hz); the shortest output was %lld frames short of "
+                            L"the input's length",
+                            cRounds, llLongestTail, dTailMs, nOutputRate, -llShortestTail);
+        return;
+    }
+    ctx.m_pReport->Pass(pName,
+                        L"the stream ends in every round (%ld); longest tail %lld frames "
+                        L"(%.1f ms at %lu Hz)",
+                        cRounds, llLongestTail, dTailMs, nOutputRate);
 }
 
 void CheckOutputCapacity(SCheckContext& ctx, const wchar_t* pName)
@@ -272,7 +299,7 @@ void CheckOutputCapacity(SCheckContext& ctx, const wchar_t* pName)
     CPushSource::Config base;
     if (!FindWorkingFormat(ctx, &base, true))
     {
-        ctx.m_pReport->Fail(pName, L"the filter connects with none of the tried formats");
+        FailNoWorkingFormat(ctx, pName);
         return;
     }
     std::vector<LONG> sizes = {1, 17, 256, 1024, 4800, 65536};

@@ -64,7 +64,7 @@ bool BuildCyclesGraph(SCheckContext& ctx, const wchar_t* pName, CPushSource::Con
 {
     if (!FindWorkingFormat(ctx, pConfig, true))
     {
-        ctx.m_pReport->Fail(pName, L"the filter connects with none of the tried formats");
+        FailNoWorkingFormat(ctx, pName);
         return false;
     }
     HRESULT hr = CreateClassObject(ctx, IID_IBaseFilter, pFilter->OutVoid());
@@ -234,7 +234,7 @@ void CheckAsyncAfterStop(SCheckContext& ctx, const wchar_t* pName)
     CPushSource::Config config;
     if (!FindWorkingFormat(ctx, &config, true))
     {
-        ctx.m_pReport->Fail(pName, L"the filter connects with none of the tried formats");
+        FailNoWorkingFormat(ctx, pName);
         return;
     }
     const long cRounds = Scaled(ctx, 3, 30);

@@ -1,11 +1,12 @@
 // Reading DShowProxy.dll's registry of factories through its exported enumeration.
 #include "ServedClasses.h"
 
+#include "PlugInModule.h"
+
 namespace
 {
 // The host tool is built with GCC and binds to that name; a Microsoft-built plug-in
 // uses the same library and the same registry.
-const char kEnumClassesExport[] = "_ZN19CActiveMovieManager11EnumClassesElPPK5_GUIDPPKwPl";
 typedef long (*PFNEnumClasses)(long nIndex, const CLSID** ppClsid, const WCHAR** ppName,
                                long* plKind);
 const long kMaxClasses = 160;  // the registry's size
@@ -17,7 +18,7 @@ HRESULT ReadServedClasses(std::vector<SServedClass>* pClasses)
     HMODULE hLibrary = GetModuleHandleW(L"DShowProxy.dll");
     if (hLibrary == nullptr) return E_NOTIMPL;
     PFNEnumClasses pfnEnum = reinterpret_cast<PFNEnumClasses>(
-        reinterpret_cast<void*>(GetProcAddress(hLibrary, kEnumClassesExport)));
+        reinterpret_cast<void*>(GetProcAddress(hLibrary, g_szEnumClassesExport)));
     if (pfnEnum == nullptr) return E_NOTIMPL;
     for (long n = 0; n < kMaxClasses; ++n)
     {

@@ -59,6 +59,9 @@ bool EnsureProbe(SCheckContext& ctx, IBaseFilter* pFilter);
 // A source format the filter connects with at both ends, float preferred; false when it
 // takes none of the tried formats.
 bool FindWorkingFormat(SCheckContext& ctx, CPushSource::Config* pConfig, bool bPreferFloat);
+// The FAIL line of a check whose FindWorkingFormat found nothing: which formats were tried
+// and the rule the filter broke.
+void FailNoWorkingFormat(SCheckContext& ctx, const wchar_t* pName);
 // A random one of the 32 test formats the filter connects with, from the check's draws.
 bool RandomWorkingFormat(SCheckContext& ctx, CPushSource::Config* pConfig);
 // Non-finite and subnormal samples in data of the format; false when the format is
