@@ -104,6 +104,10 @@ const SExitCase kExitCases[] = {
      2,
      "plug-in 2 of 2 (ExampleSynth.dll {225FAC00-FBFD-478B-BF04-DCEB1BA25799}): --gain-db: "
      "this plug-in has no gain control"},
+    {"registered class named as the second plug-in of a chain",
+     Process(L"@gain", kGainClsid, kGood, {L"--name", L"No Such Registered Plug-in"}), 21,
+     "plug-in 2 of 2 (No Such Registered Plug-in): no registered plug-in is named 'No Such "
+     "Registered Plug-in'"},
     {"one plug-in's state file given twice",
      Process(L"@gain", kGainClsid, kGood,
              {L"--load-state", L"@a", L"--load-state", L"@b", L"--plugin", L"@gain"}),
