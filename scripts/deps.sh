@@ -11,7 +11,9 @@ packages=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine
           pulseaudio pulseaudio-utils libpulse0
           # WAV files nobody here made, for the reader's tests: /usr/share/sounds/alsa/*.wav and
           # /usr/lib/python3.11/test/audiodata/*.wav
-          alsa-utils libpython3.11-testsuite)
+          alsa-utils libpython3.11-testsuite
+          # The native peer of bench/process_bench
+          sox)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -88,13 +88,12 @@ inline ESampleFormat ClassifySampleFormat(const WAVEFORMATEX* pwfx)
 // Nearest 16-bit value (ties to even), saturated at the ends of the range; NaN gives 0.
 inline SHORT SaturateToPcm16(float fValue)
 {
-    if (!(fValue > -32768.5f))
-    {
-        return fValue < 0.0f ? SHORT(-32768) : SHORT(0);
-    }
-    if (fValue >= 32767.0f)
-    {
-        return SHORT(32767);
-    }
-    return static_cast<SHORT>(std::lrintf(fValue));
+    // NaN goes to 0; the float adder rounds to the nearest step, ties to even, as lrintf does
+    // in the default rounding mode, without a library call per sample (|value| < 2^22).
+    const float kRoundingBias = 12582912.0f;  // 1.5 * 2^23
+    const float fClamped = !(fValue == fValue)  ? 0.0f
+                           : fValue < -32768.0f ? -32768.0f
+                           : fValue > 32767.0f  ? 32767.0f
+                                                : fValue;
+    return static_cast<SHORT>(static_cast<int>((fClamped + kRoundingBias) - kRoundingBias));
 }

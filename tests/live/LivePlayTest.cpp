@@ -319,17 +319,34 @@ TEST_F(LivePlay, WithThePagesOpenTheToneIsHeardWholeAndTheRunEndsWithTheStream)
     EXPECT_LT(LongestGap(played.m_capture, span, kThreshold), 0.006);
 }
 
-// A file whose format the plug-in refuses is played by the graph builder around it: the
-// run fails before playing, says why, and nothing is heard.
+// With the platform's source, a file whose format the plug-in refuses is played by the
+// graph builder around it: the run fails before playing, says why, and nothing is heard.
 TEST_F(LivePlay, AGraphBuiltAroundThePlugInFailsWithExitCode8)
 {
     // The block processor takes even rates of 16000 Hz and more only.
     const std::wstring path = m_dir.File(L"low.wav");
     ASSERT_TRUE(WriteTones(path, 11025, {1000.0}, 1.0, 0.5));
     const SPlayed played = Play({L"--plugin", BinDirectory() + L"\\ExampleBlockProcessor.dll",
-                                 L"--clsid", kBlockClsid, L"--in", path});
+                                 L"--clsid", kBlockClsid, L"--in", path, L"--source", L"platform"});
     EXPECT_EQ(8u, played.m_result.m_dwExitCode) << played.m_result.m_stderr;
     EXPECT_NE(std::string::npos, played.m_result.m_stderr.find("without the plug-in"))
+        << played.m_result.m_stderr;
+    SSoundSpan span;
+    EXPECT_FALSE(FindSound(played.m_capture, kThreshold, &span));
+}
+
+// From our reader, the same file fails before playing with its format and what the plug-in
+// accepts, and nothing is heard.
+TEST_F(LivePlay, AFileNoFormOfWhichThePlugInTakesFailsWithItsFormatAndExitCode8)
+{
+    const std::wstring path = m_dir.File(L"low.wav");
+    ASSERT_TRUE(WriteTones(path, 11025, {1000.0}, 1.0, 0.5));
+    const SPlayed played = Play({L"--plugin", BinDirectory() + L"\\ExampleBlockProcessor.dll",
+                                 L"--clsid", kBlockClsid, L"--in", path});
+    EXPECT_EQ(8u, played.m_result.m_dwExitCode) << played.m_result.m_stderr;
+    EXPECT_NE(std::string::npos,
+              played.m_result.m_stderr.find("is 16-bit PCM, 2 channels, 11025 Hz, and the plug-in "
+                                            "takes none of"))
         << played.m_result.m_stderr;
     SSoundSpan span;
     EXPECT_FALSE(FindSound(played.m_capture, kThreshold, &span));

@@ -284,7 +284,9 @@ TEST_F(DsphostConvert, ASameRatePlugInAtARateOutsideTheCatalogueAsksForAFormat)
     MakeTone(in, 44100, 2, false, 0.2);
     SToolResult run = Process(plugIn, kSameRateFloatClsid, in, out, nullptr);
     EXPECT_EQ(0u, run.m_dwExitCode) << run.m_stderr;
-    EXPECT_NE(std::string::npos, run.m_stdout.find(": 2 channels, 44100 Hz, 32-bit float\n"))
+    // The plug-in's float output is written back in the input's own encoding.
+    EXPECT_NE(std::string::npos,
+              run.m_stdout.find("output converted from 32-bit float to 16-bit PCM"))
         << run.m_stdout;
 }
 

@@ -40,6 +40,8 @@ std::vector<std::wstring> Process(const std::wstring& plugin, const std::wstring
 }
 
 const wchar_t kUnknownClsid[] = L"{01234567-89AB-CDEF-0123-456789ABCDEF}";
+// The converter example, which maps mono and stereo only.
+const wchar_t kConverterClass[] = L"{153A0AC6-C598-4AEA-A5C1-4C1515EE1A35}";
 
 const SExitCase kExitCases[] = {
     {"no arguments", {}, 2, "Usage"},
@@ -72,14 +74,52 @@ const SExitCase kExitCases[] = {
      "format tag 0x0002 is not supported"},
     {"RIFF without fmt chunk", Process(L"@gain", kGainClsid, L"@nofmt.wav"), 4,
      "it has no fmt chunk"},
-    {"data chunk before the fmt chunk", Process(L"@gain", kGainClsid, L"@datafirst.wav"), 4,
+    {"data chunk before the fmt chunk, for the platform's parser",
+     Process(L"@gain", kGainClsid, L"@datafirst.wav", {L"--source", L"platform"}), 4,
      "its data chunk comes before its fmt chunk"},
-    {"sample rate beyond the parser's", Process(L"@gain", kGainClsid, L"@fastrate.wav"), 4,
+    {"sample rate beyond the platform's parser",
+     Process(L"@gain", kGainClsid, L"@fastrate.wav", {L"--source", L"platform"}), 4,
      "its sample rate of 2147483648 Hz is beyond the 1000000 Hz"},
-    {"channels the parser does not describe", Process(L"@gain", kGainClsid, L"@64channels.wav"), 4,
+    {"channels the platform's parser does not describe",
+     Process(L"@gain", kGainClsid, L"@64channels.wav", {L"--source", L"platform"}), 4,
      "the WAVE Parser offers no media type for"},
-    {"24-bit input the gain refuses", Process(L"@gain", kGainClsid, L"@pcm24.wav"), 8,
+    {"24-bit input the gain refuses from the platform's parser",
+     Process(L"@gain", kGainClsid, L"@pcm24.wav", {L"--source", L"platform"}), 8,
      "the plug-in does not accept the input's format"},
+    {"data chunk before the fmt chunk, read by our reader",
+     Process(L"@gain", kGainClsid, L"@datafirst.wav"), 0, "processed 441 frames"},
+    {"24-bit input given to the gain as float by our reader",
+     Process(L"@gain", kGainClsid, L"@pcm24.wav"), 0,
+     "input converted from 24-bit PCM to 32-bit float for the plug-in"},
+    {"6 channels the converter does not take in any encoding",
+     Process(L"@converter", kConverterClass, L"@6channels.wav"), 8,
+     "is 16-bit PCM, 6 channels, 44100 Hz, and the plug-in takes none of 16-bit PCM"},
+    {"unknown source", Process(L"@gain", kGainClsid, kGood, {L"--source", L"disk"}), 2,
+     "--source: 'disk' is neither reader nor platform"},
+    {"unknown output encoding", Process(L"@gain", kGainClsid, kGood, {L"--out-format", L"12"}), 2,
+     "--out-format: '12' is none of 8, 16, 24, 32, float, float64"},
+    {"no frames per buffer", Process(L"@gain", kGainClsid, kGood, {L"--frames", L"0"}), 2,
+     "--frames: 0 is outside 1 to 1048576"},
+    {"frames per buffer for the platform's parser",
+     Process(L"@gain", kGainClsid, kGood, {L"--frames", L"64", L"--source", L"platform"}), 2,
+     "--frames sets the buffers of our reader"},
+    {"second plug-in of a chain that the DLL does not serve",
+     Process(L"@gain", kGainClsid, kGood, {L"--plugin", L"@gain", L"--clsid", kUnknownClsid}), 7,
+     "plug-in 2 of 2 (ExampleGain.dll {01234567-89AB-CDEF-0123-456789ABCDEF}): "},
+    {"second plug-in of a chain without gain control",
+     Process(L"@gain", kGainClsid, kGood,
+             {L"--plugin", L"@synth", L"--clsid", kSynthClsid, L"--gain-db", L"-3"}),
+     2,
+     "plug-in 2 of 2 (ExampleSynth.dll {225FAC00-FBFD-478B-BF04-DCEB1BA25799}): --gain-db: "
+     "this plug-in has no gain control"},
+    {"registered class named as the second plug-in of a chain",
+     Process(L"@gain", kGainClsid, kGood, {L"--name", L"No Such Registered Plug-in"}), 21,
+     "plug-in 2 of 2 (No Such Registered Plug-in): no registered plug-in is named 'No Such "
+     "Registered Plug-in'"},
+    {"one plug-in's state file given twice",
+     Process(L"@gain", kGainClsid, kGood,
+             {L"--load-state", L"@a", L"--load-state", L"@b", L"--plugin", L"@gain"}),
+     2, "plug-in 1 of 2: option --load-state given twice"},
     {"missing DLL", Process(L"@nothing.dll", kGainClsid, kGood), 5, "no such file"},
     {"file that is no DLL", Process(L"@text.wav", kGainClsid, kGood), 5, "cannot be loaded"},
     {"DLL without DllGetClassObject", Process(L"@notaplugin", kGainClsid, kGood), 6,
@@ -196,6 +236,7 @@ protected:
         WriteChunkedFile(L"datafirst.wav", 44100, true);
         WriteChunkedFile(L"fastrate.wav", 0x80000000u, false);
         WriteChunkedFile(L"64channels.wav", 44100, false, 64);
+        WriteChunkedFile(L"6channels.wav", 44100, false, 6);
         const char kNoFmt[] = "RIFF\x0c\0\0\0WAVEdata\0\0\0\0";
         ASSERT_TRUE(WriteFileBytes(m_dir.File(L"nofmt.wav"), kNoFmt, sizeof(kNoFmt) - 1));
         // The gain's class and a well-formed header followed by 16 bytes that are no gain
@@ -250,6 +291,7 @@ protected:
         if (arg.empty() || arg[0] != L'@') return arg;
         if (arg == L"@gain") return GainPlugInPath();
         if (arg == L"@synth") return SynthPlugInPath();
+        if (arg == L"@converter") return BinDirectory() + L"\\ExampleConverter.dll";
         if (arg == L"@notaplugin") return BinDirectory() + L"\\NotAPlugIn.dll";
         if (arg == L"@needsabsent") return BinDirectory() + L"\\NeedsAbsentDll.dll";
         if (arg == L"@nofactory") return BinDirectory() + L"\\NoFactoryPlugIn.dll";

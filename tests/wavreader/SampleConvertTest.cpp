@@ -160,6 +160,8 @@ TEST(SampleConvert, FloatToIntegerRoundsToTheNearestStepAndSaturates)
         {0.49 / 32768, 0, 125, 128},
         {1.51 / 32768, 2, 387, 128},
         {0.5 / 128, 128, 32768, 129},
+        {0.5 / 8388608, 0, 1, 128},  // half a 24-bit step
+        {-1.5 / 8388608, 0, -2, 128},
         {1.0, 32767, 8388607, 255},  // full scale saturates to the largest value
         {-1.0, -32768, -8388608, 0},
         {2.5, 32767, 8388607, 255},
@@ -181,6 +183,12 @@ TEST(SampleConvert, FloatToIntegerRoundsToTheNearestStepAndSaturates)
         EXPECT_EQ(c.m_nOut8, Convert<uint8_t>(SampleFloat64, &d, SamplePcm8, 1)[0]);
         const float f = static_cast<float>(d);
         EXPECT_EQ(c.m_nOut16, Convert<int16_t>(SampleFloat32, &f, SamplePcm16, 1)[0]);
+        const std::vector<BYTE> f24 =
+            ConvertBytes(SampleFloat32,
+                         std::vector<BYTE>(reinterpret_cast<const BYTE*>(&f),
+                                           reinterpret_cast<const BYTE*>(&f) + 4),
+                         SamplePcm24);
+        EXPECT_EQ(c.m_nOut24, Int24(f24.data()));
     }
 }
 

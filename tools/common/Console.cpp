@@ -39,6 +39,8 @@ void WriteUtf8(FILE* pFile, const std::wstring& text)
     std::fwrite(utf8.data(), 1, utf8.size(), pFile);
     std::fflush(pFile);
 }
+
+std::wstring g_failContext;
 }  // namespace
 
 void PrintOut(const wchar_t* pFormat, ...)
@@ -65,8 +67,14 @@ EExitCode Fail(EExitCode eCode, const wchar_t* pFormat, ...)
     va_start(args, pFormat);
     std::wstring text = FormatV(pFormat, args);
     va_end(args);
-    WriteUtf8(stderr, L"dsphost: " + text + L"\n");
+    const std::wstring context = g_failContext.empty() ? std::wstring() : g_failContext + L": ";
+    WriteUtf8(stderr, L"dsphost: " + context + text + L"\n");
     return eCode;
+}
+
+void SetFailContext(const wchar_t* pContext)
+{
+    g_failContext = pContext == nullptr ? L"" : pContext;
 }
 
 namespace

@@ -11,8 +11,23 @@
 void PrintOut(const wchar_t* pFormat, ...);
 // Formatted text to stderr, as is (progress lines).
 void PrintErr(const wchar_t* pFormat, ...);
-// "dsphost: " and the formatted message on stderr, with a line end; returns eCode.
+// "dsphost: ", the context when one is set, and the formatted message on stderr, with a
+// line end; returns eCode.
 EExitCode Fail(EExitCode eCode, const wchar_t* pFormat, ...);
+// [application thread] What the following failures concern, put before their messages
+// (for example "plug-in 2 of 3 (Gain)" gives "dsphost: plug-in 2 of 3 (Gain): ..."); the
+// text is copied. Null or empty for none.
+void SetFailContext(const wchar_t* pContext);
+
+// Sets the failure context for the life of a step. [the thread that reports]
+class CFailContextScope
+{
+public:
+    explicit CFailContextScope(const std::wstring& context) { SetFailContext(context.c_str()); }
+    ~CFailContextScope() { SetFailContext(nullptr); }
+    CFailContextScope(const CFailContextScope&) = delete;
+    CFailContextScope& operator=(const CFailContextScope&) = delete;
+};
 // The system's text for an HRESULT or Win32 error, without the trailing line end, or
 // the code in hexadecimal when the system has none; lives until the next call. The
 // message's inserts (%1 and on) name pSubject, or "the file" without one.

@@ -47,6 +47,7 @@ const SOptionSpec kPlayOptions[] = {
     {L"--bypass", false, false},
     {L"--actions", true, false},
     {L"--format", true, false},
+    {L"--source", true, false},
 };
 
 const long kDefaultTimeoutSeconds = 600;
@@ -54,7 +55,7 @@ const long kDefaultTimeoutSeconds = 600;
 // the process this much later.
 const long kStopGraceSeconds = 15;
 
-EExitCode CheckPlayInput(const wchar_t* pPath, SWavInfo* pInfo)
+EExitCode CheckPlayInput(const wchar_t* pPath, bool bPlatformSource, SWavInfo* pInfo)
 {
     std::wstring why;
     const EWavResult eResult = ProbeWavFile(pPath, pInfo, &why);
@@ -66,7 +67,7 @@ EExitCode CheckPlayInput(const wchar_t* pPath, SWavInfo* pInfo)
     {
         return Fail(kExitBadWav, L"input '%ls' is a bad WAV file: %ls", pPath, why.c_str());
     }
-    if (pInfo->m_bDataBeforeFormat)
+    if (bPlatformSource && pInfo->m_bDataBeforeFormat)
     {
         return Fail(kExitBadWav,
                     L"input '%ls': its data chunk comes before its fmt chunk, an order the "
@@ -200,12 +201,15 @@ void PrintPlayUsage()
         L"               [--start SECONDS] [--seconds S] [--loop] [--timeout SECONDS]\n"
         L"               [--change-gain-db Y --change-at SECONDS] [--quiet]\n"
         L"               [--actions T:pause,T:run,T:seek=POSITION,...]\n"
-        L"               [--format RATE:CHANNELS:ENCODING]\n"
+        L"               [--format RATE:CHANNELS:ENCODING] [--source reader|platform]\n"
         L"  dsphost play --bypass --in IN.wav [--start S] [--seconds S] [--loop] ...\n"
-        L"      Plays IN.wav through the plug-in's filter as a media player would: the\n"
-        L"      filter goes into a filter graph and the platform's graph builder renders\n"
-        L"      the file through it onto the platform's audio renderer and its clock.\n"
-        L"      Fails (exit 8) when the graph builder goes around the filter. A status\n"
+        L"      Plays IN.wav through the plug-in's filter: our WAV reader feeds the\n"
+        L"      filter (converting the file for a plug-in that refuses its encoding, as\n"
+        L"      for process) and the platform's graph builder renders the filter's output\n"
+        L"      onto the platform's audio renderer and its clock. --source platform plays\n"
+        L"      it as a media player would: the filter goes into the graph and the graph\n"
+        L"      builder renders the file through it (File Source, WAVE Parser); that\n"
+        L"      fails (exit 8) when the graph builder goes around the filter. A status\n"
         L"      line on stderr shows position, duration, the filter's load and the\n"
         L"      renderer's quality messages (unless --quiet); on a console, space pauses,\n"
         L"      left and right seek 5 s, q quits. --edit (or --page N, from 0) shows the\n"
@@ -234,6 +238,13 @@ EExitCode RunPlayCommand(int argc, wchar_t** argv, int iFirst)
     double dChangeAt = 0.0;
     long lTimeoutSeconds = kDefaultTimeoutSeconds;
     long lPage = 0;
+    const wchar_t* pSource = args.Value(L"--source");
+    if (eCode == kExitOk && pSource != nullptr && std::wcscmp(pSource, L"platform") != 0 &&
+        std::wcscmp(pSource, L"reader") != 0)
+    {
+        eCode = Fail(kExitBadArguments, L"--source: '%ls' is neither reader nor platform", pSource);
+    }
+    const bool bPlatformSource = pSource != nullptr && std::wcscmp(pSource, L"platform") == 0;
     if (eCode == kExitOk) eCode = args.GetDouble(L"--start", 0.0, 1e6, &dStart);
     if (eCode == kExitOk) eCode = args.GetDouble(L"--seconds", 0.001, 1e6, &dSeconds);
     if (eCode == kExitOk)
@@ -269,7 +280,7 @@ EExitCode RunPlayCommand(int argc, wchar_t** argv, int iFirst)
     }
     const wchar_t* pInput = args.Value(L"--in");
     SWavInfo input;
-    eCode = CheckPlayInput(pInput, &input);
+    eCode = CheckPlayInput(pInput, bPlatformSource, &input);
     if (eCode != kExitOk) return eCode;
 
     CWatchdog watchdog;
@@ -298,7 +309,7 @@ EExitCode RunPlayCommand(int argc, wchar_t** argv, int iFirst)
                         L"no plug-in options with it");
         }
         CPlayGraph reference;
-        eCode = reference.Build(pInput, nullptr);
+        eCode = reference.Build(pInput, nullptr, bPlatformSource);
         if (eCode != kExitOk) return eCode;
         options.m_rtStart = static_cast<REFERENCE_TIME>(dStart * 1e7);
         options.m_rtStop = args.Has(L"--seconds")
@@ -340,7 +351,7 @@ EExitCode RunPlayCommand(int argc, wchar_t** argv, int iFirst)
     if (eCode != kExitOk) return eCode;
     CPlayGraph graph;
     watchdog.SetActivity(L"building the graph");
-    eCode = graph.Build(pInput, pFilter.Get());
+    eCode = graph.Build(pInput, pFilter.Get(), bPlatformSource);
     if (eCode == kExitOk && args.Has(L"--format"))
     {
         AM_MEDIA_TYPE mtWanted = {};

@@ -5,8 +5,14 @@
 #include <evcode.h>
 #include <vfwmsgs.h>
 
+#include <algorithm>
+
 #include "ActiveMovieManager.h"
 #include "Console.h"
+#include "FormatMessages.h"
+#include "WavParser.h"
+#include "WavReaderFilter.h"
+#include "WavReaderPin.h"
 #include "KeyInput.h"
 #include "OutputFormat.h"
 #include "PlayStatus.h"
@@ -200,7 +206,93 @@ CPlayGraph::~CPlayGraph()
     m_quality.Detach();
 }
 
-EExitCode CPlayGraph::Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn)
+EExitCode CPlayGraph::AddReader(const wchar_t* pInputPath)
+{
+    HRESULT hr = CWavReaderFilter::Create(nullptr, &m_pReader);
+    if (SUCCEEDED(hr))
+    {
+        hr = m_pReader->NonDelegatingQueryInterface(IID_IBaseFilter, m_pReaderFilter.OutVoid());
+        m_pReader->NonDelegatingRelease();
+    }
+    if (FAILED(hr))
+    {
+        m_pReader = nullptr;
+        return Fail(kExitFailure, L"no WAV reader: %ls", DescribeError(hr));
+    }
+    hr = m_pReader->Load(pInputPath, nullptr);
+    if (FAILED(hr))
+    {
+        return Fail(hr == VFW_E_INVALID_FILE_FORMAT || hr == VFW_E_UNSUPPORTED_AUDIO
+                        ? kExitBadWav
+                        : kExitInputMissing,
+                    L"the WAV reader cannot read '%ls': %ls", pInputPath, DescribeError(hr));
+    }
+    // Playing goes at the clock's pace: buffers of 40 ms, as a player's parser makes them,
+    // keep what the renderer holds while it pauses, seeks or starts short.
+    SWavLayout layout;
+    hr = m_pReader->GetLayout(&layout);
+    if (SUCCEEDED(hr))
+    {
+        const DWORD nFrames = layout.m_Format.m_nSamplesPerSec / 25;
+        const LONG cFrames =
+            nFrames == 0 ? 1
+                         : static_cast<LONG>(std::min<DWORD>(
+                               nFrames, static_cast<DWORD>(CWavReaderFilter::kMaxFramesPerBuffer)));
+        hr = m_pReader->SetFramesPerBuffer(cFrames);
+    }
+    if (SUCCEEDED(hr)) hr = m_pGraph->AddFilter(m_pReaderFilter.Get(), L"WAV Reader");
+    if (FAILED(hr))
+    {
+        return Fail(kExitFailure, L"the graph does not take the WAV reader: %ls",
+                    DescribeError(hr));
+    }
+    return kExitOk;
+}
+
+EExitCode CPlayGraph::AddPlugIn(IBaseFilter* pPlugIn)
+{
+    pPlugIn->AddRef();
+    *m_pPlugIn.Out() = pPlugIn;
+    HRESULT hr = m_pGraph->AddFilter(pPlugIn, L"Plug-in");
+    if (SUCCEEDED(hr)) hr = FindPin(pPlugIn, PINDIR_INPUT, m_pPlugInInput.Out());
+    if (SUCCEEDED(hr)) hr = FindPin(pPlugIn, PINDIR_OUTPUT, m_pPlugInOutput.Out());
+    if (FAILED(hr))
+    {
+        return Fail(kExitFailure, L"the plug-in's filter cannot join a graph: %ls",
+                    DescribeError(hr));
+    }
+    return kExitOk;
+}
+
+EExitCode CPlayGraph::ConnectThroughReader(const wchar_t* pInputPath)
+{
+    HRESULT hr = m_pGraph->ConnectDirect(m_pReader->OutputPin(), m_pPlugInInput.Get(), nullptr);
+    if (FAILED(hr))
+    {
+        SWavLayout layout;
+        m_pReader->GetLayout(&layout);
+        return Fail(kExitFormatRefused,
+                    L"the plug-in does not accept the input's format: '%ls' is %ls, and %ls",
+                    pInputPath, DescribeAudioFormat(layout.m_Format).c_str(),
+                    DescribeRefusal(layout.m_Format, m_pPlugInInput.Get()).c_str());
+    }
+    ESampleType eFile = SampleNone;
+    ESampleType eDelivered = SampleNone;
+    if (SUCCEEDED(m_pReader->GetConversion(&eFile, &eDelivered)) && eFile != eDelivered)
+    {
+        PrintOut(L"input %ls for the plug-in\n", DescribeConversion(eFile, eDelivered).c_str());
+    }
+    hr = m_pGraph->Render(m_pPlugInOutput.Get());
+    if (FAILED(hr))
+    {
+        return Fail(kExitFormatRefused,
+                    L"the graph builder found nothing that plays the plug-in's output (%ls): %ls",
+                    OutputFormat().c_str(), DescribeError(hr));
+    }
+    return kExitOk;
+}
+
+EExitCode CPlayGraph::Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn, bool bPlatformSource)
 {
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_IGraphBuilder, m_pGraph.OutVoid());
@@ -209,54 +301,69 @@ EExitCode CPlayGraph::Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn)
         return Fail(kExitFailure, L"the platform's filter graph cannot be made: %ls",
                     DescribeError(hr));
     }
-    if (pPlugIn == nullptr)
+    if (!bPlatformSource)
     {
-        // The reference: the same file played as the graph builder plays it alone.
-        hr = m_pGraph->RenderFile(pInputPath, nullptr);
-        if (FAILED(hr))
+        EExitCode eCode = AddReader(pInputPath);
+        if (eCode == kExitOk && pPlugIn == nullptr)
         {
-            return Fail(kExitBadWav, L"the graph builder cannot play '%ls': %ls", pInputPath,
+            // The reference: the same file rendered from our reader alone.
+            hr = m_pGraph->Render(m_pReader->OutputPin());
+            if (FAILED(hr))
+            {
+                return Fail(kExitBadWav, L"the graph builder cannot play '%ls': %ls", pInputPath,
+                            DescribeError(hr));
+            }
+            m_chain = L"(rendered without the plug-in)";
+            return kExitOk;
+        }
+        if (eCode == kExitOk) eCode = AddPlugIn(pPlugIn);
+        if (eCode == kExitOk) eCode = ConnectThroughReader(pInputPath);
+        if (eCode != kExitOk) return eCode;
+    }
+    else
+    {
+        if (pPlugIn == nullptr)
+        {
+            // The reference: the same file played as the graph builder plays it alone.
+            hr = m_pGraph->RenderFile(pInputPath, nullptr);
+            if (FAILED(hr))
+            {
+                return Fail(kExitBadWav, L"the graph builder cannot play '%ls': %ls", pInputPath,
+                            DescribeError(hr));
+            }
+            m_chain = L"(rendered without the plug-in)";
+            return kExitOk;
+        }
+        const EExitCode eCode = AddPlugIn(pPlugIn);
+        if (eCode != kExitOk) return eCode;
+        // The graph builder tries the filters already in the graph first, as in a player.
+        hr = m_pGraph->RenderFile(pInputPath, nullptr);
+        TComPtr<IPin> pPeer;
+        const bool bInput = SUCCEEDED(m_pPlugInInput->ConnectedTo(pPeer.Out()));
+        const bool bOutput = SUCCEEDED(m_pPlugInOutput->ConnectedTo(pPeer.Out()));
+        if (FAILED(hr) && !bInput)
+        {
+            return Fail(hr == VFW_E_UNSUPPORTED_STREAM || hr == VFW_E_INVALID_FILE_FORMAT ||
+                                hr == VFW_E_CANNOT_RENDER || hr == VFW_E_UNKNOWN_FILE_TYPE
+                            ? kExitBadWav
+                            : kExitFormatRefused,
+                        L"the graph builder cannot play '%ls' through the plug-in: %ls", pInputPath,
                         DescribeError(hr));
         }
-        m_chain = L"(rendered without the plug-in)";
-        return kExitOk;
-    }
-    pPlugIn->AddRef();
-    *m_pPlugIn.Out() = pPlugIn;
-    hr = m_pGraph->AddFilter(pPlugIn, L"Plug-in");
-    if (SUCCEEDED(hr)) hr = FindPin(pPlugIn, PINDIR_INPUT, m_pPlugInInput.Out());
-    if (SUCCEEDED(hr)) hr = FindPin(pPlugIn, PINDIR_OUTPUT, m_pPlugInOutput.Out());
-    if (FAILED(hr))
-    {
-        return Fail(kExitFailure, L"the plug-in's filter cannot join a graph: %ls",
-                    DescribeError(hr));
-    }
-    // The graph builder tries the filters already in the graph first, as in a player.
-    hr = m_pGraph->RenderFile(pInputPath, nullptr);
-    TComPtr<IPin> pPeer;
-    const bool bInput = SUCCEEDED(m_pPlugInInput->ConnectedTo(pPeer.Out()));
-    const bool bOutput = SUCCEEDED(m_pPlugInOutput->ConnectedTo(pPeer.Out()));
-    if (FAILED(hr) && !bInput)
-    {
-        return Fail(hr == VFW_E_UNSUPPORTED_STREAM || hr == VFW_E_INVALID_FILE_FORMAT ||
-                            hr == VFW_E_CANNOT_RENDER || hr == VFW_E_UNKNOWN_FILE_TYPE
-                        ? kExitBadWav
-                        : kExitFormatRefused,
-                    L"the graph builder cannot play '%ls' through the plug-in: %ls", pInputPath,
-                    DescribeError(hr));
-    }
-    if (!bInput)
-    {
-        return Fail(kExitFormatRefused,
-                    L"the graph builder played '%ls' without the plug-in: the plug-in's input "
-                    L"accepts none of the formats on offer",
-                    pInputPath);
-    }
-    if (!bOutput)
-    {
-        return Fail(kExitFormatRefused,
-                    L"the graph builder found nothing that plays the plug-in's output (%ls): %ls",
-                    OutputFormat().c_str(), FAILED(hr) ? DescribeError(hr) : L"not connected");
+        if (!bInput)
+        {
+            return Fail(kExitFormatRefused,
+                        L"the graph builder played '%ls' without the plug-in: the plug-in's input "
+                        L"accepts none of the formats on offer",
+                        pInputPath);
+        }
+        if (!bOutput)
+        {
+            return Fail(
+                kExitFormatRefused,
+                L"the graph builder found nothing that plays the plug-in's output (%ls): %ls",
+                OutputFormat().c_str(), FAILED(hr) ? DescribeError(hr) : L"not connected");
+        }
     }
     m_chain = DescribeChain(pPlugIn, m_pPlugInInput.Get(), m_pPlugInOutput.Get());
     hr = m_quality.Attach(m_pPlugInInput.Get());

@@ -1,7 +1,8 @@
-// The live graph of dsphost play: the plug-in filter is put in the platform's filter graph
-// first, then the graph builder renders the file as a player has it do (File Source, WAVE
-// Parser, the plug-in, the platform's audio renderer), and the graph plays under the
-// renderer's clock.
+// The live graph of dsphost play: our WAV reader, the plug-in filter, and what the graph
+// builder renders the plug-in's output with (the platform's audio renderer); or, with the
+// platform's source, the plug-in filter put in the platform's filter graph first, then the
+// graph builder rendering the file as a player has it do (File Source, WAVE Parser, the
+// plug-in, the audio renderer). The graph plays under the renderer's clock.
 #pragma once
 
 #include <windows.h>
@@ -16,6 +17,7 @@
 
 class CKeyInput;
 class CPlayStatus;
+class CWavReaderFilter;
 
 // What a scripted run does at a time after it started playing (--actions).
 enum EPlayActionKind
@@ -56,12 +58,14 @@ public:
     // Stops the graph and releases every filter.
     ~CPlayGraph();
 
-    // Adds pPlugIn to a new graph and renders the file. kExitFormatRefused when the graph
-    // builder finds no way through the plug-in (its input left unconnected, the file played
-    // around it) or nothing that plays its output; kExitBadWav when the file cannot be
+    // Adds pPlugIn to a new graph and renders the file through it. kExitFormatRefused when
+    // the plug-in takes no form of the file our reader offers (with the file's format and
+    // the encodings the plug-in accepts), or, with bPlatformSource, when the graph builder
+    // finds no way through the plug-in (its input left unconnected, the file played around
+    // it); also when nothing plays its output; kExitBadWav when the file cannot be read or
     // rendered at all; kExitFailure otherwise. Prints the reason. A null pPlugIn renders
     // the file alone, the reference a plug-in's playback is judged against.
-    EExitCode Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn);
+    EExitCode Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn, bool bPlatformSource = false);
     // [after Build, stopped] Connects the plug-in's output to the filter the graph builder
     // put after it again, with exactly that type. kExitFormatRefused when either side
     // refuses it (the graph is then left as the builder made it); prints the reason.
@@ -83,7 +87,16 @@ public:
     bool CanBeReleased() const { return !m_bStartFailed; }
 
 private:
+    // Our reader on the file, in the graph.
+    EExitCode AddReader(const wchar_t* pInputPath);
+    // Reader -> plug-in, and the plug-in's output rendered.
+    EExitCode ConnectThroughReader(const wchar_t* pInputPath);
+    // The plug-in in the graph, with its pins.
+    EExitCode AddPlugIn(IBaseFilter* pPlugIn);
+
     TComPtr<IGraphBuilder> m_pGraph;
+    TComPtr<IBaseFilter> m_pReaderFilter;
+    CWavReaderFilter* m_pReader = nullptr;  // lives while m_pReaderFilter holds it; or null
     TComPtr<IBaseFilter> m_pPlugIn;
     TComPtr<IPin> m_pPlugInInput;
     TComPtr<IPin> m_pPlugInOutput;

@@ -127,6 +127,30 @@ void Encode(double dValue, BYTE* p, SDither* pDither, const SIntegerTarget& targ
     }
 }
 
+// The pair a 24-bit file takes through a float plug-in, without branches in the loop: the
+// same values as the general path (the same double arithmetic, halves away from zero, the
+// range's ends, NaN to 0), in a fraction of its time.
+void Pcm24ToFloat32(const BYTE* pSrc, BYTE* pDst, size_t cSamples)
+{
+    const float kScale = 1.0f / 8388608.0f;
+    for (size_t i = 0; i < cSamples; ++i)
+    {
+        Store<float>(pDst + i * 4, static_cast<float>(ReadInt24(pSrc + i * 3)) * kScale);
+    }
+}
+
+void Float32ToPcm24(const BYTE* pSrc, BYTE* pDst, size_t cSamples)
+{
+    for (size_t i = 0; i < cSamples; ++i)
+    {
+        double x = static_cast<double>(Load<float>(pSrc + i * 4)) * 8388608.0;
+        x += std::copysign(0.5, x);
+        x = x < -8388608.0 ? -8388608.0 : x;
+        x = x > 8388607.0 ? 8388607.0 : x;
+        WriteInt24(pDst + i * 3, x == x ? static_cast<int32_t>(x) : 0);
+    }
+}
+
 // One loop per pair of types, so that the switches leave the inner loop.
 template <ESampleType eFrom, ESampleType eTo>
 void ConvertRun(const BYTE* pSrc, BYTE* pDst, size_t cSamples, SDither* pDither, int nValidBits)
@@ -247,6 +271,17 @@ bool ConvertSamplesToValidBits(ESampleType eFrom, const void* pSrc, ESampleType 
     if (eFrom == eTo)
     {
         if (pIn != pOut) std::memmove(pOut, pIn, cSamples * SampleBytes(eFrom));
+        return true;
+    }
+    if (eFrom == SamplePcm24 && eTo == SampleFloat32)
+    {
+        Pcm24ToFloat32(pIn, pOut, cSamples);
+        return true;
+    }
+    // Dither applies to 8 and 16 bits only.
+    if (eFrom == SampleFloat32 && eTo == SamplePcm24 && (nValidBits == 0 || nValidBits >= 24))
+    {
+        Float32ToPcm24(pIn, pOut, cSamples);
         return true;
     }
     switch (eFrom)

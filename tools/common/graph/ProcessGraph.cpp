@@ -7,9 +7,13 @@
 #include <mmreg.h>
 
 #include "Console.h"
+#include "FormatMessages.h"
 #include "GraphPins.h"
 #include "OutputFormat.h"
 #include "ProgressBar.h"
+#include "WavParser.h"
+#include "WavReaderFilter.h"
+#include "WavReaderPin.h"
 #include "WavWriterFilter.h"
 #include "WavWriterPin.h"
 #include "platformguids.h"
@@ -77,6 +81,24 @@ const SErrorEvent* FindErrorEvent(LONG lCode)
     }
     return nullptr;
 }
+
+// The input file's format as our parser reads it; SampleNone when it cannot.
+SAudioFormat ReadInputFormat(const wchar_t* pPath)
+{
+    SWavLayout layout;
+    HANDLE hFile = CreateFileW(pPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) return SAudioFormat();
+    const HRESULT hr = ParseWavFile(hFile, &layout);
+    CloseHandle(hFile);
+    return SUCCEEDED(hr) ? layout.m_Format : SAudioFormat();
+}
+
+std::wstring ConversionText(ESampleType eFrom, ESampleType eTo)
+{
+    if (eFrom == SampleNone || eTo == SampleNone || eFrom == eTo) return std::wstring();
+    return DescribeConversion(eFrom, eTo);
+}
 }  // namespace
 
 CProcessGraph::~CProcessGraph()
@@ -91,19 +113,30 @@ CProcessGraph::~CProcessGraph()
     }
     m_pWriter = nullptr;
     m_pWriterFilter.Reset();
+    m_pReader = nullptr;
     m_pParser.Reset();
     m_pSource.Reset();
     m_pGraph.Reset();
 }
 
-EExitCode CProcessGraph::Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn,
-                               const wchar_t* pOutputPath, const AM_MEDIA_TYPE* pOutputType)
+EExitCode CProcessGraph::Build(const wchar_t* pInputPath, const std::vector<SChainLink>& links,
+                               const wchar_t* pOutputPath, const SProcessSetup& setup)
 {
-    EExitCode eCode = CreateFilters();
+    EExitCode eCode = CreateFilters(setup);
     if (eCode == kExitOk) eCode = OpenFiles(pInputPath, pOutputPath);
-    if (eCode == kExitOk) eCode = AddFilters(pPlugIn);
-    if (eCode == kExitOk) eCode = ConnectInput(pInputPath, pPlugIn);
-    if (eCode == kExitOk) eCode = ConnectOutput(pPlugIn, pOutputType);
+    if (eCode == kExitOk) eCode = AddFilters(links);
+    if (eCode == kExitOk)
+    {
+        CFailContextScope context(links[0].m_label);
+        eCode = ConnectInput(pInputPath, links[0].m_pFilter);
+    }
+    for (size_t i = 0; eCode == kExitOk && i < links.size(); ++i)
+    {
+        const bool bLast = i + 1 == links.size();
+        eCode =
+            ConnectLink(links[i], bLast ? m_pWriterFilter.Get() : links[i + 1].m_pFilter, bLast);
+    }
+    if (eCode == kExitOk) eCode = SetFileFormat(links, setup);
     if (eCode != kExitOk)
     {
         return eCode;
@@ -112,7 +145,7 @@ EExitCode CProcessGraph::Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn,
     return kExitOk;
 }
 
-EExitCode CProcessGraph::CreateFilters()
+EExitCode CProcessGraph::CreateFilters(const SProcessSetup& setup)
 {
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_IGraphBuilder, m_pGraph.OutVoid());
@@ -120,17 +153,38 @@ EExitCode CProcessGraph::CreateFilters()
     {
         return Fail(kExitFailure, L"no filter graph manager: %ls", DescribeError(hr));
     }
-    hr = CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                          m_pSource.OutVoid());
-    if (FAILED(hr))
+    if (!setup.m_bPlatformSource)
     {
-        return Fail(kExitFailure, L"no File Source (Async) filter: %ls", DescribeError(hr));
+        hr = CWavReaderFilter::Create(nullptr, &m_pReader);
+        if (SUCCEEDED(hr))
+        {
+            hr = m_pReader->NonDelegatingQueryInterface(IID_IBaseFilter, m_pSource.OutVoid());
+            m_pReader->NonDelegatingRelease();
+        }
+        if (SUCCEEDED(hr) && setup.m_cFramesPerBuffer != 0)
+        {
+            hr = m_pReader->SetFramesPerBuffer(setup.m_cFramesPerBuffer);
+        }
+        if (FAILED(hr))
+        {
+            m_pReader = nullptr;
+            return Fail(kExitFailure, L"no WAV reader: %ls", DescribeError(hr));
+        }
     }
-    hr = CoCreateInstance(CLSID_DspWaveParser, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                          m_pParser.OutVoid());
-    if (FAILED(hr))
+    else
     {
-        return Fail(kExitFailure, L"no WAVE Parser filter: %ls", DescribeError(hr));
+        hr = CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                              m_pSource.OutVoid());
+        if (FAILED(hr))
+        {
+            return Fail(kExitFailure, L"no File Source (Async) filter: %ls", DescribeError(hr));
+        }
+        hr = CoCreateInstance(CLSID_DspWaveParser, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                              m_pParser.OutVoid());
+        if (FAILED(hr))
+        {
+            return Fail(kExitFailure, L"no WAVE Parser filter: %ls", DescribeError(hr));
+        }
     }
     hr = CWavWriterFilter::Create(nullptr, &m_pWriter);
     if (SUCCEEDED(hr))
@@ -154,11 +208,20 @@ EExitCode CProcessGraph::OpenFiles(const wchar_t* pInputPath, const wchar_t* pOu
     {
         hr = pFileSource->Load(pInputPath, nullptr);
     }
+    if (FAILED(hr) && m_pReader != nullptr)
+    {
+        return hr == VFW_E_INVALID_FILE_FORMAT || hr == VFW_E_UNSUPPORTED_AUDIO
+                   ? Fail(kExitBadWav, L"the WAV reader cannot read '%ls': %ls", pInputPath,
+                          DescribeError(hr))
+                   : Fail(kExitInputMissing, L"the WAV reader cannot open '%ls': %ls", pInputPath,
+                          DescribeError(hr));
+    }
     if (FAILED(hr))
     {
         return Fail(kExitInputMissing, L"the File Source cannot open '%ls': %ls", pInputPath,
                     DescribeError(hr));
     }
+    m_Input = ReadInputFormat(pInputPath);
     TComPtr<IFileSinkFilter> pFileSink;
     hr = m_pWriterFilter->QueryInterface(IID_IFileSinkFilter, pFileSink.OutVoid());
     if (SUCCEEDED(hr))
@@ -173,33 +236,55 @@ EExitCode CProcessGraph::OpenFiles(const wchar_t* pInputPath, const wchar_t* pOu
     return kExitOk;
 }
 
-EExitCode CProcessGraph::AddFilters(IBaseFilter* pPlugIn)
+EExitCode CProcessGraph::AddFilters(const std::vector<SChainLink>& links)
 {
     struct SNamedFilter
     {
         IBaseFilter* m_pFilter;
-        const wchar_t* m_pName;
+        std::wstring m_name;
     };
-    const SNamedFilter filters[] = {
-        {m_pSource.Get(), L"File Source"},
-        {m_pParser.Get(), L"WAVE Parser"},
-        {pPlugIn, L"Plug-in"},
-        {m_pWriterFilter.Get(), L"WAV Writer"},
-    };
+    std::vector<SNamedFilter> filters;
+    filters.push_back({m_pSource.Get(), m_pReader != nullptr ? L"WAV Reader" : L"File Source"});
+    if (m_pParser) filters.push_back({m_pParser.Get(), L"WAVE Parser"});
+    for (size_t i = 0; i < links.size(); ++i)
+    {
+        filters.push_back({links[i].m_pFilter, links.size() == 1
+                                                   ? std::wstring(L"Plug-in")
+                                                   : L"Plug-in " + std::to_wstring(i + 1)});
+    }
+    filters.push_back({m_pWriterFilter.Get(), L"WAV Writer"});
     for (const SNamedFilter& filter : filters)
     {
-        const HRESULT hr = m_pGraph->AddFilter(filter.m_pFilter, filter.m_pName);
+        const HRESULT hr = m_pGraph->AddFilter(filter.m_pFilter, filter.m_name.c_str());
         if (FAILED(hr))
         {
             return Fail(kExitFailure, L"the graph does not take the %ls filter: %ls",
-                        filter.m_pName, DescribeError(hr));
+                        filter.m_name.c_str(), DescribeError(hr));
         }
+    }
+    return kExitOk;
+}
+
+EExitCode CProcessGraph::ConnectReader(const wchar_t* pInputPath, IBaseFilter* pPlugIn)
+{
+    TComPtr<IPin> pIn;
+    HRESULT hr = FindPin(pPlugIn, PINDIR_INPUT, pIn.Out());
+    if (SUCCEEDED(hr)) hr = m_pGraph->ConnectDirect(m_pReader->OutputPin(), pIn.Get(), nullptr);
+    if (FAILED(hr))
+    {
+        SWavLayout layout;
+        m_pReader->GetLayout(&layout);
+        return Fail(kExitFormatRefused,
+                    L"the plug-in does not accept the input's format: '%ls' is %ls, and %ls",
+                    pInputPath, DescribeAudioFormat(layout.m_Format).c_str(),
+                    DescribeRefusal(layout.m_Format, pIn.Get()).c_str());
     }
     return kExitOk;
 }
 
 EExitCode CProcessGraph::ConnectInput(const wchar_t* pInputPath, IBaseFilter* pPlugIn)
 {
+    if (m_pReader != nullptr) return ConnectReader(pInputPath, pPlugIn);
     HRESULT hr = ConnectFilters(m_pGraph.Get(), m_pSource.Get(), m_pParser.Get());
     if (FAILED(hr))
     {
@@ -223,12 +308,14 @@ EExitCode CProcessGraph::ConnectInput(const wchar_t* pInputPath, IBaseFilter* pP
     return kExitOk;
 }
 
-EExitCode CProcessGraph::ConnectOutput(IBaseFilter* pPlugIn, const AM_MEDIA_TYPE* pOutputType)
+EExitCode CProcessGraph::ConnectLink(const SChainLink& link, IBaseFilter* pNext, bool bNextIsWriter)
 {
-    const HRESULT hr =
-        pOutputType != nullptr
-            ? ConnectFilters(m_pGraph.Get(), pPlugIn, m_pWriterFilter.Get(), pOutputType)
-            : ConnectKeepingFormat(m_pGraph.Get(), pPlugIn, m_pWriterFilter.Get());
+    CFailContextScope context(link.m_label);
+    IBaseFilter* pPlugIn = link.m_pFilter;
+    const AM_MEDIA_TYPE* pOutputType = link.m_pOutputType;
+    const HRESULT hr = pOutputType != nullptr
+                           ? ConnectFilters(m_pGraph.Get(), pPlugIn, pNext, pOutputType)
+                           : ConnectKeepingFormat(m_pGraph.Get(), pPlugIn, pNext);
     if (FAILED(hr) && pOutputType != nullptr)
     {
         return Fail(kExitFormatRefused, L"the plug-in does not produce %ls from this input: %ls",
@@ -241,9 +328,16 @@ EExitCode CProcessGraph::ConnectOutput(IBaseFilter* pPlugIn, const AM_MEDIA_TYPE
     {
         return kExitOk;
     }
+    if (!bNextIsWriter)
+    {
+        return Fail(kExitFormatRefused,
+                    L"the next plug-in accepts none of the formats this plug-in offers: %ls; "
+                    L"name one with --format RATE:CHANNELS:ENCODING",
+                    DescribeError(hr));
+    }
     // A converting plug-in offers catalogue formats, which may all lie beyond what it
     // makes from this input (another rate, say): the plug-in refuses, not the writer.
-    const SOfferedTypes offers = JudgeOfferedTypes(pPlugIn, m_pWriterFilter.Get());
+    const SOfferedTypes offers = JudgeOfferedTypes(pPlugIn, pNext);
     const std::wstring input = InputFormatText(pPlugIn);
     if (offers.m_cOffered == 0)
     {
@@ -270,6 +364,46 @@ EExitCode CProcessGraph::ConnectOutput(IBaseFilter* pPlugIn, const AM_MEDIA_TYPE
                 L"the plug-in's output and the WAV writer agree on a format, but do not "
                 L"connect: %ls",
                 DescribeError(hr));
+}
+
+EExitCode CProcessGraph::SetFileFormat(const std::vector<SChainLink>& links,
+                                       const SProcessSetup& setup)
+{
+    const CMediaType& mt = m_pWriter->InputPin()->ConnectionType();
+    SAudioFormat received;
+    if (FAILED(ReadAudioFormat(reinterpret_cast<const WAVEFORMATEX*>(mt.Format()),
+                               mt.FormatLength(), &received)))
+    {
+        // Not an encoding we convert: the writer writes it as its block says.
+        return kExitOk;
+    }
+    ESampleType eType = setup.m_eOutput;
+    if (eType == SampleNone)
+    {
+        eType = links.back().m_pOutputType != nullptr || m_Input.m_eType == SampleNone
+                    ? received.m_eType
+                    : m_Input.m_eType;
+    }
+    // The input's mask and valid bits stay where its channels and encoding do.
+    const bool bSameChannels = received.m_nChannels == m_Input.m_nChannels;
+    const DWORD dwMask = received.m_dwChannelMask != 0 ? received.m_dwChannelMask
+                         : bSameChannels               ? m_Input.m_dwChannelMask
+                                                       : 0;
+    const WORD wValidBits = bSameChannels && eType == m_Input.m_eType ? m_Input.m_wValidBits : 0;
+    const SAudioFormat file =
+        FileFormatFor(eType, received.m_nChannels, received.m_nSamplesPerSec, dwMask, wValidBits);
+    WAVEFORMATEXTENSIBLE wfx = {};
+    ULONG cbFormat = 0;
+    HRESULT hr = BuildAudioFormat(file, &wfx, &cbFormat);
+    if (SUCCEEDED(hr)) hr = m_pWriter->SetOutputFormat(&wfx.Format, cbFormat);
+    if (SUCCEEDED(hr)) m_fileFormat = DescribeFormat(&wfx.Format, cbFormat);
+    if (SUCCEEDED(hr)) hr = m_pWriter->SetDither(setup.m_bDither);
+    if (FAILED(hr))
+    {
+        return Fail(kExitFailure, L"the WAV writer does not take %ls: %ls",
+                    DescribeAudioFormat(file).c_str(), DescribeError(hr));
+    }
+    return kExitOk;
 }
 
 HRESULT CProcessGraph::DrainEvents(IMediaEventEx* pEvent, std::wstring* pWhy)
@@ -390,8 +524,31 @@ std::wstring CProcessGraph::OutputFormat() const
     {
         return L"no format";
     }
+    if (!m_fileFormat.empty()) return m_fileFormat;
     const CMediaType& mt = m_pWriter->InputPin()->ConnectionType();
     return DescribeFormat(reinterpret_cast<const WAVEFORMATEX*>(mt.Format()), mt.FormatLength());
+}
+
+std::wstring CProcessGraph::InputConversion() const
+{
+    ESampleType eFile = SampleNone;
+    ESampleType eDelivered = SampleNone;
+    if (m_pReader == nullptr || FAILED(m_pReader->GetConversion(&eFile, &eDelivered)))
+    {
+        return std::wstring();
+    }
+    return ConversionText(eFile, eDelivered);
+}
+
+std::wstring CProcessGraph::OutputConversion() const
+{
+    ESampleType eReceived = SampleNone;
+    ESampleType eWritten = SampleNone;
+    if (m_pWriter == nullptr || FAILED(m_pWriter->GetConversion(&eReceived, &eWritten)))
+    {
+        return std::wstring();
+    }
+    return ConversionText(eReceived, eWritten);
 }
 
 LONGLONG CProcessGraph::FramesWritten() const

@@ -1,5 +1,6 @@
-// The processing graph of dsphost process: File Source (Async) -> WAVE Parser -> the
-// plug-in filter -> WAV writer, in the platform's filter graph manager.
+// The processing graph of dsphost process: our WAV reader (or the platform's File Source
+// (Async) -> WAVE Parser) -> the plug-in filters in order -> WAV writer, in the platform's
+// filter graph manager.
 #pragma once
 
 #include <windows.h>
@@ -7,12 +8,38 @@
 #include <control.h>
 
 #include <string>
+#include <vector>
 
 #include "ComPtr.h"
 #include "ExitCodes.h"
+#include "SampleType.h"
 
 class CProgressBar;
+class CWavReaderFilter;
 class CWavWriterFilter;
+
+// One plug-in of the chain; borrowed for Build, which adds a reference through the graph.
+struct SChainLink
+{
+    IBaseFilter* m_pFilter = nullptr;
+    // The type its output connects with exactly; null: its input's format when the next
+    // filter takes it, else the first the two agree on.
+    const AM_MEDIA_TYPE* m_pOutputType = nullptr;
+    // What its failures concern (SetFailContext); empty for none.
+    std::wstring m_label;
+};
+
+struct SProcessSetup
+{
+    // The platform's File Source and WAVE Parser read the input instead of our reader.
+    bool m_bPlatformSource = false;
+    // Frames per buffer of our reader; 0 for its default.
+    LONG m_cFramesPerBuffer = 0;
+    // The file's encoding. SampleNone: the input's own, unless the last plug-in's output
+    // type is given, then that type's.
+    ESampleType m_eOutput = SampleNone;
+    bool m_bDither = true;
+};
 
 class CProcessGraph
 {
@@ -23,16 +50,22 @@ public:
     // Stops the graph and releases every filter.
     ~CProcessGraph();
 
-    // Adds the four filters and connects them directly, pin to pin. kExitBadWav when the
-    // parser cannot read the input, kExitFormatRefused when the plug-in or the writer
-    // refuses the format on offer, kExitFailure for anything else. Prints the reason.
-    // With pOutputType, the plug-in's output connects with exactly that type (refused:
-    // kExitFormatRefused); without, in the input's format when the plug-in can keep it,
-    // else in the first format the plug-in and the writer agree on.
-    EExitCode Build(const wchar_t* pInputPath, IBaseFilter* pPlugIn, const wchar_t* pOutputPath,
-                    const AM_MEDIA_TYPE* pOutputType = nullptr);
-    // The format the writer receives, described (after Build).
+    // Adds the source, the plug-ins and the writer and connects them directly, pin to pin.
+    // kExitBadWav when the source cannot read the input, kExitFormatRefused when a plug-in
+    // or the writer refuses every format on offer (for the first plug-in and our reader,
+    // with the input's format and the encodings the plug-in accepts), kExitFailure for
+    // anything else. Prints the reason, in the failing link's context. Our reader offers
+    // the file's own encoding first, then lossless adaptations; the writer is then set to
+    // the encoding setup names.
+    EExitCode Build(const wchar_t* pInputPath, const std::vector<SChainLink>& links,
+                    const wchar_t* pOutputPath, const SProcessSetup& setup);
+    // The format the writer writes, described (after Build).
     std::wstring OutputFormat() const;
+    // After Build: what our reader converted ("converted from 24-bit PCM to 32-bit
+    // float"), empty when nothing was or the platform's parser read the file.
+    std::wstring InputConversion() const;
+    // After Run: what the writer converted, as InputConversion; empty when nothing was.
+    std::wstring OutputConversion() const;
 
     // Runs the graph until the writer reports the end (EC_COMPLETE), drawing the
     // progress of the audio actually written (the writer's frames at the output's rate)
@@ -54,15 +87,19 @@ public:
 
 private:
     // The steps of Build, each printing its reason and returning Build's exit code.
-    // The graph manager, File Source, WAVE Parser and WAV writer.
-    EExitCode CreateFilters();
-    // The input into the File Source, the output path into the writer.
+    // The graph manager, the source filters and WAV writer.
+    EExitCode CreateFilters(const SProcessSetup& setup);
+    // The input into the source, the output path into the writer.
     EExitCode OpenFiles(const wchar_t* pInputPath, const wchar_t* pOutputPath);
-    EExitCode AddFilters(IBaseFilter* pPlugIn);
-    // File Source -> WAVE Parser -> plug-in.
+    EExitCode AddFilters(const std::vector<SChainLink>& links);
+    // Source -> first plug-in.
     EExitCode ConnectInput(const wchar_t* pInputPath, IBaseFilter* pPlugIn);
-    // Plug-in -> writer, in pOutputType when given, else keeping the format if it can.
-    EExitCode ConnectOutput(IBaseFilter* pPlugIn, const AM_MEDIA_TYPE* pOutputType);
+    EExitCode ConnectReader(const wchar_t* pInputPath, IBaseFilter* pPlugIn);
+    // One plug-in to the next filter (a plug-in or the writer), in the link's output type
+    // when given, else keeping the format if it can.
+    EExitCode ConnectLink(const SChainLink& link, IBaseFilter* pNext, bool bNextIsWriter);
+    // The writer's file encoding and dither.
+    EExitCode SetFileFormat(const std::vector<SChainLink>& links, const SProcessSetup& setup);
     // Takes every queued event; S_OK when the stream is complete and no error came,
     // S_FALSE to go on, a failure with *pWhy on an error event.
     HRESULT DrainEvents(IMediaEventEx* pEvent, std::wstring* pWhy);
@@ -70,7 +107,10 @@ private:
 
     TComPtr<IGraphBuilder> m_pGraph;
     TComPtr<IBaseFilter> m_pSource;
-    TComPtr<IBaseFilter> m_pParser;
+    TComPtr<IBaseFilter> m_pParser;         // null when our reader is the source
+    CWavReaderFilter* m_pReader = nullptr;  // lives while m_pSource holds it; or null
+    SAudioFormat m_Input;                   // the input file's format
+    std::wstring m_fileFormat;              // described; empty when the block is written as is
     TComPtr<IBaseFilter> m_pWriterFilter;
     CWavWriterFilter* m_pWriter = nullptr;  // lives while m_pWriterFilter holds it
     bool m_bStartFailed = false;
