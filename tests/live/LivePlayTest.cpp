@@ -220,18 +220,35 @@ TEST_P(LivePlayActions, EachToneIsHeardAsLongAsTheActionsLeaveIt)
     ASSERT_EQ(0u, played.m_result.m_dwExitCode) << played.m_result.m_stderr;
     SSoundSpan span;
     ASSERT_TRUE(FindSound(played.m_capture, kThreshold, &span));
+    // Judged in whole 10 ms analysis blocks (SecondsOfTone's unit), so that a bound is met
+    // or not by a count, never by a rounding of seconds. A tone heard once, whole, counts
+    // its length, give or take the one block it shares with a neighbour. On top of that
+    // only what can legitimately repeat: the asynchronous filter delivers its output in
+    // blocks of 1024 frames at 22050 Hz (46 ms, at most 5 counted blocks), and one block
+    // in flight when a seek flushes may be heard in part as well (measured: up to 4 more
+    // than the in-place filter, after the seek). Above: 0.5 s gives at most 56 blocks.
+    // Below: 6 blocks less, for both edges and what the renderer's flush cuts.
+    const long kRepeatBlocks = static_cast<long>(std::ceil(1024.0 / 22050.0 / 0.01));
+    const long kSharedBlocks = 1;
+    const long kShortBlocks = 6;
     for (int i = 0; i < 5; ++i)
     {
-        const double dHeard = SecondsOfTone(played.m_capture, span, kTones[i]);
+        const long cHeard = std::lround(SecondsOfTone(played.m_capture, span, kTones[i]) / 0.01);
         const double dWanted = GetParam().m_dHeard[i];
-        // A block that straddles a change of tone counts for neither.
+        const long cWanted = std::lround(std::fabs(dWanted) / 0.01);
         if (dWanted >= 0.0)
         {
-            EXPECT_NEAR(dWanted, dHeard, 0.06) << kTones[i] << " Hz\n" << played.m_result.m_stdout;
+            EXPECT_GE(cHeard, cWanted - kShortBlocks) << kTones[i] << " Hz, in 10 ms blocks\n"
+                                                      << played.m_result.m_stdout;
+            EXPECT_LE(cHeard, cWanted + kSharedBlocks + kRepeatBlocks)
+                << kTones[i] << " Hz, in 10 ms blocks\n"
+                << played.m_result.m_stdout;
         }
         else
         {
-            EXPECT_LE(dHeard, -dWanted + 0.02) << kTones[i] << " Hz\n" << played.m_result.m_stdout;
+            // At most: a tone cut short is never counted beyond its shared blocks.
+            EXPECT_LE(cHeard, cWanted + 2 * kSharedBlocks) << kTones[i] << " Hz, in 10 ms blocks\n"
+                                                           << played.m_result.m_stdout;
         }
     }
     EXPECT_GE(LongestGap(played.m_capture, span, kThreshold), GetParam().m_dLongestGapAtLeast);
@@ -246,12 +263,14 @@ const SActionCase kActionCases[] = {
      L"0.5:seek=2.0",
      {-0.5, 0.0, 0.0, 0.0, 0.5},
      0.0},
-    // Back from the second tone to its start: the first once, the rest whole, the
-    // second's beginning perhaps twice.
+    // Back from within the second tone to its start: the first once, the rest whole, the
+    // second's beginning twice. The renderer plays about 0.2 s behind the wall time
+    // since Run, so at 0.9 s it plays about 0.7 s: well inside the second tone, and
+    // nothing of the third is heard before the seek.
     {"SeekBackwards",
      L"ExampleGain.dll",
      kGainClsid,
-     L"1.2:seek=0.5",
+     L"0.9:seek=0.5",
      {0.5, -1.0, 0.5, 0.5, 0.5},
      0.0},
     // Paused for 0.8 s: every tone whole, once, around a silence of about that length.
@@ -271,7 +290,7 @@ const SActionCase kActionCases[] = {
     {"ConverterSeekBackwards",
      L"ExampleConverter.dll",
      kConverterClsid,
-     L"1.2:seek=0.5",
+     L"0.9:seek=0.5",
      {0.5, -1.0, 0.5, 0.5, 0.5},
      0.0},
     {"ConverterPauseAndRun",
@@ -289,7 +308,7 @@ const SActionCase kActionCases[] = {
     {"BlockProcessorSeekBackwards",
      L"ExampleBlockProcessor.dll",
      kBlockClsid,
-     L"1.2:seek=0.5",
+     L"0.9:seek=0.5",
      {0.5, -1.0, 0.5, 0.5, 0.5},
      0.0},
     {"BlockProcessorPauseAndRun",
