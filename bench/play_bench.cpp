@@ -1,8 +1,9 @@
 // dsphost play in real time: the wall time of playing a 10 s file against its duration
 // (the clock is real), the gain filter's load meter while playing against its load
 // offline (dsphost process of the same file), and what the filters add between a
-// sample's time and its arrival at the renderer. Each run is a tool run of its own, as
-// a user starts it, on the sound device scripts/wine-run gives the bench.
+// sample's time and its arrival at the renderer. Each play run is a tool run of its own,
+// as a user starts it, on the sound device scripts/wine-run gives the bench; the latency
+// is measured in this process, between two timing taps around each kind of filter.
 #include <windows.h>
 
 #include <cmath>
@@ -11,6 +12,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "playlatency.h"
 
 namespace
 {
@@ -110,6 +113,98 @@ bool RunDsphost(const std::wstring& args, double* pdSeconds, double* pdLoad)
     return dwExit == 0;
 }
 
+// A new filter of class clsid from the DLL beside the bench, which stays loaded.
+HRESULT CreateFromDll(const wchar_t* pDll, const CLSID& clsid, IBaseFilter** ppFilter)
+{
+    HMODULE hModule = LoadLibraryW(Beside(pDll).c_str());
+    if (hModule == nullptr) return HRESULT_FROM_WIN32(GetLastError());
+    typedef HRESULT(STDAPICALLTYPE * PFNGetClassObject)(REFCLSID, REFIID, void**);
+    PFNGetClassObject pfn = reinterpret_cast<PFNGetClassObject>(
+        reinterpret_cast<void*>(GetProcAddress(hModule, "DllGetClassObject")));
+    if (pfn == nullptr) return E_NOINTERFACE;
+    IClassFactory* pFactory = nullptr;
+    HRESULT hr = pfn(clsid, IID_IClassFactory, reinterpret_cast<void**>(&pFactory));
+    if (FAILED(hr)) return hr;
+    hr = pFactory->CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(ppFilter));
+    pFactory->Release();
+    return hr;
+}
+
+struct SLatencyKind
+{
+    const char* m_pLabel;
+    const char* m_pKey;     // in the ratios' names
+    const wchar_t* m_pDll;  // null: the taps alone
+    CLSID m_clsid;
+};
+
+// Each kind between two timing taps, playing a 3 s file on the platform's renderer.
+int MeasureLatencies(const std::wstring& file, double dSeconds)
+{
+    const SLatencyKind kKinds[] = {
+        {"none", "none", nullptr, {}},
+        {"in-place (gain)",
+         "gain",
+         L"ExampleGain.dll",
+         {0xF39B0598, 0x6ABA, 0x4103, {0x80, 0x54, 0x5B, 0xBF, 0x8E, 0xDD, 0x4A, 0x8A}}},
+        {"buffer-to-buffer (converter)",
+         "converter",
+         L"ExampleConverter.dll",
+         {0x153A0AC6, 0xC598, 0x4AEA, {0xA5, 0xC1, 0x4C, 0x15, 0x15, 0xEE, 0x1A, 0x35}}},
+        {"asynchronous (block processor)",
+         "block",
+         L"ExampleBlockProcessor.dll",
+         {0x04568E0F, 0x7F82, 0x40E8, {0xAE, 0x1B, 0x92, 0x1C, 0x9C, 0x5E, 0x6A, 0xCD}}},
+    };
+    int cFailures = 0;
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    std::printf(
+        "# latency between a tap before the filter and one before the renderer, playing "
+        "%.1f s:\n#   held: source time past the filter and not yet at the renderer, at each "
+        "arrival there (media ms)\n#   wall: from the arrival of the source sample holding an "
+        "output sample's start to that sample's arrival (ms)\n#   lead: how far ahead of the "
+        "renderer's clock a sample arrives (ms)\n",
+        dSeconds);
+    SPlayLatency bypass;
+    for (const SLatencyKind& kind : kKinds)
+    {
+        IBaseFilter* pFilter = nullptr;
+        HRESULT hr =
+            kind.m_pDll != nullptr ? CreateFromDll(kind.m_pDll, kind.m_clsid, &pFilter) : S_OK;
+        SPlayLatency latency;
+        if (SUCCEEDED(hr)) hr = MeasurePlayLatency(file, pFilter, dSeconds + 10.0, &latency);
+        if (pFilter != nullptr) pFilter->Release();
+        if (FAILED(hr) || latency.m_cSamples == 0)
+        {
+            std::printf("# latency %s: failed (0x%08lX)\n", kind.m_pLabel,
+                        static_cast<unsigned long>(hr));
+            ++cFailures;
+            continue;
+        }
+        if (kind.m_pDll == nullptr) bypass = latency;
+        std::printf(
+            "# latency %s: %ld samples; held %.1f ms mean, %.1f max; wall %.2f ms mean, %.2f "
+            "max; start shift %.1f ms; lead %.0f ms mean, %.0f min\n",
+            kind.m_pLabel, static_cast<long>(latency.m_cSamples), latency.m_dMeanHeldMs,
+            latency.m_dMaxHeldMs, latency.m_dMeanWallMs, latency.m_dMaxWallMs, latency.m_dShiftMs,
+            latency.m_dMeanLeadMs, latency.m_dMinLeadMs);
+        if (kind.m_pDll != nullptr)
+        {
+            // Held at most, in the asynchronous example's output blocks (1024 frames at
+            // 22050 Hz), the least such a filter must hold.
+            std::printf("ratio play_held_vs_async_block_%s %.3f\n", kind.m_pKey,
+                        latency.m_dMaxHeldMs / (1024.0 / 22050.0 * 1000.0));
+            if (bypass.m_dMeanLeadMs > 0.0)
+            {
+                std::printf("ratio play_lead_vs_bypass_%s %.4f\n", kind.m_pKey,
+                            latency.m_dMeanLeadMs / bypass.m_dMeanLeadMs);
+            }
+        }
+    }
+    CoUninitialize();
+    return cFailures;
+}
+
 std::wstring PlayArgs(const std::wstring& in)
 {
     return L"play --plugin \"" + Beside(L"ExampleGain.dll") + L"\" --clsid " + kGainClsid +
@@ -159,16 +254,20 @@ int main()
     {
         std::printf("ratio play_load_vs_offline_load %.4f\n", dPlayLoad / dOfflineLoad);
     }
-    // The in-place filters hand each sample on within Receive with its own times: they
-    // add nothing beyond the call. The asynchronous example delivers a block once it has
-    // gathered one: 1024 frames of its output at half the input's rate.
-    std::printf(
-        "# latency added, in-place (gain, synth): 0 ms beyond the call (same sample, same "
-        "times)\n");
-    std::printf(
-        "# latency added, asynchronous (block processor): one block, 1024 frames at 22050 Hz = "
-        "%.1f ms\n",
-        1024.0 / 22050.0 * 1000.0);
+    // Measured, not stated: what each kind holds back between the source and the renderer.
+    // The in-place and buffer-to-buffer filters hand on each sample within its Receive;
+    // the asynchronous one queues what arrives and delivers blocks from its own thread,
+    // as fast as the renderer takes them.
+    const std::wstring latencyFile = TempFile(L"3s.wav");
+    if (WriteTone(latencyFile, 3.0))
+    {
+        cFailures += MeasureLatencies(latencyFile, 3.0);
+    }
+    else
+    {
+        ++cFailures;
+    }
+    DeleteFileW(latencyFile.c_str());
     DeleteFileW(longFile.c_str());
     DeleteFileW(shortFile.c_str());
     DeleteFileW(outFile.c_str());

@@ -9,6 +9,8 @@ packages=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine
           # A private sound server with a null sink, and the client library Wine's audio
           # driver loads, for playback through the platform's audio renderer
           pulseaudio pulseaudio-utils libpulse0
+          # A terminal of its own for the test that presses dsphost play's keys
+          tmux
           # WAV files nobody here made, for the reader's tests: /usr/share/sounds/alsa/*.wav and
           # /usr/lib/python3.11/test/audiodata/*.wav
           alsa-utils libpython3.11-testsuite

@@ -220,18 +220,35 @@ TEST_P(LivePlayActions, EachToneIsHeardAsLongAsTheActionsLeaveIt)
     ASSERT_EQ(0u, played.m_result.m_dwExitCode) << played.m_result.m_stderr;
     SSoundSpan span;
     ASSERT_TRUE(FindSound(played.m_capture, kThreshold, &span));
+    // Judged in whole 10 ms analysis blocks (SecondsOfTone's unit), so that a bound is met
+    // or not by a count, never by a rounding of seconds. A tone heard once, whole, counts
+    // its length, give or take the one block it shares with a neighbour. On top of that
+    // only what can legitimately repeat: the asynchronous filter delivers its output in
+    // blocks of 1024 frames at 22050 Hz (46 ms, at most 5 counted blocks), and one block
+    // in flight when a seek flushes may be heard in part as well (measured: up to 4 more
+    // than the in-place filter, after the seek). Above: 0.5 s gives at most 56 blocks.
+    // Below: 6 blocks less, for both edges and what the renderer's flush cuts.
+    const long kRepeatBlocks = static_cast<long>(std::ceil(1024.0 / 22050.0 / 0.01));
+    const long kSharedBlocks = 1;
+    const long kShortBlocks = 6;
     for (int i = 0; i < 5; ++i)
     {
-        const double dHeard = SecondsOfTone(played.m_capture, span, kTones[i]);
+        const long cHeard = std::lround(SecondsOfTone(played.m_capture, span, kTones[i]) / 0.01);
         const double dWanted = GetParam().m_dHeard[i];
-        // A block that straddles a change of tone counts for neither.
+        const long cWanted = std::lround(std::fabs(dWanted) / 0.01);
         if (dWanted >= 0.0)
         {
-            EXPECT_NEAR(dWanted, dHeard, 0.06) << kTones[i] << " Hz\n" << played.m_result.m_stdout;
+            EXPECT_GE(cHeard, cWanted - kShortBlocks) << kTones[i] << " Hz, in 10 ms blocks\n"
+                                                      << played.m_result.m_stdout;
+            EXPECT_LE(cHeard, cWanted + kSharedBlocks + kRepeatBlocks)
+                << kTones[i] << " Hz, in 10 ms blocks\n"
+                << played.m_result.m_stdout;
         }
         else
         {
-            EXPECT_LE(dHeard, -dWanted + 0.02) << kTones[i] << " Hz\n" << played.m_result.m_stdout;
+            // At most: a tone cut short is never counted beyond its shared blocks.
+            EXPECT_LE(cHeard, cWanted + 2 * kSharedBlocks) << kTones[i] << " Hz, in 10 ms blocks\n"
+                                                           << played.m_result.m_stdout;
         }
     }
     EXPECT_GE(LongestGap(played.m_capture, span, kThreshold), GetParam().m_dLongestGapAtLeast);
@@ -246,12 +263,14 @@ const SActionCase kActionCases[] = {
      L"0.5:seek=2.0",
      {-0.5, 0.0, 0.0, 0.0, 0.5},
      0.0},
-    // Back from the second tone to its start: the first once, the rest whole, the
-    // second's beginning perhaps twice.
+    // Back from within the second tone to its start: the first once, the rest whole, the
+    // second's beginning twice. The renderer plays about 0.2 s behind the wall time
+    // since Run, so at 0.9 s it plays about 0.7 s: well inside the second tone, and
+    // nothing of the third is heard before the seek.
     {"SeekBackwards",
      L"ExampleGain.dll",
      kGainClsid,
-     L"1.2:seek=0.5",
+     L"0.9:seek=0.5",
      {0.5, -1.0, 0.5, 0.5, 0.5},
      0.0},
     // Paused for 0.8 s: every tone whole, once, around a silence of about that length.
@@ -271,7 +290,7 @@ const SActionCase kActionCases[] = {
     {"ConverterSeekBackwards",
      L"ExampleConverter.dll",
      kConverterClsid,
-     L"1.2:seek=0.5",
+     L"0.9:seek=0.5",
      {0.5, -1.0, 0.5, 0.5, 0.5},
      0.0},
     {"ConverterPauseAndRun",
@@ -289,7 +308,7 @@ const SActionCase kActionCases[] = {
     {"BlockProcessorSeekBackwards",
      L"ExampleBlockProcessor.dll",
      kBlockClsid,
-     L"1.2:seek=0.5",
+     L"0.9:seek=0.5",
      {0.5, -1.0, 0.5, 0.5, 0.5},
      0.0},
     {"BlockProcessorPauseAndRun",
@@ -317,6 +336,132 @@ TEST_F(LivePlay, WithThePagesOpenTheToneIsHeardWholeAndTheRunEndsWithTheStream)
     ASSERT_TRUE(FindSound(played.m_capture, kThreshold, &span));
     EXPECT_NEAR(2.0, span.Seconds(), kEdgeSeconds);
     EXPECT_LT(LongestGap(played.m_capture, span, kThreshold), 0.006);
+}
+
+// The gain page's slider moved while the graph plays, as a user moves it: the test finds
+// the frame dsphost shows, presses Home on the page's trackbar (its lowest position,
+// -96 dB) a second and a half into the sound, and the recording falls silent from then.
+// The frame is another process's window: the trackbar gets the key as a message.
+struct SFoundTrackbar
+{
+    DWORD m_dwProcess = 0;  // the frame's process, not this one
+    HWND m_hwnd = nullptr;
+};
+
+BOOL CALLBACK FindTrackbarChild(HWND hwnd, LPARAM lParam)
+{
+    wchar_t szClass[64] = L"";
+    GetClassNameW(hwnd, szClass, 64);
+    if (_wcsicmp(szClass, L"msctls_trackbar32") == 0 && IsWindowVisible(hwnd))
+    {
+        reinterpret_cast<SFoundTrackbar*>(lParam)->m_hwnd = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK FindFrameTrackbar(HWND hwnd, LPARAM lParam)
+{
+    SFoundTrackbar* pFound = reinterpret_cast<SFoundTrackbar*>(lParam);
+    DWORD dwProcess = 0;
+    GetWindowThreadProcessId(hwnd, &dwProcess);
+    wchar_t szClass[16] = L"";
+    GetClassNameW(hwnd, szClass, 16);
+    if (dwProcess == GetCurrentProcessId() || std::wcscmp(szClass, L"#32770") != 0) return TRUE;
+    EnumChildWindows(hwnd, FindTrackbarChild, lParam);
+    if (pFound->m_hwnd == nullptr) return TRUE;
+    pFound->m_dwProcess = dwProcess;
+    return FALSE;
+}
+
+struct SPlayInBackground
+{
+    std::vector<std::wstring> m_args;
+    std::wstring m_captureDir;
+    SToolResult m_result;
+
+    static DWORD WINAPI Proc(void* pContext)
+    {
+        SPlayInBackground* p = static_cast<SPlayInBackground*>(pContext);
+        p->m_result = RunDsphost(p->m_args, p->m_captureDir, 60000);
+        return 0;
+    }
+};
+
+TEST_F(LivePlay, TheGainPagesSliderMovedWhilePlayingIsHeardAtOnce)
+{
+    const std::wstring input = Tones(L"tone.wav", {1000.0}, 4.0, 0.5);
+    SPlayInBackground run;
+    run.m_args = Gain(input);
+    run.m_args.insert(run.m_args.begin(), L"play");
+    run.m_args.insert(run.m_args.end(), {L"--edit", L"--quiet"});
+    run.m_captureDir = m_captures.Path();
+    const ULONGLONG llStart = m_capture.Mark();
+    HANDLE hThread = CreateThread(nullptr, 0, SPlayInBackground::Proc, &run, 0, nullptr);
+    ASSERT_NE(nullptr, hThread);
+    // Wait (at most 20 s) for the frame and for 1.5 s of sound in the recording.
+    SFoundTrackbar found;
+    SSoundSpan span;
+    ULONGLONG llPressed = 0;
+    for (DWORD dwWaited = 0; dwWaited < 20000 && llPressed == 0; dwWaited += 20)
+    {
+        if (WaitForSingleObject(hThread, 20) == WAIT_OBJECT_0) break;
+        if (found.m_hwnd == nullptr)
+            EnumWindows(FindFrameTrackbar, reinterpret_cast<LPARAM>(&found));
+        const std::vector<float> sofar = m_capture.Since(llStart);
+        if (found.m_hwnd != nullptr && FindSound(sofar, kThreshold, &span) &&
+            static_cast<double>(sofar.size()) / kCaptureRate - span.m_dStart >= 1.5)
+        {
+            PostMessageW(found.m_hwnd, WM_KEYDOWN, VK_HOME, 0x00470001);
+            PostMessageW(found.m_hwnd, WM_KEYUP, VK_HOME, 0xC0470001);
+            llPressed = m_capture.Mark();
+        }
+    }
+    const bool bEnded = WaitForSingleObject(hThread, 60000) == WAIT_OBJECT_0;
+    CloseHandle(hThread);
+    ASSERT_TRUE(bEnded);
+    ASSERT_NE(nullptr, found.m_hwnd) << "no trackbar in another process's dialog\n"
+                                     << run.m_result.m_stderr;
+    ASSERT_NE(0u, llPressed) << "the sound never lasted 1.5 s\n" << run.m_result.m_stderr;
+    ASSERT_EQ(0u, run.m_result.m_dwExitCode) << run.m_result.m_stderr;
+    Sleep(200);  // the recorder writes every 20 ms
+    const std::vector<float> capture = m_capture.Since(llStart);
+    ASSERT_TRUE(FindSound(capture, kThreshold, &span));
+    // Where the press falls in the recording (4 bytes a frame), and where the sound ends:
+    // after the press, and once the buffers already processed at the old gain have
+    // played, at most the parser's one-second buffer and the 20 ms of the recorder.
+    const double dPressedAt = static_cast<double>((llPressed - llStart) / 4) / kCaptureRate;
+    EXPECT_GE(span.m_dEnd, dPressedAt - 0.02);
+    EXPECT_LE(span.m_dEnd, dPressedAt + 1.1);
+    EXPECT_LT(span.m_dEnd - span.m_dStart, 4.0 - 0.5);
+    // Before the press, the file's level: the slider started at the filter's 0 dB.
+    const SSineFit before = Fit(capture, span.m_dStart + 0.2, span.m_dStart + 1.3, 1000.0);
+    EXPECT_NEAR(20.0 * std::log10(0.5), 20.0 * std::log10(before.m_dAmplitude), 0.05);
+}
+
+// A class registered in the system is played by its name, without naming its DLL.
+TEST_F(LivePlay, ARegisteredClassPlaysByItsName)
+{
+    const SToolResult registered = RunDsphost({L"register", GainPlugInPath()}, m_captures.Path());
+    ASSERT_EQ(0u, registered.m_dwExitCode) << registered.m_stderr;
+    const std::wstring input = Tones(L"tone.wav", {1000.0}, 2.0, 0.5);
+    const SPlayed played = Play({L"--name", L"Example Gain", L"--in", input, L"--gain-db", L"-6"});
+    const SToolResult unregistered =
+        RunDsphost({L"unregister", GainPlugInPath()}, m_captures.Path());
+    EXPECT_EQ(0u, unregistered.m_dwExitCode) << unregistered.m_stderr;
+    ASSERT_EQ(0u, played.m_result.m_dwExitCode) << played.m_result.m_stderr;
+    SSoundSpan span;
+    ASSERT_TRUE(FindSound(played.m_capture, kThreshold, &span));
+    EXPECT_NEAR(2.0, span.Seconds(), kEdgeSeconds);
+    // The gain was the registered filter's: -6 dBFS through -6 dB.
+    const SSineFit fit = Fit(played.m_capture, span.m_dStart + 0.2, span.m_dEnd - 0.2, 1000.0);
+    EXPECT_NEAR(20.0 * std::log10(0.25), 20.0 * std::log10(fit.m_dAmplitude), 0.05);
+    // Once unregistered, the name is no longer found.
+    const SPlayed gone = Play({L"--name", L"Example Gain", L"--in", input});
+    EXPECT_NE(0u, gone.m_result.m_dwExitCode);
+    EXPECT_NE(std::string::npos, gone.m_result.m_stderr.find("no registered plug-in is named"))
+        << gone.m_result.m_stderr;
+    EXPECT_FALSE(FindSound(gone.m_capture, kThreshold, &span));
 }
 
 // With the platform's source, a file whose format the plug-in refuses is played by the

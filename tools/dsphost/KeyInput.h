@@ -1,6 +1,8 @@
-// The keys of dsphost play, read without waiting from a console on stdin: space pauses
-// and resumes, left and right arrows seek, q (or Escape) quits. Anything else on stdin
-// (a pipe, a file, nothing) gives no keys.
+// The keys of dsphost play from a console on stdin: space pauses and resumes, left and
+// right arrows seek, q (or Escape) quits. Anything else on stdin (a pipe, a file,
+// nothing) gives no keys. A thread of the process's own, started by the first CKeyInput
+// on a console and never stopped, blocks reading the console and queues the keys; Poll
+// takes them without waiting.
 #pragma once
 
 #include <windows.h>
@@ -17,13 +19,15 @@ enum EPlayKey
 class CKeyInput
 {
 public:
-    // [main thread] Looks at stdin once.
+    // [main thread] Looks at stdin once; on a console, starts the reading thread if none
+    // runs yet.
     CKeyInput();
     CKeyInput(const CKeyInput&) = delete;
     CKeyInput& operator=(const CKeyInput&) = delete;
 
     bool IsTerminal() const { return m_hInput != nullptr; }
-    // [main thread] The next key pressed since the last call, or kKeyNone; never waits.
+    // [the playing thread] The oldest key pressed and not yet taken, or kKeyNone; never
+    // waits.
     EPlayKey Poll();
 
 private:
