@@ -38,7 +38,6 @@ public:
     virtual LONG BlockAlign() const = 0;
     virtual LONG SamplesPerSec() const = 0;
     virtual IPlugInProcessor* Processor() const = 0;
-    virtual DWORD FileVersion() const = 0;
 
 protected:
     ~CWrapperProbe() = default;
@@ -55,7 +54,6 @@ public:
     LONG BlockAlign() const override { return this->m_nBlockAlign; }
     LONG SamplesPerSec() const override { return this->m_nSamplesPerSec; }
     IPlugInProcessor* Processor() const override { return this->m_pProcessor; }
-    DWORD FileVersion() const override { return this->mPS_dwFileVersion; }
 
     // When set, Stop signals this event once it holds the filter-state lock, then runs
     // the filter's own Stop with the lock still held.
