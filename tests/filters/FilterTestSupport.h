@@ -36,7 +36,6 @@ public:
     virtual CTransformFilter* Filter() = 0;
     virtual CPlugInFilter* PlugIn() = 0;
     virtual LONG BlockAlign() const = 0;
-    virtual LONG SamplesPerSec() const = 0;
     virtual IPlugInProcessor* Processor() const = 0;
 
 protected:
@@ -52,7 +51,6 @@ public:
     CTransformFilter* Filter() override { return this; }
     CPlugInFilter* PlugIn() override { return this; }
     LONG BlockAlign() const override { return this->m_nBlockAlign; }
-    LONG SamplesPerSec() const override { return this->m_nSamplesPerSec; }
     IPlugInProcessor* Processor() const override { return this->m_pProcessor; }
 
     // When set, Stop signals this event once it holds the filter-state lock, then runs

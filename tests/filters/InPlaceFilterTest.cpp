@@ -123,6 +123,63 @@ TEST_F(InPlaceFilterTest, TimedSamplesGoToProcessInPlaceAtWithTheirPositionInFra
     EXPECT_EQ(S_OK, m_pFilter->StopStreaming());
 }
 
+// What the processor is given for one timed sample of 4000 bytes at 1 s after each type
+// is set: the frames come from the block alignment and the position from the rate of the
+// type set last, whichever pin it was for; a refused type changes neither.
+TEST_F(InPlaceFilterTest, TheTypeSetLastGivesProcessingItsFramesAndPositions)
+{
+    struct TypeStep
+    {
+        const char* m_pLabel;
+        bool m_bSet;
+        PIN_DIRECTION m_eDirection;
+        WAVEFORMATEX m_Format;
+        BOOL m_bPlugInAccepts;
+        HRESULT m_hrSet;
+        LONG m_cFrames;
+        LONGLONG m_llPosition;
+    };
+    const TypeStep steps[] = {
+        {"no type yet: bytes as frames, no rate", false, PINDIR_INPUT, {}, TRUE, S_OK, 4000, 0},
+        {"input of 4-byte frames at 44.1 kHz", true, PINDIR_INPUT, PcmFormat(2, 44100, 16), TRUE,
+         S_OK, 1000, 44100},
+        {"output of 1-byte frames at 22.05 kHz", true, PINDIR_OUTPUT, PcmFormat(1, 22050, 8), TRUE,
+         S_OK, 4000, 22050},
+        {"a refused input of 18-byte frames at 96 kHz", true, PINDIR_INPUT, PcmFormat(6, 96000, 24),
+         FALSE, E_INVALIDARG, 4000, 22050},
+    };
+    m_Factory.m_ProcessorOptions.m_bOffersTimed = true;
+    HRESULT hr;
+    m_pFilter = NewFilter(&m_Factory, &hr);
+    ASSERT_NE(nullptr, m_pFilter);
+    m_pProcessor = m_Factory.Last();
+    CSamplePool pool(4000);
+    const REFERENCE_TIME rtStart = 10000000;
+    const REFERENCE_TIME rtStop = 11000000;
+    for (const TypeStep& step : steps)
+    {
+        SCOPED_TRACE(step.m_pLabel);
+        if (step.m_bSet)
+        {
+            m_pProcessor->SetAnswer(SlotSetInputFormat, step.m_bPlugInAccepts);
+            const CMediaType mt = AudioType(step.m_Format);
+            EXPECT_EQ(step.m_hrSet, m_pFilter->SetMediaType(step.m_eDirection, &mt));
+        }
+        ASSERT_EQ(S_OK, m_pFilter->StartStreaming());
+        IMediaSample* pSample = pool.Sample(4000, &rtStart, &rtStop);
+        ASSERT_NE(nullptr, pSample);
+        m_pProcessor->ClearCalls();
+        EXPECT_EQ(S_OK, m_pFilter->Transform(pSample));
+        const std::vector<ProcessorCall> calls = m_pProcessor->Calls();
+        ASSERT_EQ(1u, calls.size());
+        EXPECT_EQ(SlotProcessInPlaceAt, calls[0].m_nSlot);
+        EXPECT_EQ(step.m_cFrames, calls[0].m_lCount);
+        EXPECT_EQ(step.m_llPosition, calls[0].m_llPosition);
+        pSample->Release();
+        EXPECT_EQ(S_OK, m_pFilter->StopStreaming());
+    }
+}
+
 TEST_F(InPlaceFilterTest, OnlySamplesWithAStartTimeUseTheTimedInterface)
 {
     struct TimingCase
