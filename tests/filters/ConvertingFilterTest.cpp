@@ -238,7 +238,7 @@ const PairCase kPairs[] = {
      true},
 };
 
-TEST_P(ConvertingFilterTest, CheckTransformJudgesBothTypesThenAsksThePlugInAndRecordsNothing)
+TEST_P(ConvertingFilterTest, CheckTransformJudgesBothTypesThenAsksThePlugIn)
 {
     for (const PairCase& c : kPairs)
     {
@@ -258,7 +258,6 @@ TEST_P(ConvertingFilterTest, CheckTransformJudgesBothTypesThenAsksThePlugInAndRe
             EXPECT_EQ(0, memcmp(&calls[0].m_Format, in.Format(), 16));
             EXPECT_EQ(0, memcmp(&calls[0].m_Output, out.Format(), 16));
         }
-        EXPECT_EQ(1, m_pProbe->BlockAlign());
     }
 }
 

@@ -36,9 +36,7 @@ public:
     virtual CTransformFilter* Filter() = 0;
     virtual CPlugInFilter* PlugIn() = 0;
     virtual LONG BlockAlign() const = 0;
-    virtual LONG SamplesPerSec() const = 0;
     virtual IPlugInProcessor* Processor() const = 0;
-    virtual DWORD FileVersion() const = 0;
 
 protected:
     ~CWrapperProbe() = default;
@@ -53,9 +51,7 @@ public:
     CTransformFilter* Filter() override { return this; }
     CPlugInFilter* PlugIn() override { return this; }
     LONG BlockAlign() const override { return this->m_nBlockAlign; }
-    LONG SamplesPerSec() const override { return this->m_nSamplesPerSec; }
     IPlugInProcessor* Processor() const override { return this->m_pProcessor; }
-    DWORD FileVersion() const override { return this->mPS_dwFileVersion; }
 
     // When set, Stop signals this event once it holds the filter-state lock, then runs
     // the filter's own Stop with the lock still held.

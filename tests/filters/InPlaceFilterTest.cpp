@@ -18,8 +18,9 @@ namespace
 class InPlaceFilterTest : public FilterTest
 {
 protected:
-    // A filter in a stand-in graph with a 44.1 kHz stereo 16-bit input type set.
-    void MakeFilter(bool bTimed)
+    // A filter in a stand-in graph with a 44.1 kHz stereo 16-bit input type set, unless
+    // bSetType is false.
+    void MakeFilter(bool bTimed, bool bSetType = true)
     {
         m_Factory.m_ProcessorOptions.m_bOffersTimed = bTimed;
         HRESULT hr;
@@ -27,6 +28,7 @@ protected:
         ASSERT_NE(nullptr, m_pFilter);
         m_pProcessor = m_Factory.Last();
         ASSERT_EQ(S_OK, m_pFilter->JoinFilterGraph(&m_Graph, L"filter"));
+        if (!bSetType) return;
         const CMediaType mt = AudioType(PcmFormat(2, 44100, 16));
         ASSERT_EQ(S_OK, m_pFilter->SetMediaType(PINDIR_INPUT, &mt));
         m_pProcessor->ClearCalls();
@@ -40,6 +42,23 @@ protected:
         }
         EXPECT_EQ(0u, m_Factory.ReleaseObjects());
         FilterTest::TearDown();
+    }
+    // [started, timed processor] One sample of cbData bytes from rtStart, 10 ms long,
+    // through Transform: the one processing call it made, or a call of slot -1.
+    ProcessorCall TransformTimedSample(CSamplePool* pPool, LONG cbData, REFERENCE_TIME rtStart)
+    {
+        const REFERENCE_TIME rtStop = rtStart + 100000;
+        IMediaSample* pSample = pPool->Sample(cbData, &rtStart, &rtStop);
+        EXPECT_NE(nullptr, pSample);
+        if (!pSample) return ProcessorCall();
+        m_pProcessor->ClearCalls();
+        EXPECT_EQ(S_OK, m_pFilter->Transform(pSample));
+        pSample->Release();
+        const std::vector<ProcessorCall> calls = m_pProcessor->Calls();
+        EXPECT_EQ(1u, calls.size());
+        if (calls.size() != 1) return ProcessorCall();
+        EXPECT_EQ(SlotProcessInPlaceAt, calls[0].m_nSlot);
+        return calls[0];
     }
     // EC_ERRORABORT events with their first parameters.
     std::vector<LONG_PTR> Aborts()
@@ -108,19 +127,55 @@ TEST_F(InPlaceFilterTest, TimedSamplesGoToProcessInPlaceAtWithTheirPositionInFra
     for (const PositionCase& c : cases)
     {
         SCOPED_TRACE(c.m_rtStart);
-        const REFERENCE_TIME rtStop = c.m_rtStart + 100000;
-        IMediaSample* pSample = pool.Sample(1764, &c.m_rtStart, &rtStop);
-        ASSERT_NE(nullptr, pSample);
-        m_pProcessor->ClearCalls();
-        EXPECT_EQ(S_OK, m_pFilter->Transform(pSample));
-        const std::vector<ProcessorCall> calls = m_pProcessor->Calls();
-        ASSERT_EQ(1u, calls.size());
-        EXPECT_EQ(SlotProcessInPlaceAt, calls[0].m_nSlot);
-        EXPECT_EQ(c.m_llPosition, calls[0].m_llPosition);
-        EXPECT_EQ(441, calls[0].m_lCount);
-        pSample->Release();
+        const ProcessorCall call = TransformTimedSample(&pool, 1764, c.m_rtStart);
+        EXPECT_EQ(c.m_llPosition, call.m_llPosition);
+        EXPECT_EQ(441, call.m_lCount);
     }
     EXPECT_EQ(S_OK, m_pFilter->StopStreaming());
+}
+
+// What the processor is given for one timed sample of 4000 bytes at 1 s after each type
+// is set: the frames come from the block alignment and the position from the rate of the
+// type set last, whichever pin it was for; a refused type changes neither.
+TEST_F(InPlaceFilterTest, TheTypeSetLastGivesProcessingItsFramesAndPositions)
+{
+    struct TypeStep
+    {
+        const char* m_pLabel;
+        bool m_bSet;
+        PIN_DIRECTION m_eDirection;
+        WAVEFORMATEX m_Format;
+        BOOL m_bPlugInAccepts;
+        HRESULT m_hrSet;
+        LONG m_cFrames;
+        LONGLONG m_llPosition;
+    };
+    const TypeStep steps[] = {
+        {"no type yet: bytes as frames, no rate", false, PINDIR_INPUT, {}, TRUE, S_OK, 4000, 0},
+        {"input of 4-byte frames at 44.1 kHz", true, PINDIR_INPUT, PcmFormat(2, 44100, 16), TRUE,
+         S_OK, 1000, 44100},
+        {"output of 1-byte frames at 22.05 kHz", true, PINDIR_OUTPUT, PcmFormat(1, 22050, 8), TRUE,
+         S_OK, 4000, 22050},
+        {"a refused input of 18-byte frames at 96 kHz", true, PINDIR_INPUT, PcmFormat(6, 96000, 24),
+         FALSE, E_INVALIDARG, 4000, 22050},
+    };
+    MakeFilter(true, false);
+    CSamplePool pool(4000);
+    for (const TypeStep& step : steps)
+    {
+        SCOPED_TRACE(step.m_pLabel);
+        if (step.m_bSet)
+        {
+            m_pProcessor->SetAnswer(SlotSetInputFormat, step.m_bPlugInAccepts);
+            const CMediaType mt = AudioType(step.m_Format);
+            EXPECT_EQ(step.m_hrSet, m_pFilter->SetMediaType(step.m_eDirection, &mt));
+        }
+        ASSERT_EQ(S_OK, m_pFilter->StartStreaming());
+        const ProcessorCall call = TransformTimedSample(&pool, 4000, 10000000);
+        EXPECT_EQ(step.m_cFrames, call.m_lCount);
+        EXPECT_EQ(step.m_llPosition, call.m_llPosition);
+        EXPECT_EQ(S_OK, m_pFilter->StopStreaming());
+    }
 }
 
 TEST_F(InPlaceFilterTest, OnlySamplesWithAStartTimeUseTheTimedInterface)

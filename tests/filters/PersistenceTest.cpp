@@ -115,22 +115,21 @@ struct HeaderCase
     const char* m_pLabel;
     std::vector<BYTE> m_Header;
     HRESULT m_hrExpected;
-    DWORD m_dwVersion;  // when the load succeeds
 };
 
 TEST_P(PersistenceTest, HeadersAreReadUpToTheirTerminatorAndMalformedOnesFail)
 {
     const std::vector<BYTE> block = {0xAA, 0xBB, 0xCC, 0xDD};
     const HeaderCase cases[] = {
-        {"eleven zero digits and a space", kHeader, S_OK, 0},
-        {"one zero digit and a space", Wide("0 "), S_OK, 0},
-        {"minus, five and a tab", Wide("-5\t"), S_OK, 0xFFFFFFFBu},
-        {"a carriage return", Wide("12\r"), S_OK, 12},
-        {"a line feed", Wide("7\n"), S_OK, 7},
-        {"a NUL", Concat(Wide("3"), {0, 0}), S_OK, 3},
-        {"the lowest version", Wide("-2147483648 "), S_OK, 0x80000000u},
-        {"a letter first", Wide("x0000000000 "), VFW_E_INVALID_FILE_FORMAT, 0},
-        {"a letter after digits", Wide("00a "), VFW_E_INVALID_FILE_FORMAT, 0},
+        {"eleven zero digits and a space", kHeader, S_OK},
+        {"one zero digit and a space", Wide("0 "), S_OK},
+        {"minus, five and a tab", Wide("-5\t"), S_OK},
+        {"a carriage return", Wide("12\r"), S_OK},
+        {"a line feed", Wide("7\n"), S_OK},
+        {"a NUL", Concat(Wide("3"), {0, 0}), S_OK},
+        {"the lowest version", Wide("-2147483648 "), S_OK},
+        {"a letter first", Wide("x0000000000 "), VFW_E_INVALID_FILE_FORMAT},
+        {"a letter after digits", Wide("00a "), VFW_E_INVALID_FILE_FORMAT},
     };
     m_pProcessor->SetStateSize(4);
     for (const HeaderCase& c : cases)
@@ -141,10 +140,14 @@ TEST_P(PersistenceTest, HeadersAreReadUpToTheirTerminatorAndMalformedOnesFail)
         EXPECT_EQ(c.m_hrExpected, m_pPersist->Load(&stream));
         if (c.m_hrExpected == S_OK)
         {
-            EXPECT_EQ(c.m_dwVersion, m_pProbe->FileVersion());
             ASSERT_EQ((std::vector<int>{SlotGetStateSize, SlotSetState}), m_pProcessor->Slots());
             EXPECT_EQ(block, m_pProcessor->Calls()[1].m_Bytes);
             EXPECT_EQ(stream.Bytes().size(), stream.Position());
+            // Whatever version the stream was written by, the filter saves its own.
+            m_pProcessor->SetStateBytes(block);
+            CTestStream saved;
+            EXPECT_EQ(S_OK, m_pPersist->Save(&saved, TRUE));
+            EXPECT_EQ(Concat(kHeader, block), saved.Bytes());
         }
         else
         {

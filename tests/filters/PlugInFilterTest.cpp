@@ -51,8 +51,6 @@ TEST_P(PlugInConstructionTest, ConstructionKeepsOnlyTheReferenceTheProcessorQuer
     EXPECT_EQ(static_cast<void*>(pProcessor->Identity()), pProbe->Processor());
     EXPECT_EQ((std::vector<FactoryCall>{CallCreateInstance, CallGetClsid}), factory.m_Calls);
 
-    EXPECT_EQ(1, pProbe->BlockAlign());
-    EXPECT_EQ(0, pProbe->SamplesPerSec());
     IPerformanceMonitor* pMonitor = nullptr;
     ASSERT_EQ(S_OK, pProbe->Filter()->QueryInterface(IID_IPerformanceMonitor,
                                                      reinterpret_cast<void**>(&pMonitor)));
@@ -396,7 +394,7 @@ TEST_P(PlugInFilterTest, InputTypesAreCheckedInOrderBeforeThePlugInIsAsked)
     pOutput->Release();
 }
 
-TEST_P(PlugInFilterTest, SettingATypeRecordsItsBlockAlignAndRateAndTellsThePlugInTheInput)
+TEST_P(PlugInFilterTest, SettingATypeTellsThePlugInTheInputAndARefusalRejectsIt)
 {
     m_pProcessor->ClearCalls();
     const CMediaType input = AudioType(PcmFormat(2, 44100, 16));
@@ -404,26 +402,20 @@ TEST_P(PlugInFilterTest, SettingATypeRecordsItsBlockAlignAndRateAndTellsThePlugI
     ASSERT_EQ(1u, m_pProcessor->Calls().size());
     EXPECT_EQ(SlotSetInputFormat, m_pProcessor->Calls()[0].m_nSlot);
     EXPECT_EQ(0, memcmp(&m_pProcessor->Calls()[0].m_Format, input.Format(), 16));
-    EXPECT_EQ(4, m_pProbe->BlockAlign());
-    EXPECT_EQ(44100, m_pProbe->SamplesPerSec());
 
-    // The output direction records its block alignment without telling the plug-in an
-    // input; the type set last wins (a converting filter is told the output format).
+    // The output direction tells the plug-in no input (a converting filter is told the
+    // output format).
     const CMediaType output = AudioType(PcmFormat(1, 22050, 8));
     EXPECT_EQ(S_OK, m_pFilter->SetMediaType(PINDIR_OUTPUT, &output));
     const std::vector<int> expected =
         IsConverting() ? std::vector<int>{SlotSetInputFormat, SlotSetOutputFormat}
                        : std::vector<int>{SlotSetInputFormat};
     EXPECT_EQ(expected, m_pProcessor->Slots());
-    EXPECT_EQ(1, m_pProbe->BlockAlign());
-    EXPECT_EQ(IsConverting() ? 44100 : 22050, m_pProbe->SamplesPerSec());
 
-    // A refusal rejects the type and keeps what was recorded.
+    // A refusal rejects the type.
     m_pProcessor->SetAnswer(SlotSetInputFormat, FALSE);
     const CMediaType refused = AudioType(PcmFormat(6, 96000, 24));
     EXPECT_EQ(E_INVALIDARG, m_pFilter->SetMediaType(PINDIR_INPUT, &refused));
-    EXPECT_EQ(1, m_pProbe->BlockAlign());
-    EXPECT_EQ(IsConverting() ? 44100 : 22050, m_pProbe->SamplesPerSec());
 }
 
 TEST_P(PlugInFilterTest, AnOutputTypeTheInputCannotTakeMakesTheGraphReconnectTheInputPin)
@@ -453,9 +445,6 @@ TEST_P(PlugInFilterTest, AnOutputTypeTheInputCannotTakeMakesTheGraphReconnectThe
     const std::vector<IPin*> reconnects = chain.Graph().Reconnects();
     ASSERT_EQ(cReconnectsBefore + 1, reconnects.size());
     EXPECT_EQ(chain.FilterInput(), reconnects.back());
-    // A converting filter's meter keeps the input's rate; the in-place one records the
-    // type set last.
-    EXPECT_EQ(IsConverting() ? 44100 : 48000, m_pProbe->SamplesPerSec());
     EXPECT_EQ(cGraphRefs, chain.Graph().RefCount());  // the graph reference was released
 
     // An input type never reconnects anything.

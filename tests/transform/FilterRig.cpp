@@ -1,14 +1,15 @@
-// One filter under test between a manual source and a probe sink, in the graph.
+// One filter under test between the hand-pushed test source and the recording test sink,
+// in the graph.
 #include "FilterRig.h"
 
-CFilterRig::CFilterRig(CBaseFilter* pObject, const CManualSource::Config& source,
-                       const CProbeSink::Config& sink)
+CFilterRig::CFilterRig(CBaseFilter* pObject, const CTestSource::Config& source,
+                       const CTestSink::Config& sink)
 {
     m_pObject = pObject;
     m_pFilter = TakeFirstReference(pObject);
-    m_pSource = CManualSource::Make(source);
+    m_pSource = CTestSource::Make(source);
     m_pSourceFilter = TakeFirstReference(m_pSource);
-    m_pSink = CProbeSink::Make(sink);
+    m_pSink = CTestSink::Make(sink);
     m_pSinkFilter = TakeFirstReference(m_pSink);
     if (FAILED(m_Graph.Created()) || !m_pFilter || !m_pSourceFilter || !m_pSinkFilter) return;
     m_pSourceOut = PinOf(m_pSource, 0);

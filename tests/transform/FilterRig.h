@@ -1,21 +1,21 @@
-// One filter under test in the platform's graph between a manual source and a probe
-// sink, with every pin at hand. The tests make the connections they need.
+// One filter under test in the platform's graph between the hand-pushed test source and
+// the recording test sink, with every pin at hand. The tests make the connections they need.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include "ManualSource.h"
-#include "ManualSourcePin.h"
-#include "ProbeSink.h"
-#include "ProbeSinkPin.h"
+#include "TestSource.h"
+#include "TestSourcePin.h"
+#include "TestSink.h"
+#include "TestSinkPin.h"
 #include "TestHelpers.h"
 
 class CFilterRig
 {
 public:
     // Takes the first reference to pObject.
-    CFilterRig(CBaseFilter* pObject, const CManualSource::Config& source,
-               const CProbeSink::Config& sink = CProbeSink::Config());
+    CFilterRig(CBaseFilter* pObject, const CTestSource::Config& source,
+               const CTestSink::Config& sink = CTestSink::Config());
     ~CFilterRig();
     CFilterRig(const CFilterRig&) = delete;
     CFilterRig& operator=(const CFilterRig&) = delete;
@@ -30,9 +30,9 @@ public:
     void ExpectCleanTeardown();
 
     CTestGraph m_Graph;
-    CManualSource* m_pSource = nullptr;  // borrowed from m_pSourceFilter
-    CBaseFilter* m_pObject = nullptr;    // borrowed from m_pFilter
-    CProbeSink* m_pSink = nullptr;       // borrowed from m_pSinkFilter
+    CTestSource* m_pSource = nullptr;  // borrowed from m_pSourceFilter
+    CBaseFilter* m_pObject = nullptr;  // borrowed from m_pFilter
+    CTestSink* m_pSink = nullptr;      // borrowed from m_pSinkFilter
     IBaseFilter* m_pSourceFilter = nullptr;
     IBaseFilter* m_pFilter = nullptr;
     IBaseFilter* m_pSinkFilter = nullptr;

@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "AudioTypes.h"
+#include "PcmTypes.h"
 #include "transinplaceinputpin.h"
 #include "transinplaceoutputpin.h"
 

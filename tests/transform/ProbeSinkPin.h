@@ -1,26 +1,7 @@
-// Input pin of CProbeSink: accepts 16-bit PCM, records and optionally dirties samples.
+// The recording test sink's pin is the shared one.
 #pragma once
 
-#include "baseinputpin.h"
 #include "ProbeSink.h"
+#include "TestSinkPin.h"
 
-class CProbeSinkPin : public CBaseInputPin
-{
-public:
-    CProbeSinkPin(CProbeSink* pSink, CCritSec* pLock, HRESULT* phr);
-
-    HRESULT CheckMediaType(const CMediaType* pmt) override;
-    HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;
-    HRESULT STDMETHODCALLTYPE Receive(IMediaSample* pSample) override;
-    HRESULT STDMETHODCALLTYPE EndOfStream() override;
-    HRESULT STDMETHODCALLTYPE GetAllocator(IMemAllocator** ppAllocator) override;
-    // VFW_E_NO_ALLOCATOR for any allocator but the gate, with m_bGateOnly.
-    HRESULT STDMETHODCALLTYPE NotifyAllocator(IMemAllocator* pAllocator, BOOL bReadOnly) override;
-    HRESULT STDMETHODCALLTYPE GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps) override;
-
-    // The allocator the upstream pin chose (borrowed, identity only), or null.
-    IMemAllocator* NotifiedAllocator() const { return m_pAllocator; }
-
-private:
-    CProbeSink* const m_pSink;  // owner
-};
+using CProbeSinkPin = CTestSinkPin;

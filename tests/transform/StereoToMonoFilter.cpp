@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "AudioTypes.h"
+#include "PcmTypes.h"
 #include "transforminputpin.h"
 
 const CLSID CLSID_DspStereoToMonoTest = {

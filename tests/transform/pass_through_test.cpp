@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "AudioTypes.h"
+#include "PcmTypes.h"
 #include "FilterRig.h"
 #include "PassThroughFilter.h"
 
@@ -20,7 +20,7 @@ struct RigSetup
     CMediaType m_mtSource = PcmType(2, 44100);
     bool m_bReadOnly = false;
     bool m_bOwnAllocator = false;
-    CProbeSink::Config m_Sink;
+    CTestSink::Config m_Sink;
 };
 
 class PassThrough : public ::testing::Test
@@ -31,7 +31,7 @@ protected:
         m_pRig.reset();
         m_cObjectsBefore = CBaseObject::ObjectsActive();
         m_pObject = CPassThroughFilter::Make(CPassThroughFilter::Config());
-        CManualSource::Config source;
+        CTestSource::Config source;
         source.m_mt = setup.m_mtSource;
         source.m_bReadOnly = setup.m_bReadOnly;
         source.m_bOwnAllocator = setup.m_bOwnAllocator;
@@ -207,9 +207,9 @@ TEST(PassThroughOutsideAGraph, FilterRefusesConnectionsWithNotInGraph)
     const LONG cObjectsBefore = CBaseObject::ObjectsActive();
     CPassThroughFilter* pObject = CPassThroughFilter::Make(CPassThroughFilter::Config());
     IBaseFilter* pFilter = TakeFirstReference(pObject);
-    CManualSource::Config config;
+    CTestSource::Config config;
     config.m_mt = PcmType(2, 44100);
-    CManualSource* pSource = CManualSource::Make(config);
+    CTestSource* pSource = CTestSource::Make(config);
     IBaseFilter* pSourceFilter = TakeFirstReference(pSource);
     ASSERT_NE(nullptr, pFilter);
     ASSERT_NE(nullptr, pSourceFilter);

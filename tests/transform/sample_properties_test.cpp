@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "AudioTypes.h"
+#include "PcmTypes.h"
 #include "FilterRig.h"
 #include "PassThroughFilter.h"
 #include "StereoToMonoFilter.h"
@@ -82,10 +82,10 @@ protected:
             pObject = CStereoToMonoFilter::Make(CStereoToMonoFilter::Config());
         else
             pObject = CPassThroughFilter::Make(CPassThroughFilter::Config());
-        CManualSource::Config source;
+        CTestSource::Config source;
         source.m_mt = PcmType(2, 44100);
         source.m_bReadOnly = GetParam().m_bReadOnly;
-        CProbeSink::Config sink;
+        CTestSink::Config sink;
         sink.m_bDirty = true;
         m_pRig = std::make_unique<CFilterRig>(pObject, source, sink);
         ASSERT_EQ(S_OK, m_pRig->Ready());

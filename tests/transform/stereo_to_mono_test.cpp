@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "AudioTypes.h"
+#include "PcmTypes.h"
 #include "FilterRig.h"
 #include "StereoToMonoFilter.h"
 
@@ -18,7 +18,7 @@ protected:
     {
         m_cObjectsBefore = CBaseObject::ObjectsActive();
         m_pObject = CStereoToMonoFilter::Make(config);
-        CManualSource::Config source;
+        CTestSource::Config source;
         source.m_mt = sourceType;
         source.m_cbBuffer = 32768;
         m_pRig = std::make_unique<CFilterRig>(m_pObject, source);
@@ -264,7 +264,7 @@ TEST_F(StereoToMono, StreamingWithoutAnOutputConnectionIsRefused)
 {
     ASSERT_EQ(S_OK, m_pRig->ConnectInput());
     ASSERT_EQ(S_OK, m_pRig->m_Graph.Control()->Run());
-    CManualSourcePin* pSource = m_pRig->m_pSource->OutputPin();
+    CTestSourcePin* pSource = m_pRig->m_pSource->OutputPin();
     SampleSpec sample;
     sample.m_Data = RampData(100);
     EXPECT_EQ(VFW_E_NOT_CONNECTED, pSource->Push(sample));

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "AudioTypes.h"
+#include "PcmTypes.h"
 #include "CheckingSink.h"
 #include "FilterKinds.h"
 #include "PushSource.h"

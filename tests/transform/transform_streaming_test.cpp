@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "AudioTypes.h"
+#include "PcmTypes.h"
 #include "FilterKinds.h"
 #include "FilterRig.h"
 #include "AllocatorDouble.h"
@@ -13,9 +13,9 @@
 namespace
 {
 
-CManualSource::Config StereoSource()
+CTestSource::Config StereoSource()
 {
-    CManualSource::Config config;
+    CTestSource::Config config;
     config.m_mt = PcmType(2, 44100);
     return config;
 }
@@ -36,7 +36,7 @@ class TransformStreaming : public ::testing::TestWithParam<FilterKind>
 protected:
     void SetUp() override { Build(0); }
 
-    void Build(LONG nDropEvery, const CProbeSink::Config& sink = CProbeSink::Config())
+    void Build(LONG nDropEvery, const CTestSink::Config& sink = CTestSink::Config())
     {
         m_pRig.reset();
         m_cObjectsBefore = CBaseObject::ObjectsActive();
@@ -59,8 +59,8 @@ protected:
     }
 
     StreamingCounters& Counts() { return GetParam().m_pfnCounts(m_pRig->m_pObject); }
-    CManualSourcePin* Source() { return m_pRig->m_pSource->OutputPin(); }
-    CProbeSinkPin* SinkPin() { return static_cast<CProbeSinkPin*>(m_pRig->m_pSink->GetPin(0)); }
+    CTestSourcePin* Source() { return m_pRig->m_pSource->OutputPin(); }
+    CTestSinkPin* SinkPin() { return static_cast<CTestSinkPin*>(m_pRig->m_pSink->GetPin(0)); }
     CBaseInputPin* InputPin() { return static_cast<CBaseInputPin*>(m_pRig->m_pObject->GetPin(0)); }
 
     FILTER_STATE FilterState()
@@ -146,7 +146,7 @@ TEST_P(TransformStreaming, OutputAllocatorIsItsOwnUnlessInPlaceOrTheSinkInsistsO
     for (const bool bGateOnly : {false, true})
     {
         SCOPED_TRACE(bGateOnly ? "sink insists on its own allocator" : "sink takes any");
-        CProbeSink::Config sink;
+        CTestSink::Config sink;
         sink.m_bGatedAllocator = true;
         sink.m_bGateOnly = bGateOnly;
         ASSERT_NO_FATAL_FAILURE(Build(0, sink));
@@ -167,7 +167,7 @@ TEST_P(TransformStreaming, OutputAllocatorIsItsOwnUnlessInPlaceOrTheSinkInsistsO
 // that fails the filter stays stopped, and what StartStreaming began is stopped again.
 TEST_P(TransformStreaming, PauseWhoseOutputCannotCommitStopsTheStreamingItStarted)
 {
-    CProbeSink::Config sink;
+    CTestSink::Config sink;
     sink.m_bGatedAllocator = true;
     sink.m_bGateOnly = true;
     ASSERT_NO_FATAL_FAILURE(Build(0, sink));

@@ -1,19 +1,19 @@
 // Test sink that records and dirties samples.
-#include "ProbeSink.h"
+#include "TestSink.h"
 
 #include <new>
 
-#include "AudioTypes.h"
+#include "PcmTypes.h"
 #include "AllocatorDouble.h"
-#include "ProbeSinkPin.h"
+#include "TestSinkPin.h"
 
-const CLSID CLSID_DspProbeSink = {
+const CLSID CLSID_DspTestSink = {
     0x0b1b0e52, 0x4a8c, 0x4a53, {0x9d, 0x6e, 0x3c, 0x1f, 0x1e, 0x6a, 0x2b, 0x04}};
 
-CProbeSink* CProbeSink::Make(const Config& config)
+CTestSink* CTestSink::Make(const Config& config)
 {
     HRESULT hr = S_OK;
-    CProbeSink* pSink = new (std::nothrow) CProbeSink(config, &hr);
+    CTestSink* pSink = new (std::nothrow) CTestSink(config, &hr);
     if (pSink && FAILED(hr))
     {
         delete pSink;
@@ -22,14 +22,14 @@ CProbeSink* CProbeSink::Make(const Config& config)
     return pSink;
 }
 
-CProbeSink::CProbeSink(const Config& config, HRESULT* phr)
-    : CBaseFilter(L"Probe test sink", nullptr, &m_csFilter, CLSID_DspProbeSink),
+CTestSink::CTestSink(const Config& config, HRESULT* phr)
+    : CBaseFilter(L"Test sink", nullptr, &m_csFilter, CLSID_DspTestSink),
       m_Config(config),
       m_pPin(nullptr),
       m_pGate(nullptr),
       m_cEndOfStream(0)
 {
-    m_pPin = new (std::nothrow) CProbeSinkPin(this, &m_csFilter, phr);
+    m_pPin = new (std::nothrow) CTestSinkPin(this, &m_csFilter, phr);
     if (!m_pPin) *phr = E_OUTOFMEMORY;
     if (config.m_bGatedAllocator)
     {
@@ -40,52 +40,52 @@ CProbeSink::CProbeSink(const Config& config, HRESULT* phr)
     }
 }
 
-CProbeSink::~CProbeSink()
+CTestSink::~CTestSink()
 {
     delete m_pPin;
     if (m_pGate) m_pGate->Release();
 }
 
-CBasePin* CProbeSink::GetPin(int n)
+CBasePin* CTestSink::GetPin(int n)
 {
     return n == 0 ? m_pPin : nullptr;
 }
 
-std::vector<SampleRecord> CProbeSink::Records()
+std::vector<SampleRecord> CTestSink::Records()
 {
     CAutoLock lock(&m_csRecords);
     return m_Records;
 }
 
-LONG CProbeSink::EndOfStreamCount()
+LONG CTestSink::EndOfStreamCount()
 {
     CAutoLock lock(&m_csRecords);
     return m_cEndOfStream;
 }
 
-void CProbeSink::Record(const SampleRecord& record)
+void CTestSink::Record(const SampleRecord& record)
 {
     CAutoLock lock(&m_csRecords);
     m_Records.push_back(record);
 }
 
-void CProbeSink::RecordEndOfStream()
+void CTestSink::RecordEndOfStream()
 {
     CAutoLock lock(&m_csRecords);
     m_cEndOfStream++;
 }
 
-CProbeSinkPin::CProbeSinkPin(CProbeSink* pSink, CCritSec* pLock, HRESULT* phr)
-    : CBaseInputPin(L"Probe sink pin", pSink, pLock, phr, L"In"), m_pSink(pSink)
+CTestSinkPin::CTestSinkPin(CTestSink* pSink, CCritSec* pLock, HRESULT* phr)
+    : CBaseInputPin(L"Test sink pin", pSink, pLock, phr, L"In"), m_pSink(pSink)
 {
 }
 
-HRESULT CProbeSinkPin::CheckMediaType(const CMediaType* pmt)
+HRESULT CTestSinkPin::CheckMediaType(const CMediaType* pmt)
 {
     return IsPcm16(pmt, m_pSink->GetConfig().m_nChannels) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
-HRESULT CProbeSinkPin::GetMediaType(int iPosition, CMediaType* pmt)
+HRESULT CTestSinkPin::GetMediaType(int iPosition, CMediaType* pmt)
 {
     if (iPosition < 0) return E_INVALIDARG;
     const CMediaType& preferred = m_pSink->GetConfig().m_mtPreferred;
@@ -94,7 +94,7 @@ HRESULT CProbeSinkPin::GetMediaType(int iPosition, CMediaType* pmt)
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CProbeSinkPin::Receive(IMediaSample* pSample)
+HRESULT STDMETHODCALLTYPE CTestSinkPin::Receive(IMediaSample* pSample)
 {
     HRESULT hr = CBaseInputPin::Receive(pSample);
     if (hr != S_OK) return hr;
@@ -137,7 +137,7 @@ HRESULT STDMETHODCALLTYPE CProbeSinkPin::Receive(IMediaSample* pSample)
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CProbeSinkPin::EndOfStream()
+HRESULT STDMETHODCALLTYPE CTestSinkPin::EndOfStream()
 {
     const HRESULT hr = CheckStreaming();
     if (hr != S_OK) return hr;
@@ -145,7 +145,7 @@ HRESULT STDMETHODCALLTYPE CProbeSinkPin::EndOfStream()
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CProbeSinkPin::GetAllocator(IMemAllocator** ppAllocator)
+HRESULT STDMETHODCALLTYPE CTestSinkPin::GetAllocator(IMemAllocator** ppAllocator)
 {
     CAllocatorDouble* const pGate = m_pSink->GatedAllocator();
     if (!pGate) return CBaseInputPin::GetAllocator(ppAllocator);
@@ -155,14 +155,14 @@ HRESULT STDMETHODCALLTYPE CProbeSinkPin::GetAllocator(IMemAllocator** ppAllocato
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CProbeSinkPin::NotifyAllocator(IMemAllocator* pAllocator, BOOL bReadOnly)
+HRESULT STDMETHODCALLTYPE CTestSinkPin::NotifyAllocator(IMemAllocator* pAllocator, BOOL bReadOnly)
 {
     IMemAllocator* const pGate = m_pSink->GatedAllocator();
     if (m_pSink->GetConfig().m_bGateOnly && pAllocator != pGate) return VFW_E_NO_ALLOCATOR;
     return CBaseInputPin::NotifyAllocator(pAllocator, bReadOnly);
 }
 
-HRESULT STDMETHODCALLTYPE CProbeSinkPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps)
+HRESULT STDMETHODCALLTYPE CTestSinkPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps)
 {
     if (!pProps) return E_POINTER;
     if (!m_pSink->GetConfig().m_bHasRequirements) return E_NOTIMPL;

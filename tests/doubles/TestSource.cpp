@@ -1,19 +1,19 @@
 // Test source whose samples the test pushes itself.
-#include "ManualSource.h"
+#include "TestSource.h"
 
 #include <algorithm>
 #include <new>
 #include <string.h>
 
-#include "ManualSourcePin.h"
+#include "TestSourcePin.h"
 
-const CLSID CLSID_DspManualSource = {
+const CLSID CLSID_DspTestSource = {
     0x0b1b0e52, 0x4a8c, 0x4a53, {0x9d, 0x6e, 0x3c, 0x1f, 0x1e, 0x6a, 0x2b, 0x03}};
 
-CManualSource* CManualSource::Make(const Config& config)
+CTestSource* CTestSource::Make(const Config& config)
 {
     HRESULT hr = S_OK;
-    CManualSource* pSource = new (std::nothrow) CManualSource(config, &hr);
+    CTestSource* pSource = new (std::nothrow) CTestSource(config, &hr);
     if (pSource && FAILED(hr))
     {
         delete pSource;
@@ -22,36 +22,36 @@ CManualSource* CManualSource::Make(const Config& config)
     return pSource;
 }
 
-CManualSource::CManualSource(const Config& config, HRESULT* phr)
-    : CBaseFilter(L"Manual test source", nullptr, &m_csFilter, CLSID_DspManualSource),
+CTestSource::CTestSource(const Config& config, HRESULT* phr)
+    : CBaseFilter(L"Test source", nullptr, &m_csFilter, CLSID_DspTestSource),
       m_Config(config),
       m_pPin(nullptr)
 {
-    m_pPin = new (std::nothrow) CManualSourcePin(this, &m_csFilter, phr);
+    m_pPin = new (std::nothrow) CTestSourcePin(this, &m_csFilter, phr);
     if (!m_pPin) *phr = E_OUTOFMEMORY;
 }
 
-CManualSource::~CManualSource()
+CTestSource::~CTestSource()
 {
     delete m_pPin;
 }
 
-CBasePin* CManualSource::GetPin(int n)
+CBasePin* CTestSource::GetPin(int n)
 {
     return n == 0 ? m_pPin : nullptr;
 }
 
-CManualSourcePin::CManualSourcePin(CManualSource* pSource, CCritSec* pLock, HRESULT* phr)
-    : CBaseOutputPin(L"Manual source pin", pSource, pLock, phr, L"Out"), m_pSource(pSource)
+CTestSourcePin::CTestSourcePin(CTestSource* pSource, CCritSec* pLock, HRESULT* phr)
+    : CBaseOutputPin(L"Test source pin", pSource, pLock, phr, L"Out"), m_pSource(pSource)
 {
 }
 
-HRESULT CManualSourcePin::CheckMediaType(const CMediaType* pmt)
+HRESULT CTestSourcePin::CheckMediaType(const CMediaType* pmt)
 {
     return *pmt == m_pSource->GetConfig().m_mt ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
-HRESULT CManualSourcePin::GetMediaType(int iPosition, CMediaType* pmt)
+HRESULT CTestSourcePin::GetMediaType(int iPosition, CMediaType* pmt)
 {
     if (iPosition < 0) return E_INVALIDARG;
     if (iPosition > 0) return VFW_S_NO_MORE_ITEMS;
@@ -59,8 +59,8 @@ HRESULT CManualSourcePin::GetMediaType(int iPosition, CMediaType* pmt)
     return S_OK;
 }
 
-HRESULT CManualSourcePin::Offer(IMemInputPin* pPin, IMemAllocator* pAlloc,
-                                const ALLOCATOR_PROPERTIES& request)
+HRESULT CTestSourcePin::Offer(IMemInputPin* pPin, IMemAllocator* pAlloc,
+                              const ALLOCATOR_PROPERTIES& request)
 {
     ALLOCATOR_PROPERTIES props = request;
     const HRESULT hr = DecideBufferSize(pAlloc, &props);
@@ -70,7 +70,7 @@ HRESULT CManualSourcePin::Offer(IMemInputPin* pPin, IMemAllocator* pAlloc,
 
 // The base sequence, with the configured read-only flag and the choice of never taking
 // the peer's allocator.
-HRESULT CManualSourcePin::DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAlloc)
+HRESULT CTestSourcePin::DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAlloc)
 {
     *ppAlloc = nullptr;
     ALLOCATOR_PROPERTIES request = {};
@@ -98,9 +98,9 @@ HRESULT CManualSourcePin::DecideAllocator(IMemInputPin* pPin, IMemAllocator** pp
     return S_OK;
 }
 
-HRESULT CManualSourcePin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest)
+HRESULT CTestSourcePin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest)
 {
-    const CManualSource::Config& config = m_pSource->GetConfig();
+    const CTestSource::Config& config = m_pSource->GetConfig();
     ALLOCATOR_PROPERTIES request = *pRequest;
     request.cBuffers = std::max(request.cBuffers, config.m_cBuffers);
     request.cbBuffer = std::max(request.cbBuffer, config.m_cbBuffer);
@@ -128,7 +128,7 @@ static HRESULT SetStreamId(IMediaSample* pSample, DWORD dwStreamId)
     return hr;
 }
 
-HRESULT CManualSourcePin::Push(const SampleSpec& wanted, const void** ppDelivered)
+HRESULT CTestSourcePin::Push(const SampleSpec& wanted, const void** ppDelivered)
 {
     IMediaSample* pSample = nullptr;
     HRESULT hr = GetDeliveryBuffer(&pSample, nullptr, nullptr, 0);
@@ -163,7 +163,7 @@ HRESULT CManualSourcePin::Push(const SampleSpec& wanted, const void** ppDelivere
     return hr;
 }
 
-HRESULT STDMETHODCALLTYPE CManualSourcePin::Notify(IBaseFilter* pSender, Quality)
+HRESULT STDMETHODCALLTYPE CTestSourcePin::Notify(IBaseFilter* pSender, Quality)
 {
     m_pQualitySender = pSender;
     InterlockedIncrement(&m_cQuality);
