@@ -13,7 +13,7 @@ public:
     CScratchDirectory();
     CScratchDirectory(const CScratchDirectory&) = delete;
     CScratchDirectory& operator=(const CScratchDirectory&) = delete;
-    // Deletes the files directly inside, then the directory.
+    // Deletes everything inside, folders too, then the directory.
     ~CScratchDirectory();
 
     const std::wstring& Path() const { return m_path; }
