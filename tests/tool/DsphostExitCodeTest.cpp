@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CaseName.h"
+#include "DsphostConvertFixture.h"
 #include "DsphostTestNames.h"
 #include "ScratchDirectory.h"
 #include "TestSignals.h"
@@ -49,11 +50,26 @@ const SExitCase kExitCases[] = {
     {"malformed clsid", Process(L"@gain", L"{1234}", kGood), 2, "is not a class identifier"},
     {"unknown option", Process(L"@gain", kGainClsid, kGood, {L"--bogus"}), 2,
      "unknown option '--bogus'"},
-    {"gain outside its range", Process(L"@gain", kGainClsid, kGood, {L"--gain-db", L"100"}), 2,
-     "--gain-db: 100 is outside -96 to 24"},
-    {"gain for a plug-in without gain control",
-     Process(L"@synth", kSynthClsid, kGood, {L"--gain-db", L"-3"}), 2,
-     "this plug-in has no gain control"},
+    {"gain outside its range", Process(L"@gain", kGainClsid, kGood, {L"--set", L"Gain=100"}), 2,
+     "Gain takes -96 to 24 dB; the plug-in's parameters:\n  Gain: -96 to 24 dB (default 0 dB)"},
+    {"a parameter the plug-in does not declare",
+     Process(L"@synth", kSynthClsid, kGood, {L"--set", L"Gain=-3"}), 2,
+     "--set Gain=-3: no parameter of that name; the plug-in's parameters:\n"
+     "  Frequency: 20 to 20000 Hz (default 440 Hz)\n  Level: 0 to 1 (default 0.25)"},
+    {"a label the enumeration does not have",
+     Process(L"@converter", kConverterClsid, kGood, {L"--set", L"quality=best"}), 2,
+     "Quality takes Draft, Standard or High"},
+    {"a whole value given a fraction",
+     Process(L"@converter", kConverterClsid, kGood, {L"--set", L"Quality=1.5"}), 2,
+     "Quality takes Draft, Standard or High"},
+    {"--set without a value", Process(L"@gain", kGainClsid, kGood, {L"--set", L"Gain"}), 2,
+     "--set 'Gain': give NAME=VALUE"},
+    {"automation times out of order",
+     Process(L"@gain", kGainClsid, kGood, {L"--automate", L"Gain=1:-6,0.5:0"}), 2,
+     "the times in order"},
+    {"automation value out of range",
+     Process(L"@gain", kGainClsid, kGood, {L"--automate", L"Gain=0:-6,1:30"}), 2,
+     "Gain takes -96 to 24 dB"},
     {"output naming the input",
      {L"process", L"--plugin", L"@gain", L"--clsid", kGainClsid, L"--in", kGood, L"--out", kGood},
      2,
@@ -180,13 +196,14 @@ protected:
         ASSERT_TRUE(WriteFileBytes(m_dir.File(pName), file.data(), file.size()));
     }
 
-    // "@gain", "@synth" and "@notaplugin" name the binaries; other "@name" words name
+    // "@gain", "@synth", "@converter" and "@notaplugin" name the binaries; other "@name" words name
     // files in the scratch directory.
     std::wstring Resolve(const std::wstring& arg) const
     {
         if (arg.empty() || arg[0] != L'@') return arg;
         if (arg == L"@gain") return GainPlugInPath();
         if (arg == L"@synth") return SynthPlugInPath();
+        if (arg == L"@converter") return ConverterPath();
         if (arg == L"@notaplugin") return BinDirectory() + L"\\NotAPlugIn.dll";
         if (arg == L"@needsabsent") return BinDirectory() + L"\\NeedsAbsentDll.dll";
         if (arg == L"@quartz")

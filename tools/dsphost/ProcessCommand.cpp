@@ -1,5 +1,6 @@
 // dsphost process: checks the input, loads the plug-in, makes its filter through the
-// DLL's class object, restores state and gain, runs the graph and reports frames and load.
+// DLL's class object, restores state, sets parameters, runs the graph and reports frames
+// and load.
 #include <windows.h>
 #include <objbase.h>
 #include <strmif.h>
@@ -16,8 +17,8 @@
 #include "FatalExit.h"
 #include "FilterSource.h"
 #include "OutputFormat.h"
+#include "ParameterOptions.h"
 #include "PendingOutput.h"
-#include "PlugInGainControl.h"
 #include "PlugInModule.h"
 #include "ProcessGraph.h"
 #include "ProgressBar.h"
@@ -29,8 +30,8 @@ namespace
 {
 const SOptionSpec kProcessOptions[] = {
     DSPHOST_FILTER_OPTIONS,         {L"--in", true, true},          {L"--out", true, true},
-    {L"--load-state", true, false}, {L"--save-state", true, false}, {L"--gain-db", true, false},
-    {L"--timeout", true, false},    {L"--quiet", false, false},     {L"--format", true, false},
+    {L"--load-state", true, false}, {L"--save-state", true, false}, {L"--timeout", true, false},
+    {L"--quiet", false, false},     {L"--format", true, false},
 };
 
 const long kDefaultTimeoutSeconds = 600;
@@ -108,25 +109,10 @@ EExitCode CheckOutput(const wchar_t* pInput, const wchar_t* pOutput)
     return kExitOk;
 }
 
-EExitCode ApplyGain(IBaseFilter* pFilter, double dGainDb)
-{
-    TComPtr<IPlugInGainControl> pGain;
-    if (FAILED(pFilter->QueryInterface(IID_IPlugInGainControl, pGain.OutVoid())))
-    {
-        return Fail(kExitBadArguments, L"--gain-db: this plug-in has no gain control");
-    }
-    HRESULT hr = pGain->SetGainDb(dGainDb);
-    if (FAILED(hr))
-    {
-        return Fail(kExitBadArguments, L"--gain-db: the plug-in refuses %g dB: %ls", dGainDb,
-                    DescribeError(hr));
-    }
-    return kExitOk;
-}
 // The option values beyond the plain strings CArguments keeps.
 struct SProcessOptions
 {
-    double m_dGainDb = 0.0;
+    CParameterOptions m_parameters;  // --set and --automate
     long m_lTimeoutSeconds = kDefaultTimeoutSeconds;
     WAVEFORMATEX m_wfxWanted = {};  // read only when --format is given
 };
@@ -134,12 +120,11 @@ struct SProcessOptions
 EExitCode ParseProcessOptions(int argc, wchar_t** argv, int iFirst, CArguments* pArgs,
                               SProcessOptions* pOptions)
 {
-    EExitCode eCode = pArgs->Parse(argc, argv, iFirst, kProcessOptions,
-                                   sizeof(kProcessOptions) / sizeof(kProcessOptions[0]));
+    EExitCode eCode = pOptions->m_parameters.Extract(argc, argv, iFirst, true);
     if (eCode == kExitOk)
     {
-        eCode = pArgs->GetDouble(L"--gain-db", kPlugInGainDbMin, kPlugInGainDbMax,
-                                 &pOptions->m_dGainDb);
+        eCode = pArgs->Parse(pOptions->m_parameters.Argc(), pOptions->m_parameters.Argv(), iFirst,
+                             kProcessOptions, sizeof(kProcessOptions) / sizeof(kProcessOptions[0]));
     }
     if (eCode == kExitOk)
         eCode = pArgs->GetInt(L"--timeout", 1, 86400, &pOptions->m_lTimeoutSeconds);
@@ -150,7 +135,7 @@ EExitCode ParseProcessOptions(int argc, wchar_t** argv, int iFirst, CArguments* 
     return eCode;
 }
 
-// Makes the filter, restores its state and gain, and connects the graph from the input
+// Makes the filter, restores its state, sets its parameters, and connects the graph from the input
 // through the filter to the partial output file.
 EExitCode PrepareRun(const CArguments& args, const SProcessOptions& options, CWatchdog* pWatchdog,
                      CPlugInModule* pModule, TComPtr<IBaseFilter>* pFilter,
@@ -164,11 +149,8 @@ EExitCode PrepareRun(const CArguments& args, const SProcessOptions& options, CWa
     {
         eCode = LoadStateFile(pFilter->Get(), args.Value(L"--load-state"));
     }
-    pWatchdog->SetActivity(L"setting the gain");
-    if (eCode == kExitOk && args.Has(L"--gain-db"))
-    {
-        eCode = ApplyGain(pFilter->Get(), options.m_dGainDb);
-    }
+    pWatchdog->SetActivity(L"setting the parameters");
+    if (eCode == kExitOk) eCode = options.m_parameters.ApplyTo(pFilter->Get(), 0);
     const bool bFormat = args.Has(L"--format");
     AM_MEDIA_TYPE mtWanted = {};
     if (eCode == kExitOk && bFormat && FAILED(MakeOutputType(options.m_wfxWanted, &mtWanted)))
@@ -261,14 +243,19 @@ void PrintProcessUsage()
     PrintOut(
         L"  dsphost process [--plugin PLUGIN.dll] (--clsid {CLSID} | --name NAME)\n"
         L"                  --in IN.wav --out OUT.wav\n"
-        L"                  [--load-state FILE] [--save-state FILE] [--gain-db X]\n"
+        L"                  [--load-state FILE] [--save-state FILE] [--set NAME=VALUE]...\n"
+        L"                  [--automate NAME=SECONDS:VALUE,...]...\n"
         L"                  [--timeout SECONDS] [--quiet] [--format RATE:CHANNELS:ENCODING]\n"
         L"      Runs IN.wav through the plug-in's filter of class CLSID or name NAME in a\n"
         L"      filter graph and writes OUT.wav: with --plugin made through the DLL's\n"
         L"      DllGetClassObject (no registration needed), without it through\n"
         L"      CoCreateInstance of the registered class.\n"
-        L"      --load-state loads a saved filter state before processing,\n"
-        L"      then --gain-db sets the gain of plug-ins with IGainControl (%g to %g dB);\n"
+        L"      --load-state loads a saved filter state before processing, then --set\n"
+        L"      sets a parameter by name (a label for enumerated ones; `dsphost info`\n"
+        L"      lists them) and --automate moves one along the stream: linear ramps\n"
+        L"      between the points (a jump at a single point, and for on/off and\n"
+        L"      labelled parameters), times in seconds of the stream. Both repeat, and\n"
+        L"      belong to the plug-in they follow.\n"
         L"      --save-state saves the filter's state after processing. Progress goes to\n"
         L"      stderr unless --quiet. --timeout bounds the whole run (default %ld s):\n"
         L"      when it passes, the process ends at once, whatever the plug-in is doing.\n"
@@ -276,7 +263,7 @@ void PrintProcessUsage()
         L"      --format asks the plug-in's output for that format (for example\n"
         L"      48000:2:float or 22050:1:16; encodings 16 or pcm, float), which converting\n"
         L"      plug-ins can produce; the output's format is printed either way.\n",
-        kPlugInGainDbMin, kPlugInGainDbMax, kDefaultTimeoutSeconds);
+        kDefaultTimeoutSeconds);
 }
 
 EExitCode RunProcessCommand(int argc, wchar_t** argv, int iFirst)
