@@ -56,6 +56,9 @@ const SExitCase kExitCases[] = {
      Process(L"@synth", kSynthClsid, kGood, {L"--set", L"Gain=-3"}), 2,
      "--set Gain=-3: no parameter of that name; the plug-in's parameters:\n"
      "  Frequency: 20 to 20000 Hz (default 440 Hz)\n  Level: 0 to 1 (default 0.25)"},
+    {"--set for a plug-in without parameters",
+     Process(L"@block", kBlockClsid, kGood, {L"--set", L"Gain=1"}), 2,
+     "--set Gain=1: no parameter of that name: this plug-in declares no parameters"},
     {"a label the enumeration does not have",
      Process(L"@converter", kConverterClsid, kGood, {L"--set", L"quality=best"}), 2,
      "Quality takes Draft, Standard or High"},
@@ -196,14 +199,15 @@ protected:
         ASSERT_TRUE(WriteFileBytes(m_dir.File(pName), file.data(), file.size()));
     }
 
-    // "@gain", "@synth", "@converter" and "@notaplugin" name the binaries; other "@name" words name
-    // files in the scratch directory.
+    // "@gain", "@synth", "@converter", "@block" and "@notaplugin" name the binaries; other "@name"
+    // words name files in the scratch directory.
     std::wstring Resolve(const std::wstring& arg) const
     {
         if (arg.empty() || arg[0] != L'@') return arg;
         if (arg == L"@gain") return GainPlugInPath();
         if (arg == L"@synth") return SynthPlugInPath();
         if (arg == L"@converter") return ConverterPath();
+        if (arg == L"@block") return BlockPath();
         if (arg == L"@notaplugin") return BinDirectory() + L"\\NotAPlugIn.dll";
         if (arg == L"@needsabsent") return BinDirectory() + L"\\NeedsAbsentDll.dll";
         if (arg == L"@quartz")
