@@ -61,8 +61,9 @@ EExitCode FailWithList(const CParameterTable& table, const wchar_t* pWhat)
     {
         return Fail(kExitBadArguments, L"%ls: this plug-in declares no parameters", pWhat);
     }
-    return Fail(kExitBadArguments, L"%ls; the plug-in's parameters:\n%ls", pWhat,
-                table.RangeList().c_str());
+    std::wstring list = table.RangeList();
+    if (!list.empty()) list.pop_back();  // Fail ends the line itself
+    return Fail(kExitBadArguments, L"%ls; the plug-in's parameters:\n%ls", pWhat, list.c_str());
 }
 }  // namespace
 
