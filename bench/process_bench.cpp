@@ -205,7 +205,7 @@ HRESULT RunDsphost(const std::wstring& in, const std::wstring& out, double* pdSe
     for (int i = 0; i < cGains; ++i)
     {
         command += L" --plugin \"" + Beside(L"ExampleGain.dll") + L"\" --clsid " + g_szGainClsid +
-                   L" --gain-db " + std::to_wstring(-6.0 / cGains);
+                   L" --set Gain=" + std::to_wstring(-6.0 / cGains);
     }
     command += L" --in \"" + in + L"\" --out \"" + out + L"\" --quiet " + pExtra;
     return RunCommand(command, pdSeconds, pOutput);

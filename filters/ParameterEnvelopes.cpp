@@ -13,7 +13,7 @@ struct CParameterEnvelopes::CTable
     float m_fLast = 0.0f;  // the value the processor was last given
     bool m_bWhole = false;
     LONG m_cSegments = 0;
-    MP_ENVELOPE_SEGMENT m_Segments[kMaxSegments];
+    MP_ENVELOPE_SEGMENT* m_Segments = nullptr;  // kMaxSegments, in m_pSegments; null before
 
     void RemoveAt(LONG i)
     {
@@ -23,10 +23,14 @@ struct CParameterEnvelopes::CTable
     }
 };
 
-CParameterEnvelopes::CParameterEnvelopes() : m_pTables(nullptr), m_cParameters(0), m_cTotal(0) {}
+CParameterEnvelopes::CParameterEnvelopes()
+    : m_pTables(nullptr), m_pSegments(nullptr), m_cParameters(0), m_cTotal(0)
+{
+}
 
 CParameterEnvelopes::~CParameterEnvelopes()
 {
+    delete[] m_pSegments;
     delete[] m_pTables;
 }
 
@@ -51,6 +55,15 @@ HRESULT CParameterEnvelopes::Add(LONG nIndex, DWORD cSegments, const MP_ENVELOPE
 {
     if (nIndex < 0 || nIndex >= m_cParameters) return E_INVALIDARG;
     CAutoLock lock(&m_csTable);
+    // Most filters never get an envelope: the segment tables come with the first one.
+    if (!m_pSegments)
+    {
+        m_pSegments = new (std::nothrow)
+            MP_ENVELOPE_SEGMENT[static_cast<size_t>(m_cParameters) * kMaxSegments];
+        if (!m_pSegments) return E_OUTOFMEMORY;
+        for (LONG p = 0; p < m_cParameters; ++p)
+            m_pTables[p].m_Segments = m_pSegments + static_cast<size_t>(p) * kMaxSegments;
+    }
     CTable& table = m_pTables[nIndex];
     if (cSegments > static_cast<DWORD>(kMaxSegments - table.m_cSegments)) return E_OUTOFMEMORY;
     const LONG cBefore = table.m_cSegments;

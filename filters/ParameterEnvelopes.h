@@ -75,7 +75,8 @@ private:
     static float CurveValue(const MP_ENVELOPE_SEGMENT& segment, double dFraction);
 
     CCritSec m_csTable;
-    CTable* m_pTables;  // owned; m_cParameters entries
+    CTable* m_pTables;                 // owned; m_cParameters entries
+    MP_ENVELOPE_SEGMENT* m_pSegments;  // owned; every table's segments, made by the first Add
     LONG m_cParameters;
     volatile LONG m_cTotal;  // segments in all tables
 };

@@ -391,6 +391,122 @@ protected:
     IPropPageStatusAdvise* m_pStatusAdvise;
 };
 
+/// One entry of a fixed table of parameter declarations (see CParameterTableOf): what
+/// GetParameterInfo gives, and for an enumerated parameter its labels, one per value
+/// from fMinimum to fMaximum (null for the other kinds).
+struct SParameterDecl
+{
+    PlugInParameterInfo m_Info;      ///< what GetParameterInfo answers for this entry
+    const WCHAR* const* m_ppLabels;  ///< an enumerated entry's labels, or null
+};
+
+/// IPlugInParameters over a fixed table of cParameters declarations, each value kept in
+/// an aligned 32-bit float that is read and written whole, as the contract asks. A
+/// processor names it among its control interfaces, hands it the table in its
+/// constructor (every value then starts at its default), answers IID_IPlugInParameters
+/// through AnswerParameters in its QueryOwnInterface, and reads ParameterValue at the
+/// start of each processing call:
+/// @code
+/// static const SParameterDecl g_MyParameters[1] = {
+///     {{L"Level", L"dB", -60.0f, 0.0f, -6.0f, PPK_CONTINUOUS, 0}, nullptr}};
+/// class CMyProcessor final
+///     : public CInPlaceProcessorBase<CMyProcessor, CParameterTableOf<1>>
+/// {
+/// public:
+///     CMyProcessor() { DeclareParameters(g_MyParameters); }
+///     void* QueryOwnInterface(REFIID riid) { return AnswerParameters(riid); }
+///     ...
+/// };
+/// @endcode
+/// A processor whose value lives elsewhere (another control interface sets it too)
+/// overrides GetParameter and SetParameter for that index.
+/// Built for Microsoft's ABI without a C run time, a plug-in using it defines the
+/// compiler's floating-point marker itself: `extern "C" int _fltused = 0;`.
+/// @tparam cParameters the table's length, 1 to 64.
+template <LONG cParameters>
+class CParameterTableOf : public IPlugInParameters
+{
+    static_assert(cParameters >= 1 && cParameters <= 64, "1 to 64 parameters");
+
+public:
+    /// cParameters, 0 before DeclareParameters. [any thread]
+    LONG STDMETHODCALLTYPE GetParameterCount() override
+    {
+        return m_pDecl != nullptr ? cParameters : 0;
+    }
+    /// The table's entry; zero for an index out of range or a null pInfo. [any thread]
+    BOOL STDMETHODCALLTYPE GetParameterInfo(LONG nIndex, PlugInParameterInfo* pInfo) override
+    {
+        if (!IsIndex(nIndex) || pInfo == nullptr) return FALSE;
+        *pInfo = m_pDecl[nIndex].m_Info;
+        return TRUE;
+    }
+    /// The label of lValue for an enumerated entry with labels, else null. [any thread]
+    const WCHAR* STDMETHODCALLTYPE GetParameterLabel(LONG nIndex, LONG lValue) override
+    {
+        if (!IsIndex(nIndex) || m_pDecl[nIndex].m_ppLabels == nullptr) return nullptr;
+        const PlugInParameterInfo& info = m_pDecl[nIndex].m_Info;
+        const LONG lFirst = static_cast<LONG>(info.fMinimum);
+        if (lValue < lFirst || lValue > static_cast<LONG>(info.fMaximum)) return nullptr;
+        return m_pDecl[nIndex].m_ppLabels[lValue - lFirst];
+    }
+    /// The value last stored; 0 for an index out of range. [any thread]
+    float STDMETHODCALLTYPE GetParameter(LONG nIndex) override
+    {
+        return IsIndex(nIndex) ? m_afValues[nIndex] : 0.0f;
+    }
+    /// Stores a value within the declared range; zero for anything else (an index out
+    /// of range, a value outside the range or not a number). [any thread]
+    BOOL STDMETHODCALLTYPE SetParameter(LONG nIndex, float fValue) override
+    {
+        if (!IsIndex(nIndex)) return FALSE;
+        const PlugInParameterInfo& info = m_pDecl[nIndex].m_Info;
+        if (!(fValue >= info.fMinimum && fValue <= info.fMaximum)) return FALSE;
+        m_afValues[nIndex] = fValue;
+        return TRUE;
+    }
+
+protected:
+    /// No table yet: no parameters until DeclareParameters.
+    CParameterTableOf() : m_pDecl(nullptr)
+    {
+        for (LONG i = 0; i < cParameters; ++i) m_afValues[i] = 0.0f;
+    }
+    /// Not virtual: Release deletes through the processor's own class.
+    ~CParameterTableOf() = default;
+
+    /// Takes the table, cParameters entries kept by address for the object's life (a
+    /// static constant), and sets every value to its default. [the constructor]
+    void DeclareParameters(const SParameterDecl* pDecl)
+    {
+        m_pDecl = pDecl;
+        for (LONG i = 0; i < cParameters; ++i) m_afValues[i] = pDecl[i].m_Info.fDefault;
+    }
+
+    /// This interface for IID_IPlugInParameters, else null: for QueryOwnInterface.
+    void* AnswerParameters(REFIID riid)
+    {
+        if (!CPlugInInterfaceIds::Equal(riid, IID_IPlugInParameters)) return nullptr;
+        return static_cast<IPlugInParameters*>(this);
+    }
+    /// The current value of parameter nIndex (0 to cParameters - 1). [any thread]
+    float ParameterValue(LONG nIndex) const { return m_afValues[nIndex]; }
+    /// Stores a value the processor chose itself, such as one from its state; it must
+    /// be within the declared range. [any thread]
+    void StoreParameter(LONG nIndex, float fValue) { m_afValues[nIndex] = fValue; }
+    /// The table given at construction.
+    const SParameterDecl* Declarations() const { return m_pDecl; }
+
+private:
+    bool IsIndex(LONG nIndex) const
+    {
+        return m_pDecl != nullptr && nIndex >= 0 && nIndex < cParameters;
+    }
+
+    const SParameterDecl* m_pDecl;
+    volatile float m_afValues[cParameters];
+};
+
 /// What every factory kind shares: the class identifier and name it is given, and
 /// TObject::Create for every object. Both are kept as pointers, so they must last as long
 /// as the DLL (string literals and static constants do); the factory itself must too

@@ -34,7 +34,7 @@ dsphost tone --out "$(win "$work/tone.wav")" --seconds 2 --rate 44100 --channels
 
 step "Through the gain plug-in at -6 dB, its state saved"
 dsphost process --plugin "$(win "$bin/ExampleGain.dll")" --clsid "$gain_clsid" \
-  --in "$(win "$work/tone.wav")" --out "$(win "$work/gain.wav")" --gain-db -6 \
+  --in "$(win "$work/tone.wav")" --out "$(win "$work/gain.wav")" --set Gain=-6 \
   --save-state "$(win "$work/gain.state")"
 
 step "The saved state loaded into a new gain filter"
@@ -87,7 +87,7 @@ dsphost stats --in "$(win "$work/blocks.wav")" --reference "$(win "$work/tone.wa
 
 step "Heard live: the tone through the gain at -6 dB, then through the converter, on the platform's audio renderer (recorded from a headless device)"
 DSP_AUDIO="capture:$work/live-gain.wav" dsphost play --plugin "$(win "$bin/ExampleGain.dll")" \
-  --clsid "$gain_clsid" --in "$(win "$work/tone.wav")" --gain-db -6 --quiet
+  --clsid "$gain_clsid" --in "$(win "$work/tone.wav")" --set Gain=-6 --quiet
 DSP_AUDIO="capture:$work/live-converter.wav" dsphost play \
   --plugin "$(win "$bin/ExampleConverter.dll")" --clsid "$converter_clsid" \
   --in "$(win "$work/tone.wav")" --quiet

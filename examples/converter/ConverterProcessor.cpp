@@ -8,6 +8,13 @@ namespace
 {
 // Frames converted at a time on the way in and out of the resampler.
 const LONG kChunkFrames = 1024;
+
+const WCHAR* const g_QualityLabels[kResampleQualityCount] = {L"Draft", L"Standard", L"High"};
+const SParameterDecl g_ConverterParameters[1] = {
+    {{L"Quality", nullptr, 0.0f, static_cast<float>(kResampleQualityCount - 1),
+      static_cast<float>(ResampleQualityStandard), PPK_ENUMERATED, 0},
+     g_QualityLabels},
+};
 }  // namespace
 
 CConverterProcessor::CConverterProcessor()
@@ -20,6 +27,7 @@ CConverterProcessor::CConverterProcessor()
       m_nConfiguredChannels(0),
       m_dwConfiguredQuality(0)
 {
+    DeclareParameters(g_ConverterParameters);
 }
 
 LONG STDMETHODCALLTYPE CConverterProcessor::GetStateSize()
@@ -49,6 +57,21 @@ BOOL STDMETHODCALLTYPE CConverterProcessor::SetState(const BYTE* pState, LONG cb
     }
     m_dwQuality.store(settings.m_dwQuality);
     m_dwOffered.store(settings.m_dwOfferedOutputs);
+    return TRUE;
+}
+
+float STDMETHODCALLTYPE CConverterProcessor::GetParameter(LONG nIndex)
+{
+    return nIndex == 0 ? static_cast<float>(m_dwQuality.load()) : 0.0f;
+}
+
+BOOL STDMETHODCALLTYPE CConverterProcessor::SetParameter(LONG nIndex, float fValue)
+{
+    if (nIndex != 0 || !(fValue >= 0.0f && fValue < static_cast<float>(kResampleQualityCount)))
+    {
+        return FALSE;
+    }
+    m_dwQuality.store(static_cast<DWORD>(fValue));
     return TRUE;
 }
 

@@ -14,13 +14,22 @@
 #include "ConverterState.h"
 #include "SincResampler.h"
 
-// Settings live in atomics: state calls come from host threads at any time. The quality
-// applies from the next start of streaming; the offered outputs from the next
-// negotiation. Everything else is set while stopped and used under the receive lock.
-class CConverterProcessor final : public CBufToBufProcessorBase<CConverterProcessor>
+// Settings live in atomics: state and parameter calls come from host threads at any
+// time. The quality (also the one declared parameter, "Quality", enumerated) applies from
+// the next start of streaming, since the resampler's history is built for one quality;
+// the offered outputs from the next negotiation. Everything else is set while stopped and
+// used under the receive lock.
+class CConverterProcessor final
+    : public CBufToBufProcessorBase<CConverterProcessor, CParameterTableOf<1>>
 {
 public:
     CConverterProcessor();
+
+    // IPlugInParameters, answered beside the processor.
+    void* QueryOwnInterface(REFIID riid) { return AnswerParameters(riid); }
+    // The quality parameter reads and sets the quality the state holds.
+    float STDMETHODCALLTYPE GetParameter(LONG nIndex) override;
+    BOOL STDMETHODCALLTYPE SetParameter(LONG nIndex, float fValue) override;
 
     // IPlugInProcessor: all but the pages (none), which are the base's.
     LONG STDMETHODCALLTYPE GetStateSize() override;

@@ -10,6 +10,15 @@
 static_assert(std::atomic<double>::is_always_lock_free, "the gain must be a lock-free atomic");
 static_assert(std::atomic<float>::is_always_lock_free, "the peak must be a lock-free atomic");
 
+namespace
+{
+const SParameterDecl g_GainParameters[1] = {
+    {{L"Gain", L"dB", static_cast<float>(kGainDbMin), static_cast<float>(kGainDbMax), 0.0f,
+      PPK_CONTINUOUS, 0},
+     nullptr},
+};
+}  // namespace
+
 CGainProcessor::CGainProcessor()
     : m_dGainDb(0.0),
       m_fPeak(0.0f),
@@ -18,13 +27,14 @@ CGainProcessor::CGainProcessor()
       m_dFactorGainDb(0.0),
       m_fFactor(1.0f)
 {
+    DeclareParameters(g_GainParameters);
 }
 
 void* CGainProcessor::QueryOwnInterface(REFIID riid)
 {
     if (IsEqualIID(riid, IID_IGainControl)) return static_cast<IGainControl*>(this);
     if (IsEqualIID(riid, IID_IGainMeter)) return static_cast<IGainMeter*>(this);
-    return nullptr;
+    return AnswerParameters(riid);
 }
 
 HRESULT STDMETHODCALLTYPE CGainProcessor::GetPages(CAUUID* pPages)
@@ -163,6 +173,16 @@ HRESULT STDMETHODCALLTYPE CGainProcessor::GetGainDb(double* pdGainDb)
     }
     *pdGainDb = m_dGainDb.load();
     return S_OK;
+}
+
+float STDMETHODCALLTYPE CGainProcessor::GetParameter(LONG nIndex)
+{
+    return nIndex == 0 ? static_cast<float>(m_dGainDb.load()) : 0.0f;
+}
+
+BOOL STDMETHODCALLTYPE CGainProcessor::SetParameter(LONG nIndex, float fValue)
+{
+    return nIndex == 0 && SUCCEEDED(SetGainDb(static_cast<double>(fValue)));
 }
 
 void CGainProcessor::RaisePeak(float fPeak)

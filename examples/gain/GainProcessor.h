@@ -1,5 +1,6 @@
 // Processor of the gain example: multiplies every sample by one factor, in place, for
-// 16-bit integer PCM (saturated) and 32-bit float PCM; IGainControl sets the factor.
+// 16-bit integer PCM (saturated) and 32-bit float PCM; IGainControl sets the factor, and
+// so does the one declared parameter, "Gain" in dB: both are views of one value.
 #pragma once
 
 #include <windows.h>
@@ -14,12 +15,13 @@
 // while the streaming thread processes. The streaming side reads it once per buffer and
 // keeps the factor for the last value it saw. The output peak is another atomic, raised
 // by the streaming side and taken (reset) by meters.
-class CGainProcessor final : public CInPlaceProcessorBase<CGainProcessor, IGainControl, IGainMeter>
+class CGainProcessor final
+    : public CInPlaceProcessorBase<CGainProcessor, IGainControl, IGainMeter, CParameterTableOf<1>>
 {
 public:
     CGainProcessor();
 
-    // IGainControl and IGainMeter, answered beside the processor.
+    // IGainControl, IGainMeter and IPlugInParameters, answered beside the processor.
     void* QueryOwnInterface(REFIID riid);
 
     // IPlugInProcessor: pages, state and the format; the other slots are the base's.
@@ -40,6 +42,10 @@ public:
 
     // IGainMeter
     HRESULT STDMETHODCALLTYPE TakePeakLevel(float* pfPeak) override;
+
+    // IPlugInParameters: the gain in dB is the value SetGainDb sets, not the table's.
+    float STDMETHODCALLTYPE GetParameter(LONG nIndex) override;
+    BOOL STDMETHODCALLTYPE SetParameter(LONG nIndex, float fValue) override;
 
 private:
     // The factor for the current gain; streaming side only.

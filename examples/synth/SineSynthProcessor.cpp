@@ -3,9 +3,20 @@
 
 #include "SineSynth.h"
 
+namespace
+{
+const SParameterDecl g_SineParameters[kSineParamCount] = {
+    {{L"Frequency", L"Hz", 20.0f, 20000.0f, static_cast<float>(kSineFrequencyHz), PPK_CONTINUOUS,
+      PPF_LOGARITHMIC},
+     nullptr},
+    {{L"Level", nullptr, 0.0f, 1.0f, static_cast<float>(kSineLevel), PPK_CONTINUOUS, 0}, nullptr},
+};
+}  // namespace
+
 CSineSynthProcessor::CSineSynthProcessor()
     : m_eFormat(SampleFormatUnsupported), m_nChannels(0), m_nSamplesPerSec(0), m_llNextPosition(0)
 {
+    DeclareParameters(g_SineParameters);
 }
 
 BOOL STDMETHODCALLTYPE CSineSynthProcessor::CheckInputFormat(const WAVEFORMATEX* pwfx)
@@ -44,12 +55,15 @@ BOOL STDMETHODCALLTYPE CSineSynthProcessor::ProcessInPlaceAt(LONGLONG llPosition
     {
         return FALSE;
     }
+    const double dFrequencyHz = ParameterValue(SineParamFrequency);
+    const double dLevel = ParameterValue(SineParamLevel);
     if (m_eFormat == SampleFormatPcm16)
     {
         SHORT* pSamples = reinterpret_cast<SHORT*>(pBuffer);
         for (LONG i = 0; i < cFrames; ++i)
         {
-            float fTone = SineSynthValue(llPosition + i, m_nSamplesPerSec) * 32768.0f;
+            float fTone =
+                SineSynthValue(llPosition + i, m_nSamplesPerSec, dFrequencyHz, dLevel) * 32768.0f;
             for (WORD c = 0; c < m_nChannels; ++c, ++pSamples)
             {
                 *pSamples = SaturateToPcm16(static_cast<float>(*pSamples) + fTone);
@@ -61,7 +75,7 @@ BOOL STDMETHODCALLTYPE CSineSynthProcessor::ProcessInPlaceAt(LONGLONG llPosition
         float* pSamples = reinterpret_cast<float*>(pBuffer);
         for (LONG i = 0; i < cFrames; ++i)
         {
-            float fTone = SineSynthValue(llPosition + i, m_nSamplesPerSec);
+            float fTone = SineSynthValue(llPosition + i, m_nSamplesPerSec, dFrequencyHz, dLevel);
             for (WORD c = 0; c < m_nChannels; ++c, ++pSamples)
             {
                 *pSamples += fTone;

@@ -9,15 +9,29 @@
 #include "PlugInBases.h"
 #include "SampleFormat.h"
 
+// The two parameters, "Frequency" (Hz) and "Level" (peak, full scale 1).
+enum ESineSynthParameter
+{
+    SineParamFrequency = 0,
+    SineParamLevel = 1,
+    kSineParamCount = 2,
+};
+
 // Timed buffers get the tone for their stream position. Buffers without a time continue
 // from the end of the previous buffer; each start of streaming begins at position 0.
-class CSineSynthProcessor final : public CTimedProcessorBase<CSineSynthProcessor>
+// The parameters are read once at the start of each buffer.
+class CSineSynthProcessor final
+    : public CTimedProcessorBase<CSineSynthProcessor, CParameterTableOf<kSineParamCount>>
 {
 public:
     CSineSynthProcessor();
 
-    // IPlugInProcessor: no pages, no state (the tone is fixed), no tail (the tone rides
-    // on the input and ends with it); those slots are the base's.
+    // IPlugInParameters, answered beside the processor.
+    void* QueryOwnInterface(REFIID riid) { return AnswerParameters(riid); }
+
+    // IPlugInProcessor: no pages (the library's generic page edits the parameters), no
+    // state (a host keeps the parameters), no tail (the tone rides on the input and ends
+    // with it); those slots are the base's.
     BOOL STDMETHODCALLTYPE CheckInputFormat(const WAVEFORMATEX* pwfx) override;
     BOOL STDMETHODCALLTYPE SetInputFormat(const WAVEFORMATEX* pwfx) override;
     BOOL STDMETHODCALLTYPE StartProcessing() override;

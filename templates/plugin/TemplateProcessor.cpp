@@ -1,4 +1,4 @@
-// The template plug-in's processing: format checks and the in-place halving.
+// The template plug-in's processing: its parameter, format checks and the in-place scaling.
 #include "TemplateProcessor.h"
 
 #include <mmreg.h>
@@ -33,7 +33,17 @@ bool IsPcm16(const WAVEFORMATEX* pwfx)
 {
     return EncodingTag(pwfx) == WAVE_FORMAT_PCM && pwfx->wBitsPerSample == 16;
 }
+
+// Name, unit, minimum, maximum, default, kind, flags; labels for an enumerated kind.
+const SParameterDecl g_TemplateParameters[1] = {
+    {{L"Factor", nullptr, 0.0f, 1.0f, 0.5f, PPK_CONTINUOUS, 0}, nullptr},
+};
 }  // namespace
+
+CTemplateProcessor::CTemplateProcessor()
+{
+    DeclareParameters(g_TemplateParameters);
+}
 
 BOOL STDMETHODCALLTYPE CTemplateProcessor::CheckInputFormat(const WAVEFORMATEX* pwfx)
 {
@@ -53,16 +63,20 @@ BOOL STDMETHODCALLTYPE CTemplateProcessor::SetInputFormat(const WAVEFORMATEX* pw
 BOOL STDMETHODCALLTYPE CTemplateProcessor::ProcessInPlace(BYTE* pBuffer, LONG cFrames)
 {
     if (cFrames <= 0) return TRUE;
+    // Read once per buffer: the value may change from another thread meanwhile.
+    const float fFactor = ParameterValue(0);
     const LONG cSamples = cFrames * m_nChannels;
     if (m_bFloat)
     {
         float* pSamples = reinterpret_cast<float*>(pBuffer);
-        for (LONG i = 0; i < cSamples; ++i) pSamples[i] *= 0.5f;
+        for (LONG i = 0; i < cSamples; ++i) pSamples[i] *= fFactor;
     }
     else
     {
+        // Toward zero, as an integer division by two does at the default.
         short* pSamples = reinterpret_cast<short*>(pBuffer);
-        for (LONG i = 0; i < cSamples; ++i) pSamples[i] = static_cast<short>(pSamples[i] / 2);
+        for (LONG i = 0; i < cSamples; ++i)
+            pSamples[i] = static_cast<short>(static_cast<float>(pSamples[i]) * fFactor);
     }
     return TRUE;
 }

@@ -46,9 +46,18 @@ private:
     SLiveCount<CInPlace> m_Live;
 };
 
-class CTimed final : public CTimedProcessorBase<CTimed>
+// The soft synth's two parameters: a continuous one and an enumerated one with labels.
+const WCHAR* const g_TimedModeLabels[3] = {L"Sine", L"Square", L"Saw"};
+const SParameterDecl g_TimedParameters[2] = {
+    {{L"Pitch", L"Hz", 20.0f, 2000.0f, 440.0f, PPK_CONTINUOUS, PPF_LOGARITHMIC}, nullptr},
+    {{L"Shape", nullptr, 1.0f, 3.0f, 2.0f, PPK_ENUMERATED, 0}, g_TimedModeLabels},
+};
+
+class CTimed final : public CTimedProcessorBase<CTimed, CParameterTableOf<2>>
 {
 public:
+    CTimed() { DeclareParameters(g_TimedParameters); }
+    void* QueryOwnInterface(REFIID riid) { return AnswerParameters(riid); }
     BOOL STDMETHODCALLTYPE CheckInputFormat(const WAVEFORMATEX*) override { return TRUE; }
     BOOL STDMETHODCALLTYPE SetInputFormat(const WAVEFORMATEX*) override { return TRUE; }
     BOOL STDMETHODCALLTYPE ProcessInPlace(BYTE*, LONG) override { return TRUE; }

@@ -4,6 +4,8 @@
 // Release, and what the empty slots and the page's callback do.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "BasesTestPlugIns.h"
 
 namespace
@@ -17,19 +19,22 @@ struct SAnswerCase
     bool m_bPage;
     bool m_bPageWindow;
     bool m_bControl;
+    bool m_bParameters;
 };
 
 const SAnswerCase kAnswerCases[] = {
-    {"in-place", [] { return g_InPlaceFactory.CreateInstance(); }, true, false, false, false, true},
-    {"soft synth", [] { return g_SynthFactory.CreateInstance(); }, true, true, false, false, false},
+    {"in-place", [] { return g_InPlaceFactory.CreateInstance(); }, true, false, false, false, true,
+     false},
+    {"soft synth", [] { return g_SynthFactory.CreateInstance(); }, true, true, false, false, false,
+     true},
     {"buffer-to-buffer", [] { return g_BufToBufFactory.CreateInstance(); }, true, false, false,
-     false, false},
+     false, false, false},
     {"asynchronous", [] { return g_AsyncFactory.CreateInstance(); }, true, false, false, false,
-     false},
+     false, false},
     {"dialog page", [] { return g_DialogPageFactory.CreateInstance(); }, false, false, true, false,
-     false},
+     false, false},
     {"window page", [] { return g_WindowPageFactory.CreateInstance(); }, false, false, true, true,
-     false},
+     false, false},
 };
 
 // Asks riid and returns whether it was answered; an answered pointer is released again.
@@ -63,6 +68,7 @@ TEST(PlugInBases, EachKindAnswersItsInterfacesAndNoOthers)
         EXPECT_EQ(c.m_bPage, Answers(pObject, IID_IPlugInPage));
         EXPECT_EQ(c.m_bPageWindow, Answers(pObject, IID_IPlugInPageWindow));
         EXPECT_EQ(c.m_bControl, Answers(pObject, IID_ITestControl));
+        EXPECT_EQ(c.m_bParameters, Answers(pObject, IID_IPlugInParameters));
         EXPECT_FALSE(Answers(pObject, IID_IPerformanceMonitor));
         EXPECT_EQ(E_POINTER, pObject->QueryInterface(IID_IUnknown, nullptr));
         EXPECT_EQ(0u, pObject->Release());
@@ -154,4 +160,56 @@ TEST(PlugInBases, PageChangesReachTheCallbackOnlyWhileActive)
     page.SetStatusAdvise(nullptr);
     page.Changed();
     EXPECT_EQ(2, advise.m_cCalls);
+}
+
+// The parameter table as the library reads it: the declaration by index, labels from the
+// enumeration's first value, defaults to start with, values within the range read back,
+// everything else refused and the old value kept.
+TEST(PlugInBases, TheParameterTableAnswersItsDeclarationAndKeepsValuesInRange)
+{
+    IUnknown* pObject = g_SynthFactory.CreateInstance();
+    ASSERT_NE(nullptr, pObject);
+    pObject->AddRef();
+    IPlugInParameters* pParams = nullptr;
+    ASSERT_EQ(S_OK,
+              pObject->QueryInterface(IID_IPlugInParameters, reinterpret_cast<void**>(&pParams)));
+    EXPECT_EQ(2, pParams->GetParameterCount());
+    PlugInParameterInfo info = {};
+    ASSERT_TRUE(pParams->GetParameterInfo(1, &info));
+    EXPECT_STREQ(L"Shape", info.pName);
+    EXPECT_EQ(PPK_ENUMERATED, info.lKind);
+    EXPECT_FALSE(pParams->GetParameterInfo(2, &info));
+    EXPECT_FALSE(pParams->GetParameterInfo(-1, &info));
+    EXPECT_FALSE(pParams->GetParameterInfo(0, nullptr));
+    EXPECT_STREQ(L"Sine", pParams->GetParameterLabel(1, 1));
+    EXPECT_STREQ(L"Saw", pParams->GetParameterLabel(1, 3));
+    EXPECT_EQ(nullptr, pParams->GetParameterLabel(1, 0));
+    EXPECT_EQ(nullptr, pParams->GetParameterLabel(1, 4));
+    EXPECT_EQ(nullptr, pParams->GetParameterLabel(0, 1));
+    EXPECT_EQ(440.0f, pParams->GetParameter(0));
+    EXPECT_EQ(2.0f, pParams->GetParameter(1));
+
+    const struct
+    {
+        LONG m_nIndex;
+        float m_fValue;
+        BOOL m_bTaken;
+    } kSets[] = {
+        {0, 20.0f, TRUE},  {0, 2000.0f, TRUE}, {0, 19.9f, FALSE},    {0, 2000.5f, FALSE},
+        {0, NAN, FALSE},   {1, 3.0f, TRUE},    {1, 0.0f, FALSE},     {2, 1.0f, FALSE},
+        {-1, 1.0f, FALSE}, {0, 1000.0f, TRUE}, {0, INFINITY, FALSE},
+    };
+    float afExpected[2] = {440.0f, 2.0f};
+    for (const auto& set : kSets)
+    {
+        EXPECT_EQ(set.m_bTaken, pParams->SetParameter(set.m_nIndex, set.m_fValue))
+            << set.m_nIndex << " " << set.m_fValue;
+        if (set.m_bTaken) afExpected[set.m_nIndex] = set.m_fValue;
+        EXPECT_EQ(afExpected[0], pParams->GetParameter(0));
+        EXPECT_EQ(afExpected[1], pParams->GetParameter(1));
+    }
+    EXPECT_EQ(0.0f, pParams->GetParameter(2));
+    EXPECT_EQ(1u, pParams->Release());
+    EXPECT_EQ(0u, pObject->Release());
+    EXPECT_EQ(0, g_cLive);
 }

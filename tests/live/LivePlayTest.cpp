@@ -104,7 +104,7 @@ TEST_F(LivePlay, AToneThroughTheGainAtMinus6DbIsHeardWholeAtItsLevelInRealTime)
 {
     const std::wstring input = Tones(L"tone.wav", {1000.0}, 2.0, 0.5);  // -6 dBFS peak
     std::vector<std::wstring> args = Gain(input);
-    args.insert(args.end(), {L"--gain-db", L"-6"});
+    args.insert(args.end(), {L"--set", L"Gain=-6"});
     const SPlayed played = Play(args);
     ASSERT_EQ(0u, played.m_result.m_dwExitCode) << played.m_result.m_stderr;
 
@@ -125,11 +125,11 @@ TEST_F(LivePlay, AToneThroughTheGainAtMinus6DbIsHeardWholeAtItsLevelInRealTime)
         << played.m_result.m_stdout;
 }
 
-TEST_F(LivePlay, AGainChangedHalfwayChangesTheLevelHeardAtThatTime)
+TEST_F(LivePlay, AGainAutomatedToJumpHalfwayChangesTheLevelHeardAtThatPointOfTheStream)
 {
     const std::wstring input = Tones(L"tone.wav", {1000.0}, 4.0, 0.5);
     std::vector<std::wstring> args = Gain(input);
-    args.insert(args.end(), {L"--change-gain-db", L"-20", L"--change-at", L"2"});
+    args.insert(args.end(), {L"--automate", L"Gain=2:-20"});
     const SPlayed played = Play(args);
     ASSERT_EQ(0u, played.m_result.m_dwExitCode) << played.m_result.m_stderr;
     SSoundSpan span;
@@ -148,11 +148,9 @@ TEST_F(LivePlay, AGainChangedHalfwayChangesTheLevelHeardAtThatTime)
             break;
         }
     }
-    // The change is made when the position passes 2 s (polled every 50 ms) and heard
-    // once the buffers already processed at the old gain have played: the renderer's
-    // queue, at most the parser's one-second allocator buffer.
-    EXPECT_GE(dChangedAt, 2.0);
-    EXPECT_LE(dChangedAt, 2.0 + 1.1);
+    // The envelope's jump lands on the stream's frame at 2 s, whatever the buffers and
+    // the renderer's queue: it is heard 2 s into the sound, to the 10 ms steps.
+    EXPECT_NEAR(2.0, dChangedAt, 0.02);
     const SSineFit before = Fit(played.m_capture, span.m_dStart + 0.2, span.m_dStart + 1.8, 1000.0);
     const SSineFit after = Fit(played.m_capture, span.m_dEnd - 0.8, span.m_dEnd - 0.1, 1000.0);
     EXPECT_NEAR(-20.0, 20.0 * std::log10(after.m_dAmplitude / before.m_dAmplitude), 0.1);
@@ -445,7 +443,7 @@ TEST_F(LivePlay, ARegisteredClassPlaysByItsName)
     const SToolResult registered = RunDsphost({L"register", GainPlugInPath()}, m_captures.Path());
     ASSERT_EQ(0u, registered.m_dwExitCode) << registered.m_stderr;
     const std::wstring input = Tones(L"tone.wav", {1000.0}, 2.0, 0.5);
-    const SPlayed played = Play({L"--name", L"Example Gain", L"--in", input, L"--gain-db", L"-6"});
+    const SPlayed played = Play({L"--name", L"Example Gain", L"--in", input, L"--set", L"Gain=-6"});
     const SToolResult unregistered =
         RunDsphost({L"unregister", GainPlugInPath()}, m_captures.Path());
     EXPECT_EQ(0u, unregistered.m_dwExitCode) << unregistered.m_stderr;

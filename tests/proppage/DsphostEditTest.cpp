@@ -13,6 +13,7 @@ namespace
 {
 const wchar_t kGainClsid[] = L"{F39B0598-6ABA-4103-8054-5BBF8EDD4A8A}";
 const wchar_t kSynthClsid[] = L"{225FAC00-FBFD-478B-BF04-DCEB1BA25799}";
+const wchar_t kBlockClsid[] = L"{04568E0F-7F82-40E8-AE1B-921C9C5E6ACD}";
 
 class DsphostEdit : public ::testing::Test
 {
@@ -33,7 +34,7 @@ TEST_F(DsphostEdit, TheFrameClosesAfterItsTimeAndTheStateGoesThroughItUnchanged)
     ASSERT_EQ(0u, tone.m_dwExitCode) << tone.m_stderr;
     SToolResult process =
         Dsphost({L"process", L"--plugin", L"ExampleGain.dll", L"--clsid", kGainClsid, L"--in",
-                 File(L"in.wav"), L"--out", File(L"out.wav"), L"--gain-db", L"-7.5",
+                 File(L"in.wav"), L"--out", File(L"out.wav"), L"--set", L"Gain=-7.5",
                  L"--save-state", File(L"preset.state"), L"--quiet"});
     ASSERT_EQ(0u, process.m_dwExitCode) << process.m_stderr;
 
@@ -48,6 +49,21 @@ TEST_F(DsphostEdit, TheFrameClosesAfterItsTimeAndTheStateGoesThroughItUnchanged)
     EXPECT_EQ(preset, ReadFileBytes(File(L"edited.state")));
 }
 
+// The synth names no page but declares parameters: the frame shows the library's page,
+// and --set reaches the filter before it opens.
+TEST_F(DsphostEdit, APlugInWithParametersAndNoPagesIsEditedOnTheGenericPage)
+{
+    SToolResult edit = Dsphost({L"edit", L"--plugin", L"ExampleSynth.dll", L"--clsid", kSynthClsid,
+                                L"--set", L"Frequency=1000", L"--close-after", L"1"});
+    EXPECT_FALSE(edit.m_bTimedOut);
+    EXPECT_EQ(0u, edit.m_dwExitCode) << edit.m_stderr;
+    SToolResult bad = Dsphost({L"edit", L"--plugin", L"ExampleSynth.dll", L"--clsid", kSynthClsid,
+                               L"--set", L"Frequency=5"});
+    EXPECT_EQ(2u, bad.m_dwExitCode) << bad.m_stderr;
+    EXPECT_NE(std::string::npos, bad.m_stderr.find("Frequency takes 20 to 20000 Hz"))
+        << bad.m_stderr;
+}
+
 TEST_F(DsphostEdit, EachFailureHasItsCodeAndMessage)
 {
     struct SCase
@@ -58,8 +74,8 @@ TEST_F(DsphostEdit, EachFailureHasItsCodeAndMessage)
         const char* m_pMessage;
     };
     const SCase kCases[] = {
-        {"a filter without pages",
-         {L"edit", L"--plugin", L"ExampleSynth.dll", L"--clsid", kSynthClsid},
+        {"a filter without pages or parameters",
+         {L"edit", L"--plugin", L"ExampleBlockProcessor.dll", L"--clsid", kBlockClsid},
          15,
          "names no property pages: there is nothing to edit"},
         {"a page beyond the filter's",

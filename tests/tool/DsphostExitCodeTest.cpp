@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CaseName.h"
+#include "DsphostConvertFixture.h"
 #include "DsphostTestNames.h"
 #include "ScratchDirectory.h"
 #include "TestSignals.h"
@@ -53,11 +54,29 @@ const SExitCase kExitCases[] = {
     {"malformed clsid", Process(L"@gain", L"{1234}", kGood), 2, "is not a class identifier"},
     {"unknown option", Process(L"@gain", kGainClsid, kGood, {L"--bogus"}), 2,
      "unknown option '--bogus'"},
-    {"gain outside its range", Process(L"@gain", kGainClsid, kGood, {L"--gain-db", L"100"}), 2,
-     "--gain-db: 100 is outside -96 to 24"},
-    {"gain for a plug-in without gain control",
-     Process(L"@synth", kSynthClsid, kGood, {L"--gain-db", L"-3"}), 2,
-     "this plug-in has no gain control"},
+    {"gain outside its range", Process(L"@gain", kGainClsid, kGood, {L"--set", L"Gain=100"}), 2,
+     "Gain takes -96 to 24 dB; the plug-in's parameters:\n  Gain: -96 to 24 dB (default 0 dB)"},
+    {"a parameter the plug-in does not declare",
+     Process(L"@synth", kSynthClsid, kGood, {L"--set", L"Gain=-3"}), 2,
+     "--set Gain=-3: no parameter of that name; the plug-in's parameters:\n"
+     "  Frequency: 20 to 20000 Hz (default 440 Hz)\n  Level: 0 to 1 (default 0.25)"},
+    {"--set for a plug-in without parameters",
+     Process(L"@block", kBlockClsid, kGood, {L"--set", L"Gain=1"}), 2,
+     "--set Gain=1: no parameter of that name: this plug-in declares no parameters"},
+    {"a label the enumeration does not have",
+     Process(L"@converter", kConverterClsid, kGood, {L"--set", L"quality=best"}), 2,
+     "Quality takes Draft, Standard or High"},
+    {"a whole value given a fraction",
+     Process(L"@converter", kConverterClsid, kGood, {L"--set", L"Quality=1.5"}), 2,
+     "Quality takes Draft, Standard or High"},
+    {"--set without a value", Process(L"@gain", kGainClsid, kGood, {L"--set", L"Gain"}), 2,
+     "--set 'Gain': give NAME=VALUE"},
+    {"automation times out of order",
+     Process(L"@gain", kGainClsid, kGood, {L"--automate", L"Gain=1:-6,0.5:0"}), 2,
+     "the times in order"},
+    {"automation value out of range",
+     Process(L"@gain", kGainClsid, kGood, {L"--automate", L"Gain=0:-6,1:30"}), 2,
+     "Gain takes -96 to 24 dB"},
     {"output naming the input",
      {L"process", L"--plugin", L"@gain", L"--clsid", kGainClsid, L"--in", kGood, L"--out", kGood},
      2,
@@ -106,12 +125,12 @@ const SExitCase kExitCases[] = {
     {"second plug-in of a chain that the DLL does not serve",
      Process(L"@gain", kGainClsid, kGood, {L"--plugin", L"@gain", L"--clsid", kUnknownClsid}), 7,
      "plug-in 2 of 2 (ExampleGain.dll {01234567-89AB-CDEF-0123-456789ABCDEF}): "},
-    {"second plug-in of a chain without gain control",
+    {"second plug-in of a chain without a gain parameter",
      Process(L"@gain", kGainClsid, kGood,
-             {L"--plugin", L"@synth", L"--clsid", kSynthClsid, L"--gain-db", L"-3"}),
+             {L"--plugin", L"@synth", L"--clsid", kSynthClsid, L"--set", L"Gain=-3"}),
      2,
-     "plug-in 2 of 2 (ExampleSynth.dll {225FAC00-FBFD-478B-BF04-DCEB1BA25799}): --gain-db: "
-     "this plug-in has no gain control"},
+     "plug-in 2 of 2 (ExampleSynth.dll {225FAC00-FBFD-478B-BF04-DCEB1BA25799}): --set Gain=-3: "
+     "no parameter of that name"},
     {"registered class named as the second plug-in of a chain",
      Process(L"@gain", kGainClsid, kGood, {L"--name", L"No Such Registered Plug-in"}), 21,
      "plug-in 2 of 2 (No Such Registered Plug-in): no registered plug-in is named 'No Such "
@@ -165,10 +184,10 @@ const SExitCase kExitCases[] = {
     {"state to be saved over the output",
      Process(L"@gain", kGainClsid, kGood, {L"--save-state", kOut}), 2,
      "--save-state names the output file"},
-    {"edit of a plug-in without pages",
-     {L"edit", L"--plugin", L"@synth", L"--clsid", kSynthClsid},
+    {"edit of a plug-in without pages or parameters",
+     {L"edit", L"--plugin", L"@block", L"--clsid", kBlockClsid},
      15,
-     "the filter of class {225FAC00-FBFD-478B-BF04-DCEB1BA25799} names no property pages: there "
+     "the filter of class {04568E0F-7F82-40E8-AE1B-921C9C5E6ACD} names no property pages: there "
      "is nothing to edit"},
     {"edit with its state to be saved as a directory",
      {L"edit", L"--plugin", L"@gain", L"--clsid", kGainClsid, L"--save-state", L"@folder"},
@@ -284,14 +303,15 @@ protected:
         ASSERT_TRUE(WriteFileBytes(m_dir.File(pName), file.data(), file.size()));
     }
 
-    // "@gain", "@synth" and "@notaplugin" name the binaries; other "@name" words name
-    // files in the scratch directory.
+    // "@gain", "@synth", "@converter", "@block" and "@notaplugin" name the binaries; other "@name"
+    // words name files in the scratch directory.
     std::wstring Resolve(const std::wstring& arg) const
     {
         if (arg.empty() || arg[0] != L'@') return arg;
         if (arg == L"@gain") return GainPlugInPath();
         if (arg == L"@synth") return SynthPlugInPath();
-        if (arg == L"@converter") return BinDirectory() + L"\\ExampleConverter.dll";
+        if (arg == L"@converter") return ConverterPath();
+        if (arg == L"@block") return BlockPath();
         if (arg == L"@notaplugin") return BinDirectory() + L"\\NotAPlugIn.dll";
         if (arg == L"@needsabsent") return BinDirectory() + L"\\NeedsAbsentDll.dll";
         if (arg == L"@nofactory") return BinDirectory() + L"\\NoFactoryPlugIn.dll";

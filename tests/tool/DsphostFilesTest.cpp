@@ -103,7 +103,8 @@ protected:
     }
     std::vector<std::wstring> Gain(const wchar_t* pDb)
     {
-        return {L"--plugin", GainPlugInPath(), L"--clsid", kGainClsid, L"--gain-db", pDb};
+        return {L"--plugin", GainPlugInPath(), L"--clsid",
+                kGainClsid,  L"--set",         L"Gain=" + std::wstring(pDb)};
     }
     std::vector<std::wstring> Converter(const std::wstring& format)
     {

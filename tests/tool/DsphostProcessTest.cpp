@@ -86,7 +86,7 @@ TEST_P(DsphostGain, OutputSamplesAreTheInputScaledByTheGain)
     ASSERT_EQ(S_OK, WriteSignalFile(in, c.m_Format, kFrames, c.m_dPeak));
 
     SToolResult run = Dsphost({L"process", L"--plugin", GainPlugInPath(), L"--clsid", kGainClsid,
-                               L"--in", in, L"--out", out, L"--gain-db", Number(c.m_dGainDb),
+                               L"--in", in, L"--out", out, L"--set", L"Gain=" + Number(c.m_dGainDb),
                                L"--quiet", L"--timeout", L"60"});
     ASSERT_EQ(0u, run.m_dwExitCode) << run.m_stderr;
     EXPECT_NE(std::string::npos, run.m_stdout.find("processed 22050 frames")) << run.m_stdout;
@@ -236,7 +236,7 @@ TEST_F(DsphostProcess, StateSavedInOneRunAndLoadedInTheNextGivesTheSameOutputAnd
     ASSERT_EQ(S_OK, WriteSignalFile(in, Pcm16(2), kFrames, 0.6));
 
     SToolResult first = Dsphost({L"process", L"--plugin", GainPlugInPath(), L"--clsid", kGainClsid,
-                                 L"--in", in, L"--out", File(L"first.wav"), L"--gain-db", L"-7.5",
+                                 L"--in", in, L"--out", File(L"first.wav"), L"--set", L"gain=-7.5",
                                  L"--save-state", File(L"first.state"), L"--quiet"});
     ASSERT_EQ(0u, first.m_dwExitCode) << first.m_stderr;
     SToolResult second =
@@ -264,8 +264,8 @@ TEST_F(DsphostProcess, GainGivenWithLoadedStateOverridesTheState)
 
     SToolResult run =
         Dsphost({L"process", L"--plugin", GainPlugInPath(), L"--clsid", kGainClsid, L"--in", in,
-                 L"--out", File(L"out.wav"), L"--load-state", File(L"loud.state"), L"--gain-db",
-                 L"-3", L"--save-state", File(L"out.state"), L"--quiet"});
+                 L"--out", File(L"out.wav"), L"--load-state", File(L"loud.state"), L"--set",
+                 L"Gain=-3", L"--save-state", File(L"out.state"), L"--quiet"});
     ASSERT_EQ(0u, run.m_dwExitCode) << run.m_stderr;
     EXPECT_EQ(ExpectedGainStateFile(-3.0), ReadFileBytes(File(L"out.state")));
 }

@@ -21,4 +21,5 @@ enum EValidatorFault
     kFaultBeyondCapacity = 5,      // ProcessBuffers reports a frame more than the capacity
     kFaultAsyncAfterStop = 6,      // an asynchronous processor that delivers after its stop
     kFaultPageKeepsActive = 7,     // a page whose OnDeactivate refuses
+    kFaultParameterLost = 8,       // a declared parameter ("Drive") that never reads back
 };

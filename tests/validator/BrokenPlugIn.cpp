@@ -138,6 +138,59 @@ public:
     }
 };
 
+// An in-place pass-through with two parameters: "Depth" keeps what it is given, "Drive"
+// (the fault) takes every value and keeps none, reading its default for ever.
+class CParameterInPlace final : public TProcessorCommon<IInPlaceProcessor>, public IPlugInParameters
+{
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (ppv != nullptr && IsEqualIID(riid, IID_IPlugInParameters))
+        {
+            *ppv = static_cast<IPlugInParameters*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return Answer(riid, IID_IPlugInProcessor, ppv);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override
+    {
+        return TProcessorCommon<IInPlaceProcessor>::AddRef();
+    }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        return TProcessorCommon<IInPlaceProcessor>::Release();
+    }
+    BOOL STDMETHODCALLTYPE ProcessInPlace(BYTE*, LONG) override { return TRUE; }
+
+    LONG STDMETHODCALLTYPE GetParameterCount() override { return 2; }
+    BOOL STDMETHODCALLTYPE GetParameterInfo(LONG nIndex, PlugInParameterInfo* pInfo) override
+    {
+        static const PlugInParameterInfo kInfo[2] = {
+            {L"Depth", L"%", 0.0f, 100.0f, 50.0f, PPK_CONTINUOUS, 0},
+            {L"Drive", L"dB", 0.0f, 24.0f, 6.0f, PPK_CONTINUOUS, 0},
+        };
+        if (nIndex < 0 || nIndex > 1 || pInfo == nullptr) return FALSE;
+        *pInfo = kInfo[nIndex];
+        return TRUE;
+    }
+    const WCHAR* STDMETHODCALLTYPE GetParameterLabel(LONG, LONG) override { return nullptr; }
+    float STDMETHODCALLTYPE GetParameter(LONG nIndex) override
+    {
+        return nIndex == 0 ? m_fDepth : 6.0f;
+    }
+    BOOL STDMETHODCALLTYPE SetParameter(LONG nIndex, float fValue) override
+    {
+        if (nIndex < 0 || nIndex > 1 || !(fValue >= 0.0f && fValue <= (nIndex ? 24.0f : 100.0f)))
+            return FALSE;
+        if (nIndex == 0) m_fDepth = fValue;
+        return TRUE;
+    }
+
+private:
+    volatile float m_fDepth = 50.0f;
+};
+
 // Output in the input's format, when the catalogue has it.
 template <class TBase>
 class TConverting : public TProcessorCommon<TBase>
@@ -342,6 +395,8 @@ TFilterFactory<IBufToBufFactory, CBufToBuf> g_Factory;
 TFilterFactory<IAsyncFactory, CAsync> g_Factory;
 #elif VALIDATOR_FAULT == 7
 CPageFactory g_Factory;
+#elif VALIDATOR_FAULT == 8
+TFilterFactory<IInPlaceFactory, CParameterInPlace> g_Factory;
 #else
 TFilterFactory<IInPlaceFactory, CInPlace> g_Factory;
 #endif

@@ -126,17 +126,20 @@ struct SBrokenCase
 {
     const char* m_pLabel;
     const wchar_t* m_pDll;
-    const char* m_pCheck;  // the check that must fail
+    const char* m_pCheck;   // the check that must fail
+    const char* m_pDetail;  // in its line, or null
 };
 
 const SBrokenCase kBroken[] = {
-    {"NullName", L"ValidatorBrokenNullName.dll", "class-name"},
-    {"NullCreateInstance", L"ValidatorBrokenNullCreateInstance.dll", "create-release"},
-    {"NanOutput", L"ValidatorBrokenNanOutput.dll", "output-finite"},
-    {"EndlessTail", L"ValidatorBrokenEndlessTail.dll", "tail-bounded"},
-    {"BeyondCapacity", L"ValidatorBrokenBeyondCapacity.dll", "output-capacity"},
-    {"AsyncAfterStop", L"ValidatorBrokenAsyncAfterStop.dll", "async-after-stop"},
-    {"PageKeepsActive", L"ValidatorBrokenPageKeepsActive.dll", "page-lifecycle"},
+    {"NullName", L"ValidatorBrokenNullName.dll", "class-name", nullptr},
+    {"NullCreateInstance", L"ValidatorBrokenNullCreateInstance.dll", "create-release", nullptr},
+    {"NanOutput", L"ValidatorBrokenNanOutput.dll", "output-finite", nullptr},
+    {"EndlessTail", L"ValidatorBrokenEndlessTail.dll", "tail-bounded", nullptr},
+    {"BeyondCapacity", L"ValidatorBrokenBeyondCapacity.dll", "output-capacity", nullptr},
+    {"AsyncAfterStop", L"ValidatorBrokenAsyncAfterStop.dll", "async-after-stop", nullptr},
+    {"PageKeepsActive", L"ValidatorBrokenPageKeepsActive.dll", "page-lifecycle", nullptr},
+    {"ParameterLost", L"ValidatorBrokenParameterLost.dll", "parameters",
+     "parameter \"Drive\" set to 0 reads back 6"},
 };
 
 class ValidatorBroken : public ::testing::TestWithParam<SBrokenCase>
@@ -163,6 +166,12 @@ TEST_P(ValidatorBroken, TheCheckMeantForTheFaultFails)
     EXPECT_EQ(static_cast<int>(verdicts.m_fail.size()), verdicts.m_cFailed);
     EXPECT_EQ(static_cast<int>(verdicts.m_pass.size()), verdicts.m_cPassed);
     EXPECT_FALSE(HasVerdictFor(verdicts.m_pass, c.m_pCheck)) << run.m_stdout;
+    if (c.m_pDetail != nullptr)
+    {
+        EXPECT_NE(std::string::npos,
+                  run.m_stdout.find("FAIL " + std::string(c.m_pCheck) + ": " + c.m_pDetail))
+            << run.m_stdout;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ValidatorBroken, ::testing::ValuesIn(kBroken),

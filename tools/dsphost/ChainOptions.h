@@ -16,9 +16,8 @@
 #define DSPHOST_PLUGIN_OPTIONS                                                       \
     {L"--plugin", true, false}, {L"--clsid", true, false}, {L"--name", true, false}, \
         {L"--load-state", true, false}, {L"--save-state", true, false},              \
-        {L"--format", true, false},                                                  \
     {                                                                                \
-        L"--gain-db", true, false                                                    \
+        L"--format", true, false                                                     \
     }
 
 // How the words are split. A plug-in begins at --plugin, unless the plug-in being read has

@@ -14,6 +14,7 @@
 #include "Console.h"
 #include "FilterSource.h"
 #include "PageFrame.h"
+#include "ParameterOptions.h"
 #include "PlugInModule.h"
 #include "StateFile.h"
 #include "Watchdog.h"
@@ -112,11 +113,13 @@ void PrintEditUsage()
     PrintOut(
         L"  dsphost edit --plugin PLUGIN.dll --clsid {CLSID} [--load-state FILE]\n"
         L"               [--save-state FILE] [--page N] [--screenshot FILE.png]\n"
-        L"               [--close-after SECONDS]\n"
+        L"               [--close-after SECONDS] [--set NAME=VALUE]...\n"
         L"      Makes the plug-in's filter of class CLSID (no registration needed), puts it\n"
         L"      in a filter graph and shows the property pages it names in the platform's\n"
-        L"      property frame; --page N opens it at the Nth page. When the frame closes,\n"
-        L"      --save-state writes the filter's state, for process --load-state.\n"
+        L"      property frame; --page N opens it at the Nth page. --set sets a parameter\n"
+        L"      (as for process) after --load-state, before the pages open. When the\n"
+        L"      frame closes, --save-state writes the filter's state, for process\n"
+        L"      --load-state.\n"
         L"      --screenshot saves a PNG of the frame once it has painted and closes it\n"
         L"      (needs a display: see scripts/screenshot.sh); --close-after closes it with\n"
         L"      OK after that many seconds.\n");
@@ -125,8 +128,13 @@ void PrintEditUsage()
 EExitCode RunEditCommand(int argc, wchar_t** argv, int iFirst)
 {
     CArguments args;
-    EExitCode eCode = args.Parse(argc, argv, iFirst, kEditOptions,
-                                 sizeof(kEditOptions) / sizeof(kEditOptions[0]));
+    CParameterOptions parameters;
+    EExitCode eCode = parameters.Extract(argc, argv, iFirst, false);
+    if (eCode == kExitOk)
+    {
+        eCode = args.Parse(parameters.Argc(), parameters.Argv(), iFirst, kEditOptions,
+                           sizeof(kEditOptions) / sizeof(kEditOptions[0]));
+    }
     CLSID clsid = {};
     long lPage = 0;
     long lCloseAfterSeconds = 0;
@@ -175,6 +183,8 @@ EExitCode RunEditCommand(int argc, wchar_t** argv, int iFirst)
     {
         eCode = LoadStateFile(pFilter.Get(), args.Value(L"--load-state"));
     }
+    watchdog.SetActivity(L"setting the parameters");
+    if (eCode == kExitOk) eCode = parameters.ApplyTo(pFilter.Get(), 0);
     if (eCode != kExitOk)
     {
         return eCode;

@@ -1,8 +1,10 @@
 // dsphost info: one filter as a host meets it before connecting it: its class and kind,
-// its pins with the input formats they accept and the types they offer, its property
-// pages and the size of its persisted state.
+// its parameters with their ranges, units and current values, its pins with the input
+// formats they accept and the types they offer, its property pages and the size of its
+// persisted state.
 #include <windows.h>
 #include <dshow.h>
+#include <medparam.h>
 
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "HostKeys.h"
 #include "MediaTypeText.h"
 #include "OfferedTypes.h"
+#include "ParameterTable.h"
 #include "PlugInClasses.h"
 #include "PlugInModule.h"
 #include "RegistryCommands.h"
@@ -213,6 +216,30 @@ void PrintState(IBaseFilter* pFilter)
              cbTotal >= cbHeader ? cbTotal - cbHeader : 0ULL, cbTotal);
 }
 
+// One line per parameter: name, kind, range with unit (or labels), default and current
+// value, as --set takes them.
+void PrintParameters(IBaseFilter* pFilter)
+{
+    CParameterTable table;
+    const HRESULT hr = table.Read(pFilter);
+    if (FAILED(hr))
+    {
+        PrintOut(L"  parameters: cannot be read: %ls\n", DescribeError(hr));
+        return;
+    }
+    PrintOut(L"  parameters: %u\n", static_cast<unsigned>(table.Count()));
+    for (size_t i = 0; i < table.Count(); ++i)
+    {
+        const SParameterEntry& entry = table.At(i);
+        MP_DATA value = 0.0f;
+        const HRESULT hrValue = table.Params()->GetParam(static_cast<DWORD>(i), &value);
+        PrintOut(L"    \"%ls\" %ls, %ls, default %ls, now %ls\n", entry.m_name.c_str(),
+                 ParameterKindName(entry.m_eType), table.DescribeRange(i).c_str(),
+                 table.FormatValue(i, entry.m_fDefault).c_str(),
+                 SUCCEEDED(hrValue) ? table.FormatValue(i, value).c_str() : DescribeError(hrValue));
+    }
+}
+
 void PrintInterfaces(IBaseFilter* pFilter)
 {
     static const struct
@@ -225,6 +252,8 @@ void PrintInterfaces(IBaseFilter* pFilter)
         {&IID_IPerformanceMonitor, L"IPerformanceMonitor"},
         {&IID_IAMovieSetup, L"IAMovieSetup"},
         {&IID_IMediaSeeking, L"IMediaSeeking"},
+        {&IID_IMediaParamInfo, L"IMediaParamInfo"},
+        {&IID_IMediaParams, L"IMediaParams"},
     };
     std::wstring present;
     for (const auto& i : kInterfaces)
@@ -244,9 +273,10 @@ void PrintInfoUsage()
 {
     PrintOut(
         L"  dsphost info [--plugin PLUGIN.dll] (--clsid {CLSID} | --name NAME)\n"
-        L"      The filter's class and kind, its pins with the input formats they accept\n"
-        L"      and the media types they offer, its property pages and the size of its\n"
-        L"      persisted state. With --plugin the filter is made from the DLL; without it,\n"
+        L"      The filter's class and kind, its parameters (range, unit, default and\n"
+        L"      current value, as --set takes them), its pins with the input formats they\n"
+        L"      accept and the media types they offer, its property pages and the size of\n"
+        L"      its persisted state. With --plugin the filter is made from the DLL; without it,\n"
         L"      through COM from the registered class.\n");
 }
 
@@ -284,6 +314,7 @@ EExitCode RunInfoCommand(int argc, wchar_t** argv, int iFirst)
     if (name.empty()) name = ReadClassKey(clsid).m_name;
     PrintOut(L"filter %ls \"%ls\" (%ls)\n", GuidText(clsid).c_str(), name.c_str(), pKind);
     PrintInterfaces(pFilter.Get());
+    PrintParameters(pFilter.Get());
     PrintPins(pFilter.Get());
     PrintPages(pFilter.Get(), classes);
     PrintState(pFilter.Get());

@@ -17,9 +17,9 @@
 #include "Console.h"
 #include "FatalExit.h"
 #include "FilterSource.h"
-#include "PlugInGainControl.h"
 #include "KeyInput.h"
 #include "OutputFormat.h"
+#include "ParameterOptions.h"
 #include "PlayGraph.h"
 #include "PlayWithPages.h"
 #include "PlayStatus.h"
@@ -31,23 +31,11 @@
 namespace
 {
 const SOptionSpec kPlayOptions[] = {
-    DSPHOST_FILTER_OPTIONS,
-    {L"--in", true, true},
-    {L"--load-state", true, false},
-    {L"--page", true, false},
-    {L"--edit", false, false},
-    {L"--start", true, false},
-    {L"--seconds", true, false},
-    {L"--loop", false, false},
-    {L"--timeout", true, false},
-    {L"--gain-db", true, false},
-    {L"--change-gain-db", true, false},
-    {L"--change-at", true, false},
-    {L"--quiet", false, false},
-    {L"--bypass", false, false},
-    {L"--actions", true, false},
-    {L"--format", true, false},
-    {L"--source", true, false},
+    DSPHOST_FILTER_OPTIONS,      {L"--in", true, true},       {L"--load-state", true, false},
+    {L"--page", true, false},    {L"--edit", false, false},   {L"--start", true, false},
+    {L"--seconds", true, false}, {L"--loop", false, false},   {L"--timeout", true, false},
+    {L"--quiet", false, false},  {L"--bypass", false, false}, {L"--actions", true, false},
+    {L"--format", true, false},  {L"--source", true, false},
 };
 
 const long kDefaultTimeoutSeconds = 600;
@@ -139,41 +127,6 @@ EExitCode ParseActions(const wchar_t* pText, SPlayOptions* pOptions)
     return kExitOk;
 }
 
-EExitCode SetGain(IBaseFilter* pFilter, const wchar_t* pOption, double dGainDb)
-{
-    TComPtr<IPlugInGainControl> pGain;
-    if (FAILED(pFilter->QueryInterface(IID_IPlugInGainControl, pGain.OutVoid())))
-    {
-        return Fail(kExitBadArguments, L"%ls: this plug-in has no gain control", pOption);
-    }
-    const HRESULT hr = pGain->SetGainDb(dGainDb);
-    if (FAILED(hr))
-    {
-        return Fail(kExitBadArguments, L"%ls: the plug-in refuses %g dB: %ls", pOption, dGainDb,
-                    DescribeError(hr));
-    }
-    return kExitOk;
-}
-
-// A gain change due at a position, made once on the playing thread.
-struct SGainChange
-{
-    IPlugInGainControl* m_pGain = nullptr;  // borrowed from the filter
-    REFERENCE_TIME m_rtAt = 0;
-    double m_dGainDb = 0.0;
-    bool m_bDone = false;
-
-    static void AtPosition(void* pContext, REFERENCE_TIME rtPosition)
-    {
-        SGainChange* pChange = static_cast<SGainChange*>(pContext);
-        if (pChange->m_bDone || rtPosition < pChange->m_rtAt) return;
-        pChange->m_bDone = true;
-        pChange->m_pGain->SetGainDb(pChange->m_dGainDb);
-        PrintOut(L"gain set to %g dB at %.3f s\n", pChange->m_dGainDb,
-                 static_cast<double>(rtPosition) / 1e7);
-    }
-};
-
 // OLE on this thread while it lives (the property frame needs it).
 class COleScope
 {
@@ -197,9 +150,10 @@ void PrintPlayUsage()
 {
     PrintOut(
         L"  dsphost play [--plugin PLUGIN.dll] (--clsid {CLSID} | --name NAME) --in IN.wav\n"
-        L"               [--load-state FILE] [--gain-db X] [--page N | --edit]\n"
+        L"               [--load-state FILE] [--set NAME=VALUE]... [--page N | --edit]\n"
+        L"               [--automate NAME=SECONDS:VALUE,...]...\n"
         L"               [--start SECONDS] [--seconds S] [--loop] [--timeout SECONDS]\n"
-        L"               [--change-gain-db Y --change-at SECONDS] [--quiet]\n"
+        L"               [--quiet]\n"
         L"               [--actions T:pause,T:run,T:seek=POSITION,...]\n"
         L"               [--format RATE:CHANNELS:ENCODING] [--source reader|platform]\n"
         L"  dsphost play --bypass --in IN.wav [--start S] [--seconds S] [--loop] ...\n"
@@ -214,8 +168,9 @@ void PrintPlayUsage()
         L"      renderer's quality messages (unless --quiet); on a console, space pauses,\n"
         L"      left and right seek 5 s, q quits. --edit (or --page N, from 0) shows the\n"
         L"      plug-in's pages while it plays. --start and --seconds choose the part\n"
-        L"      played, --loop plays it again and again; --change-gain-db sets the gain\n"
-        L"      of plug-ins with IGainControl once the position passes --change-at. The\n"
+        L"      played, --loop plays it again and again. --set and --automate set and\n"
+        L"      move the plug-in's parameters as for process, the times counted on the\n"
+        L"      stream from where playing starts; a seek flushes the envelopes. The\n"
         L"      run ends at the end of the stream, on an error (the exit codes of\n"
         L"      process), at q, or when --timeout passes (default %ld s; exit 13).\n"
         L"      --actions does what the keys do at times T (seconds after playing\n"
@@ -229,13 +184,15 @@ void PrintPlayUsage()
 EExitCode RunPlayCommand(int argc, wchar_t** argv, int iFirst)
 {
     CArguments args;
-    EExitCode eCode = args.Parse(argc, argv, iFirst, kPlayOptions,
-                                 sizeof(kPlayOptions) / sizeof(kPlayOptions[0]));
+    CParameterOptions parameters;
+    EExitCode eCode = parameters.Extract(argc, argv, iFirst, true);
+    if (eCode == kExitOk)
+    {
+        eCode = args.Parse(parameters.Argc(), parameters.Argv(), iFirst, kPlayOptions,
+                           sizeof(kPlayOptions) / sizeof(kPlayOptions[0]));
+    }
     double dStart = 0.0;
     double dSeconds = 0.0;
-    double dGainDb = 0.0;
-    double dChangeGainDb = 0.0;
-    double dChangeAt = 0.0;
     long lTimeoutSeconds = kDefaultTimeoutSeconds;
     long lPage = 0;
     const wchar_t* pSource = args.Value(L"--source");
@@ -247,24 +204,12 @@ EExitCode RunPlayCommand(int argc, wchar_t** argv, int iFirst)
     const bool bPlatformSource = pSource != nullptr && std::wcscmp(pSource, L"platform") == 0;
     if (eCode == kExitOk) eCode = args.GetDouble(L"--start", 0.0, 1e6, &dStart);
     if (eCode == kExitOk) eCode = args.GetDouble(L"--seconds", 0.001, 1e6, &dSeconds);
-    if (eCode == kExitOk)
-        eCode = args.GetDouble(L"--gain-db", kPlugInGainDbMin, kPlugInGainDbMax, &dGainDb);
-    if (eCode == kExitOk)
-    {
-        eCode =
-            args.GetDouble(L"--change-gain-db", kPlugInGainDbMin, kPlugInGainDbMax, &dChangeGainDb);
-    }
-    if (eCode == kExitOk) eCode = args.GetDouble(L"--change-at", 0.0, 1e6, &dChangeAt);
     if (eCode == kExitOk) eCode = args.GetInt(L"--timeout", 1, 86400, &lTimeoutSeconds);
     if (eCode == kExitOk) eCode = args.GetInt(L"--page", 0, 1000, &lPage);
     if (eCode != kExitOk) return eCode;
     if (args.Has(L"--page") && args.Has(L"--edit"))
     {
         return Fail(kExitBadArguments, L"--page and --edit: give one of them");
-    }
-    if (args.Has(L"--change-gain-db") != args.Has(L"--change-at"))
-    {
-        return Fail(kExitBadArguments, L"--change-gain-db and --change-at go together");
     }
     WAVEFORMATEX wfxWanted = {};
     if (args.Has(L"--format"))
@@ -302,7 +247,7 @@ EExitCode RunPlayCommand(int argc, wchar_t** argv, int iFirst)
     {
         if (args.Has(L"--plugin") || args.Has(L"--clsid") || args.Has(L"--name") ||
             args.Has(L"--edit") || args.Has(L"--page") || args.Has(L"--load-state") ||
-            args.Has(L"--gain-db") || args.Has(L"--change-gain-db") || args.Has(L"--format"))
+            !parameters.Empty() || args.Has(L"--format"))
         {
             return Fail(kExitBadArguments,
                         L"--bypass plays the file without a plug-in: give "
@@ -329,25 +274,6 @@ EExitCode RunPlayCommand(int argc, wchar_t** argv, int iFirst)
     {
         eCode = LoadStateFile(pFilter.Get(), args.Value(L"--load-state"));
     }
-    if (eCode == kExitOk && args.Has(L"--gain-db"))
-    {
-        eCode = SetGain(pFilter.Get(), L"--gain-db", dGainDb);
-    }
-    TComPtr<IPlugInGainControl> pGain;
-    SGainChange change;
-    if (eCode == kExitOk && args.Has(L"--change-gain-db"))
-    {
-        eCode = SetGain(pFilter.Get(), L"--change-gain-db", dChangeGainDb);
-        // Back to the gain it plays with until the change is due.
-        if (eCode == kExitOk)
-        {
-            pFilter->QueryInterface(IID_IPlugInGainControl, pGain.OutVoid());
-            pGain->SetGainDb(args.Has(L"--gain-db") ? dGainDb : 0.0);
-            change.m_pGain = pGain.Get();
-            change.m_rtAt = static_cast<REFERENCE_TIME>(dChangeAt * 1e7);
-            change.m_dGainDb = dChangeGainDb;
-        }
-    }
     if (eCode != kExitOk) return eCode;
     CPlayGraph graph;
     watchdog.SetActivity(L"building the graph");
@@ -360,6 +286,9 @@ EExitCode RunPlayCommand(int argc, wchar_t** argv, int iFirst)
         eCode = graph.ReconnectOutput(mtWanted);
         FreeOutputType(&mtWanted);
     }
+    // After the graph is built, so that nothing the building does flushes the envelopes.
+    watchdog.SetActivity(L"setting the parameters");
+    if (eCode == kExitOk) eCode = parameters.ApplyTo(pFilter.Get(), 0);
     if (eCode != kExitOk) return eCode;
     PrintOut(L"input %ls: %ls, %lld frames\n", pInput, input.Describe().c_str(), input.Frames());
     PrintOut(L"graph %ls\n", graph.Chain().c_str());
@@ -372,11 +301,6 @@ EExitCode RunPlayCommand(int argc, wchar_t** argv, int iFirst)
                            : -1;
     options.m_bLoop = args.Has(L"--loop");
     options.m_dwTimeoutMs = static_cast<DWORD>(lTimeoutSeconds) * 1000;
-    if (pGain)
-    {
-        options.m_pfnAtPosition = SGainChange::AtPosition;
-        options.m_pContext = &change;
-    }
     CKeyInput keys;
     CPlayStatus status(!args.Has(L"--quiet"));
     watchdog.SetActivity(L"playing");

@@ -1,5 +1,5 @@
 // dsphost process: checks the input, loads each plug-in of the chain, makes its filter
-// through the DLL's class object, restores state and gain, runs the graph and reports
+// through the DLL's class object, restores state, sets parameters, runs the graph and reports
 // frames, conversions and load.
 #include <windows.h>
 #include <objbase.h>
@@ -24,8 +24,8 @@
 #include "FileChecks.h"
 #include "FilterSource.h"
 #include "OutputFormat.h"
+#include "ParameterOptions.h"
 #include "PendingOutput.h"
-#include "PlugInGainControl.h"
 #include "PlugInModule.h"
 #include "ProcessGraph.h"
 #include "ProgressBar.h"
@@ -126,31 +126,16 @@ EExitCode CheckStateOutputs(const CChainOptions& chain)
     return kExitOk;
 }
 
-EExitCode ApplyGain(IBaseFilter* pFilter, double dGainDb)
-{
-    TComPtr<IPlugInGainControl> pGain;
-    if (FAILED(pFilter->QueryInterface(IID_IPlugInGainControl, pGain.OutVoid())))
-    {
-        return Fail(kExitBadArguments, L"--gain-db: this plug-in has no gain control");
-    }
-    HRESULT hr = pGain->SetGainDb(dGainDb);
-    if (FAILED(hr))
-    {
-        return Fail(kExitBadArguments, L"--gain-db: the plug-in refuses %g dB: %ls", dGainDb,
-                    DescribeError(hr));
-    }
-    return kExitOk;
-}
 // One plug-in's option values beyond the plain strings its CArguments keeps.
 struct SPlugInOptions
 {
-    double m_dGainDb = 0.0;
     WAVEFORMATEX m_wfxWanted = {};  // read only when --format is given
 };
 
 // The option values beyond the plain strings CChainOptions keeps.
 struct SProcessOptions
 {
+    CParameterOptions m_Parameters;  // --set and --automate, each with its plug-in
     long m_lTimeoutSeconds = kDefaultTimeoutSeconds;
     SProcessSetup m_Setup;
     std::vector<SPlugInOptions> m_PlugIns;  // one per plug-in of the chain
@@ -158,9 +143,8 @@ struct SProcessOptions
 
 EExitCode ParsePlugInOptions(const CArguments& args, SPlugInOptions* pOptions)
 {
-    EExitCode eCode =
-        args.GetDouble(L"--gain-db", kPlugInGainDbMin, kPlugInGainDbMax, &pOptions->m_dGainDb);
-    if (eCode == kExitOk && args.Has(L"--format"))
+    EExitCode eCode = kExitOk;
+    if (args.Has(L"--format"))
     {
         eCode = ParseOutputFormat(args.Value(L"--format"), &pOptions->m_wfxWanted);
     }
@@ -203,8 +187,14 @@ EExitCode ParseSetup(const CArguments& args, SProcessSetup* pSetup)
 EExitCode ParseProcessOptions(int argc, wchar_t** argv, int iFirst, CChainOptions* pChain,
                               SProcessOptions* pOptions)
 {
-    EExitCode eCode = pChain->Parse(argc, argv, iFirst, kProcessOptions,
-                                    sizeof(kProcessOptions) / sizeof(kProcessOptions[0]));
+    // --set and --automate come out first; the rest is split into the chain's plug-ins.
+    EExitCode eCode = pOptions->m_Parameters.Extract(argc, argv, iFirst, true);
+    if (eCode == kExitOk)
+    {
+        eCode =
+            pChain->Parse(pOptions->m_Parameters.Argc(), pOptions->m_Parameters.Argv(), iFirst,
+                          kProcessOptions, sizeof(kProcessOptions) / sizeof(kProcessOptions[0]));
+    }
     const CArguments& args = pChain->Command();
     if (eCode == kExitOk) eCode = args.GetInt(L"--timeout", 1, 86400, &pOptions->m_lTimeoutSeconds);
     if (eCode == kExitOk) eCode = ParseSetup(args, &pOptions->m_Setup);
@@ -237,8 +227,9 @@ struct SChain
     }
 };
 
-// Makes one plug-in's filter and restores its state and gain.
-EExitCode PreparePlugIn(const CArguments& args, const SPlugInOptions& options, CWatchdog* pWatchdog,
+// Makes plug-in iPlugIn's filter, restores its state and sets its parameters.
+EExitCode PreparePlugIn(const CArguments& args, const SPlugInOptions& options,
+                        const CParameterOptions& parameters, int iPlugIn, CWatchdog* pWatchdog,
                         CPlugInModule* pModule, TComPtr<IBaseFilter>* pFilter,
                         AM_MEDIA_TYPE* pOutputType)
 {
@@ -250,11 +241,8 @@ EExitCode PreparePlugIn(const CArguments& args, const SPlugInOptions& options, C
     {
         eCode = LoadStateFile(pFilter->Get(), args.Value(L"--load-state"));
     }
-    pWatchdog->SetActivity(L"setting the gain");
-    if (eCode == kExitOk && args.Has(L"--gain-db"))
-    {
-        eCode = ApplyGain(pFilter->Get(), options.m_dGainDb);
-    }
+    pWatchdog->SetActivity(L"setting the parameters");
+    if (eCode == kExitOk) eCode = parameters.ApplyTo(pFilter->Get(), iPlugIn);
     if (eCode == kExitOk && args.Has(L"--format") &&
         FAILED(MakeOutputType(options.m_wfxWanted, pOutputType)))
     {
@@ -278,8 +266,8 @@ EExitCode PrepareRun(const CChainOptions& chainOptions, const SProcessOptions& o
         pChain->m_Modules.emplace_back(new CPlugInModule);
         pChain->m_Filters.emplace_back();
         SetFailContext(chainOptions.Label(i).c_str());
-        eCode = PreparePlugIn(chainOptions.PlugIn(i), options.m_PlugIns[i], pWatchdog,
-                              pChain->m_Modules.back().get(), &pChain->m_Filters.back(),
+        eCode = PreparePlugIn(chainOptions.PlugIn(i), options.m_PlugIns[i], options.m_Parameters, i,
+                              pWatchdog, pChain->m_Modules.back().get(), &pChain->m_Filters.back(),
                               &pChain->m_OutputTypes[i]);
         SetFailContext(nullptr);
         links[i].m_pFilter = pChain->m_Filters.back().Get();
@@ -408,7 +396,8 @@ void PrintProcessUsage()
 {
     PrintOut(
         L"  dsphost process [--plugin PLUGIN.dll] (--clsid {CLSID} | --name NAME)\n"
-        L"                  [--load-state FILE] [--save-state FILE] [--gain-db X]\n"
+        L"                  [--load-state FILE] [--save-state FILE] [--set NAME=VALUE]...\n"
+        L"                  [--automate NAME=SECONDS:VALUE,...]...\n"
         L"                  [--format RATE:CHANNELS:ENCODING]\n"
         L"                  [--plugin ... (the next plug-in of a chain, with its options)]\n"
         L"                  --in IN.wav --out OUT.wav [--out-format ENCODING] [--no-dither]\n"
@@ -422,7 +411,10 @@ void PrintProcessUsage()
         L"      --name) begins the next plug-in; the options after it are that plug-in's.\n"
         L"      The audio goes through the plug-ins in the order given.\n"
         L"      --load-state loads a saved filter state before processing,\n"
-        L"      then --gain-db sets the gain of plug-ins with IGainControl (%g to %g dB);\n"
+        L"      then --set sets a parameter by name (a label for enumerated ones; `dsphost\n"
+        L"      info` lists them) and --automate moves one along the stream: linear ramps\n"
+        L"      between the points (a jump at a single point, and for on/off and labelled\n"
+        L"      parameters), times in seconds of the stream. Both repeat;\n"
         L"      --save-state saves the filter's state after processing.\n"
         L"      --format asks the plug-in's output for that format (for example\n"
         L"      48000:2:float or 22050:1:16; encodings 16 or pcm, float), which converting\n"
@@ -438,7 +430,6 @@ void PrintProcessUsage()
         L"      Progress goes to stderr unless --quiet. --timeout bounds the whole run\n"
         L"      (default %ld s): when it passes, the process ends at once, whatever the\n"
         L"      plug-in is doing. OUT.wav appears only when the run succeeded.\n",
-        kPlugInGainDbMin, kPlugInGainDbMax,
         static_cast<long>(CWavReaderFilter::kDefaultFramesPerBuffer), kDefaultTimeoutSeconds);
 }
 

@@ -31,6 +31,9 @@ const SCheckInfo g_Checks[] = {
      L"stop/pause/run/seek while streaming; processor calls only inside start/stop"},
     {L"async-after-stop", 1u << FK_ASYNC, CheckAsyncAfterStop,
      L"no output operation from the processor once its filter has stopped"},
+    {L"parameters", kFilterKinds, CheckParameters,
+     L"declared values taken and read back, outside ones refused or clamped, set while "
+     L"streaming, kept by the state"},
     {L"pages-while-processing", kFilterKinds, CheckPagesWhileProcessing,
      L"the filter's pages created, activated and released while it streams"},
     {L"page-lifecycle", kPageKinds, CheckPageLifecycle,

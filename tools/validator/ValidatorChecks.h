@@ -116,3 +116,4 @@ void CheckTransportCycles(SCheckContext& ctx, const wchar_t* pName);
 void CheckAsyncAfterStop(SCheckContext& ctx, const wchar_t* pName);
 void CheckPagesWhileProcessing(SCheckContext& ctx, const wchar_t* pName);
 void CheckPageLifecycle(SCheckContext& ctx, const wchar_t* pName);
+void CheckParameters(SCheckContext& ctx, const wchar_t* pName);
