@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "mediatimeseeking.h"
+
 LONGLONG CWavReaderPin::FrameToTime(LONGLONG llFrame) const
 {
     const LONGLONG llRate = m_pReader->m_Layout.m_Format.m_nSamplesPerSec;
@@ -24,47 +26,37 @@ LONGLONG CWavReaderPin::TimeToFrame(LONGLONG llTime) const
 
 HRESULT STDMETHODCALLTYPE CWavReaderPin::GetCapabilities(DWORD* pCapabilities)
 {
-    if (!pCapabilities) return E_POINTER;
-    *pCapabilities = kCapabilities;
-    return S_OK;
+    return MediaTimeSeeking::GetCapabilities(kCapabilities, pCapabilities);
 }
 
 HRESULT STDMETHODCALLTYPE CWavReaderPin::CheckCapabilities(DWORD* pCapabilities)
 {
-    if (!pCapabilities) return E_POINTER;
-    const DWORD dwWanted = *pCapabilities;
-    *pCapabilities = dwWanted & kCapabilities;
-    if (*pCapabilities == dwWanted) return S_OK;
-    return *pCapabilities ? S_FALSE : E_FAIL;
+    return MediaTimeSeeking::CheckCapabilities(kCapabilities, pCapabilities);
 }
 
 HRESULT STDMETHODCALLTYPE CWavReaderPin::IsFormatSupported(const GUID* pFormat)
 {
-    if (!pFormat) return E_POINTER;
-    return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
+    return MediaTimeSeeking::IsMediaTime(pFormat);
 }
 
 HRESULT STDMETHODCALLTYPE CWavReaderPin::QueryPreferredFormat(GUID* pFormat)
 {
-    if (!pFormat) return E_POINTER;
-    *pFormat = TIME_FORMAT_MEDIA_TIME;
-    return S_OK;
+    return MediaTimeSeeking::GetMediaTime(pFormat);
 }
 
 HRESULT STDMETHODCALLTYPE CWavReaderPin::GetTimeFormat(GUID* pFormat)
 {
-    return QueryPreferredFormat(pFormat);
+    return MediaTimeSeeking::GetMediaTime(pFormat);
 }
 
 HRESULT STDMETHODCALLTYPE CWavReaderPin::IsUsingTimeFormat(const GUID* pFormat)
 {
-    return IsFormatSupported(pFormat);
+    return MediaTimeSeeking::IsMediaTime(pFormat);
 }
 
 HRESULT STDMETHODCALLTYPE CWavReaderPin::SetTimeFormat(const GUID* pFormat)
 {
-    if (!pFormat) return E_POINTER;
-    return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : E_INVALIDARG;
+    return MediaTimeSeeking::SetTimeFormat(pFormat);
 }
 
 HRESULT STDMETHODCALLTYPE CWavReaderPin::GetDuration(LONGLONG* pDuration)

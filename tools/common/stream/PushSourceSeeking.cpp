@@ -7,6 +7,8 @@
 #include <uuids.h>
 #include <vfwmsgs.h>
 
+#include "mediatimeseeking.h"
+
 LONGLONG CPushSourcePin::TimeToFrame(LONGLONG llTime) const
 {
     // The first frame that starts at or after llTime, so that FrameToTime round-trips.
@@ -16,47 +18,37 @@ LONGLONG CPushSourcePin::TimeToFrame(LONGLONG llTime) const
 
 HRESULT STDMETHODCALLTYPE CPushSourcePin::GetCapabilities(DWORD* pCapabilities)
 {
-    if (!pCapabilities) return E_POINTER;
-    *pCapabilities = kCapabilities;
-    return S_OK;
+    return MediaTimeSeeking::GetCapabilities(kCapabilities, pCapabilities);
 }
 
 HRESULT STDMETHODCALLTYPE CPushSourcePin::CheckCapabilities(DWORD* pCapabilities)
 {
-    if (!pCapabilities) return E_POINTER;
-    const DWORD dwWanted = *pCapabilities;
-    *pCapabilities = dwWanted & kCapabilities;
-    if (*pCapabilities == dwWanted) return S_OK;
-    return *pCapabilities ? S_FALSE : E_FAIL;
+    return MediaTimeSeeking::CheckCapabilities(kCapabilities, pCapabilities);
 }
 
 HRESULT STDMETHODCALLTYPE CPushSourcePin::IsFormatSupported(const GUID* pFormat)
 {
-    if (!pFormat) return E_POINTER;
-    return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
+    return MediaTimeSeeking::IsMediaTime(pFormat);
 }
 
 HRESULT STDMETHODCALLTYPE CPushSourcePin::QueryPreferredFormat(GUID* pFormat)
 {
-    if (!pFormat) return E_POINTER;
-    *pFormat = TIME_FORMAT_MEDIA_TIME;
-    return S_OK;
+    return MediaTimeSeeking::GetMediaTime(pFormat);
 }
 
 HRESULT STDMETHODCALLTYPE CPushSourcePin::GetTimeFormat(GUID* pFormat)
 {
-    return QueryPreferredFormat(pFormat);
+    return MediaTimeSeeking::GetMediaTime(pFormat);
 }
 
 HRESULT STDMETHODCALLTYPE CPushSourcePin::IsUsingTimeFormat(const GUID* pFormat)
 {
-    return IsFormatSupported(pFormat);
+    return MediaTimeSeeking::IsMediaTime(pFormat);
 }
 
 HRESULT STDMETHODCALLTYPE CPushSourcePin::SetTimeFormat(const GUID* pFormat)
 {
-    if (!pFormat) return E_POINTER;
-    return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : E_INVALIDARG;
+    return MediaTimeSeeking::SetTimeFormat(pFormat);
 }
 
 HRESULT STDMETHODCALLTYPE CPushSourcePin::GetDuration(LONGLONG* pDuration)
