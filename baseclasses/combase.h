@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <new>
+
 #include "setup.h"
 
 // Every object of the base classes counts itself here while it lives; DllCanUnloadNow
@@ -97,3 +99,24 @@ public:
     BOOL IsClassID(REFCLSID rclsid) const;
     CUnknown* CreateInstance(LPUNKNOWN pUnkOuter, HRESULT* phr) const;
 };
+
+// Makes a T, constructed as T(pUnkOuter, &hr), with one non-delegating reference for the
+// caller: S_OK, E_POINTER for a null ppObject, E_OUTOFMEMORY, or the constructor's
+// failure, after which the half-built object is destroyed. *ppObject is null unless S_OK.
+template <class T>
+HRESULT CreateCountedObject(LPUNKNOWN pUnkOuter, T** ppObject)
+{
+    if (!ppObject) return E_POINTER;
+    *ppObject = nullptr;
+    HRESULT hr = S_OK;
+    T* pObject = new (std::nothrow) T(pUnkOuter, &hr);
+    if (!pObject) return E_OUTOFMEMORY;
+    if (FAILED(hr))
+    {
+        delete pObject;
+        return hr;
+    }
+    pObject->NonDelegatingAddRef();
+    *ppObject = pObject;
+    return S_OK;
+}

@@ -16,19 +16,7 @@ const CLSID CLSID_DspWavReader = {
 
 HRESULT CWavReaderFilter::Create(LPUNKNOWN pUnkOuter, CWavReaderFilter** ppReader)
 {
-    if (!ppReader) return E_POINTER;
-    *ppReader = nullptr;
-    HRESULT hr = S_OK;
-    CWavReaderFilter* pReader = new (std::nothrow) CWavReaderFilter(pUnkOuter, &hr);
-    if (!pReader) return E_OUTOFMEMORY;
-    if (FAILED(hr))
-    {
-        delete pReader;
-        return hr;
-    }
-    pReader->NonDelegatingAddRef();
-    *ppReader = pReader;
-    return S_OK;
+    return CreateCountedObject(pUnkOuter, ppReader);
 }
 
 CWavReaderFilter::CWavReaderFilter(LPUNKNOWN pUnkOuter, HRESULT* phr)

@@ -69,6 +69,8 @@ private:
     friend class CWavReaderPin;
 
     CWavReaderFilter(LPUNKNOWN pUnkOuter, HRESULT* phr);
+    template <class T>
+    friend HRESULT CreateCountedObject(LPUNKNOWN pUnkOuter, T** ppObject);
     ~CWavReaderFilter() override;
     void CloseFile();
 

@@ -48,19 +48,7 @@ HRESULT WriteAt(HANDLE hFile, LONGLONG llOffset, const void* pData, DWORD cbData
 
 HRESULT CWavWriterFilter::Create(LPUNKNOWN pUnkOuter, CWavWriterFilter** ppWriter)
 {
-    if (!ppWriter) return E_POINTER;
-    *ppWriter = nullptr;
-    HRESULT hr = S_OK;
-    CWavWriterFilter* pWriter = new (std::nothrow) CWavWriterFilter(pUnkOuter, &hr);
-    if (!pWriter) return E_OUTOFMEMORY;
-    if (FAILED(hr))
-    {
-        delete pWriter;
-        return hr;
-    }
-    pWriter->NonDelegatingAddRef();
-    *ppWriter = pWriter;
-    return S_OK;
+    return CreateCountedObject(pUnkOuter, ppWriter);
 }
 
 CWavWriterFilter::CWavWriterFilter(LPUNKNOWN pUnkOuter, HRESULT* phr)

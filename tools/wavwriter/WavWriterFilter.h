@@ -105,6 +105,8 @@ private:
     friend class CWavWriterPin;
 
     CWavWriterFilter(LPUNKNOWN pUnkOuter, HRESULT* phr);
+    template <class T>
+    friend HRESULT CreateCountedObject(LPUNKNOWN pUnkOuter, T** ppObject);
     ~CWavWriterFilter() override;
 
     // Called by the pin; see the file life above.
