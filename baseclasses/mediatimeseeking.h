@@ -46,4 +46,28 @@ inline HRESULT SetTimeFormat(const GUID* pFormat)
     if (!pFormat) return E_POINTER;
     return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : E_INVALIDARG;
 }
+
+// Media time to media time; a null format means the current one.
+inline HRESULT ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
+                                 const GUID* pSourceFormat)
+{
+    if (!pTarget) return E_POINTER;
+    if (pTargetFormat && *pTargetFormat != TIME_FORMAT_MEDIA_TIME) return E_INVALIDARG;
+    if (pSourceFormat && *pSourceFormat != TIME_FORMAT_MEDIA_TIME) return E_INVALIDARG;
+    *pTarget = Source;
+    return S_OK;
+}
+
+// SetPositions' arguments before any is used: E_POINTER for a position to be set that is
+// null, E_INVALIDARG for an incremental current position, else S_OK.
+inline HRESULT CheckPositionArguments(const LONGLONG* pCurrent, DWORD dwCurrentFlags,
+                                      const LONGLONG* pStop, DWORD dwStopFlags)
+{
+    const DWORD dwCurrentMode = dwCurrentFlags & AM_SEEKING_PositioningBitsMask;
+    const DWORD dwStopMode = dwStopFlags & AM_SEEKING_PositioningBitsMask;
+    if (dwCurrentMode != AM_SEEKING_NoPositioning && !pCurrent) return E_POINTER;
+    if (dwStopMode != AM_SEEKING_NoPositioning && !pStop) return E_POINTER;
+    if (dwCurrentMode == AM_SEEKING_IncrementalPositioning) return E_INVALIDARG;
+    return S_OK;
+}
 }  // namespace MediaTimeSeeking

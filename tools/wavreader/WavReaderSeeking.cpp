@@ -88,22 +88,17 @@ HRESULT STDMETHODCALLTYPE CWavReaderPin::ConvertTimeFormat(LONGLONG* pTarget,
                                                            LONGLONG Source,
                                                            const GUID* pSourceFormat)
 {
-    if (!pTarget) return E_POINTER;
-    // A null format means the current one.
-    if (pTargetFormat && *pTargetFormat != TIME_FORMAT_MEDIA_TIME) return E_INVALIDARG;
-    if (pSourceFormat && *pSourceFormat != TIME_FORMAT_MEDIA_TIME) return E_INVALIDARG;
-    *pTarget = Source;
-    return S_OK;
+    return MediaTimeSeeking::ConvertTimeFormat(pTarget, pTargetFormat, Source, pSourceFormat);
 }
 
 HRESULT STDMETHODCALLTYPE CWavReaderPin::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags,
                                                       LONGLONG* pStop, DWORD dwStopFlags)
 {
+    const HRESULT hrArguments =
+        MediaTimeSeeking::CheckPositionArguments(pCurrent, dwCurrentFlags, pStop, dwStopFlags);
+    if (FAILED(hrArguments)) return hrArguments;
     const DWORD dwCurrentMode = dwCurrentFlags & AM_SEEKING_PositioningBitsMask;
     const DWORD dwStopMode = dwStopFlags & AM_SEEKING_PositioningBitsMask;
-    if (dwCurrentMode != AM_SEEKING_NoPositioning && !pCurrent) return E_POINTER;
-    if (dwStopMode != AM_SEEKING_NoPositioning && !pStop) return E_POINTER;
-    if (dwCurrentMode == AM_SEEKING_IncrementalPositioning) return E_INVALIDARG;
 
     CAutoLock lock(m_pLock);
     const LONGLONG llDuration = FrameToTime(m_pReader->m_Layout.Frames());
